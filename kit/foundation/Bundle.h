@@ -1,0 +1,52 @@
+#pragma once
+// The game's resources: images, sounds, the font map and the localization tables, all in one folder
+// (the bundle). The folder is found next to the executable (share/popsheet beside it, as the build
+// lays it out) or at the installed path (../share/popsheet from bin/); POPSHEET_DATADIR or
+// setResourcePath overrides both.
+//
+// Localization tables are l10n/LANG.json, flat objects of key -> text. The language comes from
+// LC_ALL, LC_MESSAGES or LANG (the first one set and non-empty); a key missing there is looked up in
+// English, and a key missing in English stands for itself.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit::foundation {
+
+class Bundle {
+ public:
+  static Bundle& mainBundle();
+
+  explicit Bundle(std::filesystem::path resourcePath);
+
+  const std::filesystem::path& resourcePath() const { return _resourcePath; }
+  void setResourcePath(std::filesystem::path path);
+
+  // The file NAME.TYPE in the bundle (TYPE may be empty when NAME carries its extension), or nothing
+  // when no regular file of that name exists. Names that would leave the bundle ("..", "/") are refused.
+  std::optional<std::filesystem::path> pathForResource(std::string_view name, std::string_view type) const;
+
+  // The translation of KEY in the user's language; VALUE when there is none and VALUE is not empty;
+  // else the key itself. Tables other than the default one are not used by the game: TABLE is ignored.
+  std::string localizedStringForKey(std::string_view key, std::string_view value = "",
+                                    std::string_view table = "") const;
+
+  // The language codes tried in order ("de", then "en"). Chosen from the environment by default.
+  const std::vector<std::string>& languages() const { return _languages; }
+  void setLanguages(std::vector<std::string> languages);
+  static std::vector<std::string> languagesFromEnvironment();
+
+ private:
+  void loadTables() const;
+
+  std::filesystem::path _resourcePath;
+  std::vector<std::string> _languages;
+  mutable bool _tablesLoaded = false;
+  mutable std::vector<std::map<std::string, std::string, std::less<>>> _tables;  // in _languages order
+};
+
+}  // namespace kit::foundation

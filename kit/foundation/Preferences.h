@@ -1,0 +1,71 @@
+#pragma once
+// The user's preferences (the standard user defaults): a JSON object in
+// $XDG_CONFIG_HOME/popsheet/preferences.json.
+//
+// Changes are kept in memory and written out shortly after (coalesced: one write for a burst of
+// changes), at synchronize(), and when the store is destroyed. Every write is atomic: a temporary
+// file beside the real one, flushed to disk, then renamed over it, so a crash or a kill leaves either
+// the old file or the new one, whole. A write that fails leaves the old file and is tried again at
+// the next change or synchronize().
+//
+// A file that cannot be read or parsed is logged and moved aside (preferences.json.corrupt-DATE) and
+// the store starts empty; the bad file is never overwritten in place.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/foundation/Value.h"
+
+namespace kit::foundation {
+
+class Timer;
+
+class Preferences {
+ public:
+  static Preferences& standardUserDefaults();
+  // Tests and replays: drops the shared store (writing what is pending) so the next
+  // standardUserDefaults() reads the file again from the current XDG folders, as at a new launch.
+  static void resetStandardUserDefaults();
+
+  explicit Preferences(std::filesystem::path file);
+  ~Preferences();
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  std::optional<Value> objectForKey(std::string_view key) const;
+  // Typed reads: a missing value or one of another type is absent.
+  std::optional<std::int64_t> integerForKey(std::string_view key) const;
+  std::optional<Value> arrayForKey(std::string_view key) const;
+  std::optional<std::string> stringForKey(std::string_view key) const;
+
+  void setObject(Value value, std::string_view key);
+  void setInteger(std::int64_t value, std::string_view key) { setObject(Value(value), key); }
+  void setBool(bool value, std::string_view key) { setObject(Value(value), key); }
+  void removeObjectForKey(std::string_view key);
+
+  // Writes pending changes now. Returns false when the write failed.
+  bool synchronize();
+
+  const std::filesystem::path& filePath() const { return _file; }
+  // Seconds between a change and its write.
+  static constexpr double kWriteDelay = 0.5;
+
+ private:
+  void load();
+  void changed();
+  bool write();
+
+  std::filesystem::path _file;
+  Value _values = Value::object();
+  bool _dirty = false;
+  bool _mayWrite = true;  // false while a bad file could not be moved aside
+  std::shared_ptr<Timer> _pendingWrite;
+};
+
+}  // namespace kit::foundation

@@ -1,0 +1,220 @@
+#include "kit/foundation/RunLoop.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace kit::foundation {
+
+namespace {
+constexpr double kMinimumInterval = 0.0001;
+}
+
+// Sleeps on a condition variable; post() wakes it.
+class RunLoop::DefaultWaiter final : public RunLoop::Waiter {
+ public:
+  void waitUntil(double date) override {
+    std::unique_lock lock(_mutex);
+    if (_woken) {
+      _woken = false;
+      return;
+    }
+    double now = Clock::current().now();
+    if (std::isinf(date)) {
+      _cv.wait(lock, [&] { return _woken; });
+    } else if (date > now) {
+      _cv.wait_for(lock, std::chrono::duration<double>(date - now), [&] { return _woken; });
+    }
+    _woken = false;
+  }
+  void wake() override {
+    {
+      std::lock_guard lock(_mutex);
+      _woken = true;
+    }
+    _cv.notify_one();
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _cv;
+  bool _woken = false;
+};
+
+Timer::Timer(Private, double interval, Callback callback, bool repeats)
+    : _interval(std::max(interval, kMinimumInterval)),
+      _callback(std::move(callback)),
+      _repeats(repeats),
+      _fireDate(Clock::current().now() + std::max(interval, kMinimumInterval)) {}
+
+std::shared_ptr<Timer> Timer::timerWithTimeInterval(double interval, Callback callback, bool repeats) {
+  return std::make_shared<Timer>(Private{}, interval, std::move(callback), repeats);
+}
+
+std::shared_ptr<Timer> Timer::scheduledTimerWithTimeInterval(double interval, Callback callback, bool repeats) {
+  auto timer = timerWithTimeInterval(interval, std::move(callback), repeats);
+  RunLoop::main().addTimer(timer);
+  return timer;
+}
+
+void Timer::invalidate() {
+  if (!_valid) return;
+  _valid = false;
+  if (_loop) _loop->removeTimer(*this);  // may drop the loop's reference; the caller holds one
+  _callback = nullptr;
+}
+
+RunLoop& RunLoop::main() {
+  static RunLoop* loop = new RunLoop;  // lives as long as the process
+  return *loop;
+}
+
+RunLoop::RunLoop() : _defaultWaiter(std::make_unique<DefaultWaiter>()), _waiter(_defaultWaiter.get()) {}
+
+RunLoop::~RunLoop() {
+  auto timers = std::move(_timers);
+  for (auto& [key, timer] : timers) timer->_loop = nullptr;
+}
+
+void RunLoop::invalidateAllTimers() {
+  while (!_timers.empty()) {
+    auto timer = _timers.begin()->second;
+    timer->invalidate();
+  }
+  std::lock_guard lock(_postMutex);
+  _posted.clear();
+}
+
+void RunLoop::setWaiter(Waiter* waiter) { _waiter = waiter ? waiter : _defaultWaiter.get(); }
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+  if (!timer || !timer->_valid || timer->_loop) return;
+  timer->_loop = this;
+  timer->_key = Timer::Key{timer->_fireDate, _nextSequence++};
+  _timers.emplace(timer->_key, timer);
+}
+
+void RunLoop::removeTimer(Timer& timer) {
+  if (timer._loop != this) return;
+  timer._loop = nullptr;
+  _timers.erase(timer._key);
+}
+
+std::shared_ptr<Timer> RunLoop::performSelector(std::function<void()> fn, double afterDelay) {
+  auto timer = Timer::timerWithTimeInterval(
+      afterDelay, [fn = std::move(fn)](const std::shared_ptr<Timer>&) { fn(); }, false);
+  addTimer(timer);
+  return timer;
+}
+
+void RunLoop::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(_postMutex);
+    _posted.push_back(std::move(task));
+  }
+  _waiter->wake();
+}
+
+bool RunLoop::runPostedTasks() {
+  std::deque<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(_postMutex);
+    tasks.swap(_posted);
+  }
+  for (auto& task : tasks) task();
+  return !tasks.empty();
+}
+
+double RunLoop::nextFireDate() const {
+  if (_timers.empty()) return std::numeric_limits<double>::infinity();
+  return _timers.begin()->first.fireDate;
+}
+
+bool RunLoop::fireNextDue(double now) {
+  if (_timers.empty() || _timers.begin()->first.fireDate > now) return false;
+  auto it = _timers.begin();
+  std::shared_ptr<Timer> timer = it->second;  // keeps it alive across its callback
+  _timers.erase(it);
+  timer->_loop = nullptr;
+  double fired = timer->_fireDate;
+  if (timer->_callback) {
+    auto callback = timer->_callback;  // survives an invalidate from inside
+    callback(timer);
+  }
+  if (!timer->_valid) return true;
+  if (!timer->_repeats) {
+    timer->_valid = false;
+    timer->_callback = nullptr;
+    return true;
+  }
+  if (timer->_loop) return true;  // re-added from its own callback: leave it be
+  double next = fired + timer->_interval;
+  double after = Clock::current().now();
+  if (next <= after) next = fired + timer->_interval * (std::floor((after - fired) / timer->_interval) + 1.0);
+  timer->_fireDate = next;
+  addTimer(timer);
+  return true;
+}
+
+bool RunLoop::runDue() {
+  bool ran = runPostedTasks();
+  // Timers that fall due while these run (a zero delay scheduled from a callback) wait for the next pass.
+  double now = Clock::current().now();
+  std::uint64_t limit = _nextSequence;
+  while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= now &&
+         _timers.begin()->first.sequence < limit) {
+    fireNextDue(now);
+    ran = true;
+  }
+  return ran;
+}
+
+void RunLoop::run() {
+  _quit = false;
+  while (!_quit) {
+    runDue();
+    if (_quit) break;
+    if (Clock::current().isVirtual()) {
+      // Nothing moves a virtual clock but advance(): run() there means "all that is scheduled".
+      if (_timers.empty()) break;
+      advance(nextFireDate() - Clock::current().now());
+      continue;
+    }
+    _waiter->waitUntil(nextFireDate());
+  }
+}
+
+void RunLoop::runUntil(double date) {
+  _quit = false;
+  if (Clock::current().isVirtual()) {
+    advance(date - Clock::current().now());
+    return;
+  }
+  while (!_quit && Clock::current().now() < date) {
+    runDue();
+    if (_quit) break;
+    _waiter->waitUntil(std::min(date, nextFireDate()));
+  }
+}
+
+void RunLoop::quit() {
+  _quit = true;
+  _waiter->wake();
+}
+
+void RunLoop::advance(double seconds) {
+  auto* clock = dynamic_cast<VirtualClock*>(&Clock::current());
+  assert(clock && "RunLoop::advance needs a virtual clock");
+  if (!clock) return;
+  double target = clock->now() + std::max(seconds, 0.0);
+  _quit = false;
+  runPostedTasks();
+  while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= target) {
+    clock->setNow(_timers.begin()->first.fireDate);
+    fireNextDue(clock->now());
+    runPostedTasks();
+  }
+  clock->setNow(target);
+  runPostedTasks();
+}
+
+}  // namespace kit::foundation

@@ -1,0 +1,93 @@
+#pragma once
+// The main loop. Everything of the game runs on it, on the main thread: timers (ordered by fire date,
+// ties in scheduling order), delayed calls, and tasks posted from other threads.
+//
+// post() is the one entry that may be called from any thread; it wakes a sleeping loop. Everything
+// else is main-thread only.
+//
+// Under a virtual clock, advance(seconds) moves time forward, firing every timer that falls due at
+// its exact fire date (the clock reads that date inside the callback), in order.
+//
+// The loop never spins: with nothing due it sleeps in its Waiter until the next fire date or a post.
+// A backend installs a Waiter of its own to sleep in its event wait (and to draw frames meanwhile).
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Timer.h"
+
+namespace kit::foundation {
+
+class RunLoop {
+ public:
+  class Waiter {
+   public:
+    virtual ~Waiter() = default;
+    // Sleeps until DATE (seconds since the epoch, may be infinity) on the current clock, or until
+    // wake() is called, or until the waiter has work of its own done (events dispatched). May return early.
+    virtual void waitUntil(double date) = 0;
+    // Called from any thread after a post.
+    virtual void wake() = 0;
+  };
+
+  static RunLoop& main();
+
+  RunLoop();
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  // addTimer:forMode: — schedules TIMER (a timer already scheduled or invalid is left alone).
+  void addTimer(const std::shared_ptr<Timer>& timer);
+
+  // performSelector:withObject:afterDelay: — calls FN once after DELAY seconds. Invalidate the returned
+  // timer to cancel the call (an owner that dies first must do so).
+  std::shared_ptr<Timer> performSelector(std::function<void()> fn, double afterDelay);
+
+  // Thread-safe: runs TASK on this loop soon, in posting order.
+  void post(std::function<void()> task);
+
+  // Runs until quit().
+  void run();
+  // Runs until DATE has come (or quit()). Under a virtual clock this is advance(DATE - now).
+  void runUntil(double date);
+  void quit();
+
+  // Virtual clock only: moves time forward by SECONDS, firing all that falls due in order.
+  void advance(double seconds);
+
+  // For backends and tests.
+  double nextFireDate() const;  // infinity when no timer is scheduled
+  std::size_t scheduledTimerCount() const { return _timers.size(); }
+  // Runs posted tasks and the timers due now. Returns whether anything ran.
+  bool runDue();
+  void setWaiter(Waiter* waiter);  // not owned; nullptr restores the built-in one
+  // Invalidates every scheduled timer and drops posted tasks (a harness tearing down a game).
+  void invalidateAllTimers();
+
+ private:
+  friend class Timer;
+  void removeTimer(Timer& timer);
+  bool runPostedTasks();
+  bool fireNextDue(double now);
+
+  std::map<Timer::Key, std::shared_ptr<Timer>> _timers;
+  std::uint64_t _nextSequence = 1;
+  bool _quit = false;
+
+  std::mutex _postMutex;
+  std::deque<std::function<void()>> _posted;
+
+  class DefaultWaiter;
+  std::unique_ptr<DefaultWaiter> _defaultWaiter;
+  Waiter* _waiter;
+};
+
+}  // namespace kit::foundation

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/Random.h"
+#include "tests/support/TempDir.h"
+
+using kit::foundation::Bundle;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BundleTest : public ::testing::Test {
+ protected:
+  popsheet::test::TempDir dir;
+  void write(const std::string& rel, const std::string& text) {
+    fs::create_directories((dir.path() / rel).parent_path());
+    std::ofstream(dir.path() / rel) << text;
+  }
+};
+
+TEST_F(BundleTest, FindsResourcesByNameAndTypeAndRefusesPathsOutOfTheBundle) {
+  write("pop1.aif", "x");
+  write("GO.png", "x");
+  fs::create_directories(dir.path() / "dir.aif");
+  Bundle bundle(dir.path());
+  EXPECT_EQ(bundle.pathForResource("pop1", "aif"), dir.path() / "pop1.aif");
+  EXPECT_EQ(bundle.pathForResource("GO.png", ""), dir.path() / "GO.png");
+  EXPECT_EQ(bundle.pathForResource("pop9", "aif"), std::nullopt);
+  EXPECT_EQ(bundle.pathForResource("dir", "aif"), std::nullopt);
+  EXPECT_EQ(bundle.pathForResource("../etc/passwd", ""), std::nullopt);
+  EXPECT_EQ(bundle.pathForResource("..", ""), std::nullopt);
+  EXPECT_EQ(bundle.pathForResource("pop1", "/aif"), std::nullopt);
+}
+
+TEST_F(BundleTest, LocalizationFallsBackToEnglishThenToTheKey) {
+  write("l10n/en.json", R"({"POPPED": "POPPED", "Play Again": "Play Again", "only-en": "English"})");
+  write("l10n/de.json", R"({"Play Again": "Nochmal", "bad": 5})");
+  write("l10n/fr.json", "not json");
+  Bundle bundle(dir.path());
+  bundle.setLanguages({"de", "en"});
+  EXPECT_EQ(bundle.localizedStringForKey("Play Again"), "Nochmal");
+  EXPECT_EQ(bundle.localizedStringForKey("only-en"), "English");
+  EXPECT_EQ(bundle.localizedStringForKey("bad"), "bad");
+  EXPECT_EQ(bundle.localizedStringForKey("Enter your name"), "Enter your name");
+  bundle.setLanguages({"fr", "en"});
+  EXPECT_EQ(bundle.localizedStringForKey("Play Again"), "Play Again");
+}
+
+TEST(Environment, LanguageAndXdgFoldersFollowTheEnvironment) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {"", "de_DE.UTF-8", {"de", "en"}},
+      {"fr_CA", "de_DE.UTF-8", {"fr", "en"}},
+      {"", "C", {"en"}},
+      {"", "en_GB", {"en"}},
+  };
+  for (auto& c : cases) {
+    setenv("LC_ALL", c.lcAll, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(Bundle::languagesFromEnvironment(), c.expected) << c.lcAll << "/" << c.lang;
+  }
+  unsetenv("LC_ALL");
+  setenv("LANG", "en_US.UTF-8", 1);
+
+  std::string saved = std::getenv("XDG_CACHE_HOME");
+  setenv("XDG_CACHE_HOME", "relative/path", 1);
+  EXPECT_EQ(kit::foundation::Paths::cachesDirectory(), fs::path(std::getenv("HOME")) / ".cache/popsheet");
+  setenv("XDG_CACHE_HOME", "/somewhere", 1);
+  EXPECT_EQ(kit::foundation::Paths::cachesDirectory(), fs::path("/somewhere/popsheet"));
+  setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+}
+
+TEST(Random, ScriptedSequenceThenTheLibrarysGenerator) {
+  {
+    kit::ScriptedRandom script({5, 37, 0});
+    EXPECT_EQ(kit::random(), 5);
+    EXPECT_EQ(kit::random(), 37);
+    EXPECT_EQ(script.remaining(), 1u);
+    EXPECT_EQ(kit::random(), 0);
+    EXPECT_EQ(kit::random(), 0);
+    EXPECT_EQ(script.overrun(), 1u);
+  }
+  long r = kit::random();
+  EXPECT_GE(r, 0);
+  EXPECT_LE(r, 0x7fffffffL);
+}
+
+TEST(Clock, DatesUnderAVirtualClock) {
+  kit::foundation::VirtualClock clock(50.0);
+  kit::foundation::Clock::setCurrent(&clock);
+  auto then = kit::foundation::Date::date();
+  clock.setNow(52.5);
+  clock.setNow(51.0);  // never backwards
+  EXPECT_DOUBLE_EQ(then.timeIntervalSinceNow(), -2.5);
+  kit::foundation::Clock::setCurrent(nullptr);
+  EXPECT_FALSE(kit::foundation::Clock::current().isVirtual());
+}
+
+}  // namespace

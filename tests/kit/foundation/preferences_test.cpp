@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Preferences.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
+
+using kit::foundation::LogCapture;
+using kit::foundation::Preferences;
+using kit::foundation::Value;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& s) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << s;
+}
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  popsheet::test::VirtualTime time;
+  popsheet::test::TempDir dir;
+  fs::path file = dir.path() / "popsheet/preferences.json";
+  LogCapture log;
+};
+
+TEST_F(PreferencesTest, TypedReadsTreatMissingOrWrongTypedValuesAsAbsent) {
+  spit(file, R"({"totalBubbles": 120, "name": "Ann", "topScores": [1], "wrongInt": "12", "real": 1.5,
+                 "wrongArray": {"a": 1}, "big": 18446744073709551615})");
+  Preferences prefs(file);
+  EXPECT_EQ(prefs.integerForKey("totalBubbles"), 120);
+  EXPECT_EQ(prefs.integerForKey("missing"), std::nullopt);
+  EXPECT_EQ(prefs.integerForKey("wrongInt"), std::nullopt);
+  EXPECT_EQ(prefs.integerForKey("real"), std::nullopt);
+  EXPECT_EQ(prefs.integerForKey("big"), std::nullopt);
+  EXPECT_EQ(prefs.stringForKey("name"), "Ann");
+  EXPECT_EQ(prefs.stringForKey("totalBubbles"), std::nullopt);
+  EXPECT_TRUE(prefs.arrayForKey("topScores").has_value());
+  EXPECT_EQ(prefs.arrayForKey("wrongArray"), std::nullopt);
+  EXPECT_TRUE(prefs.objectForKey("wrongArray").has_value());
+}
+
+TEST_F(PreferencesTest, ChangesAreWrittenOnceShortlyAfterAndSurviveAReload) {
+  {
+    Preferences prefs(file);
+    prefs.setInteger(5, "a");
+    prefs.setObject(Value::array({1, 2}), "b");
+    prefs.removeObjectForKey("a");
+    prefs.setBool(true, "flag");
+    EXPECT_FALSE(fs::exists(file));
+    time.advance(Preferences::kWriteDelay);
+    ASSERT_TRUE(fs::exists(file));
+    auto written = fs::last_write_time(file);
+    time.advance(10.0);  // nothing more pending: no rewrite
+    EXPECT_EQ(fs::last_write_time(file), written);
+    prefs.setInteger(7, "c");  // written by the destructor at the latest
+  }
+  Preferences again(file);
+  EXPECT_EQ(again.objectForKey("a"), std::nullopt);
+  EXPECT_EQ(again.arrayForKey("b"), Value::array({1, 2}));
+  EXPECT_EQ(again.objectForKey("flag"), Value(true));
+  EXPECT_EQ(again.integerForKey("c"), 7);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PreferencesTest, CorruptFileIsMovedAsideLoggedAndNeverOverwritten) {
+  for (std::string bad : {std::string("{\"topScores\": [1, 2"), std::string("[1, 2]"), std::string("\xff\xfe")}) {
+    SCOPED_TRACE(bad);
+    fs::remove_all(file.parent_path());
+    spit(file, bad);
+    {
+      Preferences prefs(file);
+      EXPECT_EQ(prefs.objectForKey("topScores"), std::nullopt);
+      prefs.setInteger(1, "totalBubbles");
+      EXPECT_TRUE(prefs.synchronize());
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("moved aside"), std::string::npos);
+    log.clear();
+    int asides = 0;
+    for (auto& e : fs::directory_iterator(file.parent_path())) {
+      if (e.path().filename().string().starts_with("preferences.json.corrupt-")) {
+        ++asides;
+        EXPECT_EQ(slurp(e.path()), bad);
+      }
+    }
+    EXPECT_EQ(asides, 1);
+    EXPECT_EQ(Preferences(file).integerForKey("totalBubbles"), 1);
+  }
+}
+
+// In a child process with a tiny file-size limit, so the write really fails (as root, permissions
+// would not stop it).
+TEST_F(PreferencesTest, FailedWriteLeavesTheOldFileWhole) {
+  spit(file, R"({"keep": "old"})");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    Preferences prefs(file);
+    rlimit limit{8, 8};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    prefs.setObject(std::string(4096, 'x'), "big");
+    bool ok = prefs.synchronize();
+    _exit(ok ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write should have failed";
+  EXPECT_EQ(slurp(file), R"({"keep": "old"})");
+  for (auto& e : fs::directory_iterator(file.parent_path())) EXPECT_EQ(e.path(), file) << "temporary file left behind";
+}
+
+// A process killed while it writes leaves either the old or the new file, whole.
+TEST_F(PreferencesTest, KillDuringWritesLeavesAWholeFile) {
+  for (int round = 0; round < 5; ++round) {
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(pipefd[0]);
+      Preferences prefs(file);
+      for (int i = 0;; ++i) {
+        prefs.setObject(std::string(static_cast<std::size_t>(20000 + i % 7), static_cast<char>('a' + i % 26)), "payload");
+        prefs.synchronize();
+        if (i == 3 + round) (void)!write(pipefd[1], "x", 1);
+      }
+    }
+    close(pipefd[1]);
+    char c;
+    ASSERT_EQ(read(pipefd[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(pipefd[0]);
+    auto doc = Value::parse(slurp(file), nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << "round " << round;
+    auto payload = doc["payload"].get<std::string>();
+    EXPECT_EQ(payload.find_first_not_of(payload[0]), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Timer.h"
+#include "tests/support/VirtualTime.h"
+
+using kit::foundation::RunLoop;
+using kit::foundation::Timer;
+using popsheet::test::VirtualTime;
+
+namespace {
+
+struct Fired {
+  std::string name;
+  double at;
+};
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  VirtualTime time{100.0};
+  std::vector<Fired> fired;
+
+  Timer::Callback record(std::string name) {
+    return [this, name](const std::shared_ptr<Timer>&) { fired.push_back({name, time.now() - 100.0}); };
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (auto& f : fired) out.push_back(f.name);
+    return out;
+  }
+};
+
+TEST_F(RunLoopTest, FiresInTimeOrderAtExactTimesAndTiesInSchedulingOrder) {
+  Timer::scheduledTimerWithTimeInterval(2.0, record("b"), false);
+  Timer::scheduledTimerWithTimeInterval(1.0, record("a"), false);
+  Timer::scheduledTimerWithTimeInterval(2.0, record("c"), false);
+  RunLoop::main().performSelector([this] { fired.push_back({"d", time.now() - 100.0}); }, 2.0);
+  time.advance(1.5);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
+  time.advance(10.0);
+  ASSERT_EQ(names(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_DOUBLE_EQ(fired[0].at, 1.0);
+  EXPECT_DOUBLE_EQ(fired[1].at, 2.0);
+  EXPECT_DOUBLE_EQ(fired[3].at, 2.0);
+  EXPECT_DOUBLE_EQ(time.now(), 111.5);
+}
+
+TEST_F(RunLoopTest, TimerInvalidatedFromAnotherTimersCallbackNeverFires) {
+  auto victim = Timer::scheduledTimerWithTimeInterval(1.0, record("victim"), false);
+  Timer::scheduledTimerWithTimeInterval(0.5, [&](const std::shared_ptr<Timer>&) { victim->invalidate(); }, false);
+  time.advance(5.0);
+  EXPECT_TRUE(fired.empty());
+  EXPECT_FALSE(victim->isValid());
+  EXPECT_EQ(RunLoop::main().scheduledTimerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, SameTimeKillerScheduledLaterCannotStopEarlierTie) {
+  auto first = Timer::scheduledTimerWithTimeInterval(1.0, record("first"), false);
+  Timer::scheduledTimerWithTimeInterval(1.0, [&](const std::shared_ptr<Timer>&) { first->invalidate(); }, false);
+  time.advance(1.0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"first"}));
+}
+
+TEST_F(RunLoopTest, RepeatingTimerKeepsItsPhaseAfterASlowCallback) {
+  int calls = 0;
+  auto t = Timer::scheduledTimerWithTimeInterval(1.0, [&](const std::shared_ptr<Timer>&) {
+    fired.push_back({"tick", time.now() - 100.0});
+    if (++calls == 2) time.clock().setNow(time.now() + 1.5);  // a callback that takes 1.5 s
+  }, true);
+  time.advance(6.0);
+  std::vector<double> at;
+  for (auto& f : fired) at.push_back(f.at);
+  // 1, 2 (slow, ends at 3.5), then 4, 5, 6: the tick at 3 is skipped, the phase kept.
+  EXPECT_EQ(at, (std::vector<double>{1.0, 2.0, 4.0, 5.0, 6.0}));
+  t->invalidate();
+}
+
+TEST_F(RunLoopTest, RepeatingTimerInvalidatedInItsOwnCallbackStops) {
+  int calls = 0;
+  auto t = Timer::scheduledTimerWithTimeInterval(1.0, [&](const std::shared_ptr<Timer>& self) {
+    if (++calls == 3) self->invalidate();
+  }, true);
+  time.advance(10.0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(t->isValid());
+}
+
+TEST_F(RunLoopTest, UnscheduledTimerFiresOnlyOnceAddedAndOneShotEndsInvalid) {
+  auto t = Timer::timerWithTimeInterval(2.0, record("late"), false);
+  time.advance(1.0);
+  EXPECT_TRUE(fired.empty());
+  RunLoop::main().addTimer(t);
+  RunLoop::main().addTimer(t);  // a second add changes nothing
+  time.advance(0.5);
+  EXPECT_TRUE(fired.empty());
+  time.advance(1.0);
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_DOUBLE_EQ(fired[0].at, 2.0);  // its fire date was fixed when it was made
+  EXPECT_FALSE(t->isValid());
+  time.advance(5.0);
+  EXPECT_EQ(fired.size(), 1u);
+}
+
+TEST_F(RunLoopTest, CancelledDelayedCallDoesNotRun) {
+  bool ran = false;
+  auto call = RunLoop::main().performSelector([&] { ran = true; }, 0.3);
+  call->invalidate();
+  time.advance(1.0);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(RunLoopTest, TimerScheduledFromACallbackForAnEarlierTimeStillRunsInOrder) {
+  Timer::scheduledTimerWithTimeInterval(1.0, [&](const std::shared_ptr<Timer>&) {
+    fired.push_back({"outer", time.now() - 100.0});
+    Timer::scheduledTimerWithTimeInterval(0.25, record("inner"), false);
+  }, false);
+  Timer::scheduledTimerWithTimeInterval(1.5, record("later"), false);
+  time.advance(2.0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"outer", "inner", "later"}));
+  EXPECT_DOUBLE_EQ(fired[1].at, 1.25);
+}
+
+// Real time: a loop with nothing to do sleeps, and a task posted from another thread wakes it.
+TEST(RunLoopRealTime, PostFromAnotherThreadWakesASleepingLoop) {
+  RunLoop loop;
+  std::atomic<bool> ran{false};
+  std::thread poster([&] {
+    loop.post([&] {
+      ran = true;
+      loop.quit();
+    });
+  });
+  loop.run();  // nothing scheduled: would sleep for ever without the post
+  poster.join();
+  EXPECT_TRUE(ran);
+}
+
+TEST(RunLoopRealTime, RunUntilReturnsAfterTheDateAndFiresDueTimers) {
+  RunLoop loop;
+  int fired = 0;
+  auto t = Timer::timerWithTimeInterval(0.01, [&](const std::shared_ptr<Timer>&) { ++fired; }, false);
+  loop.addTimer(t);
+  loop.runUntil(kit::foundation::Clock::current().now() + 0.05);
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
