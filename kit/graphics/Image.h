@@ -1,0 +1,74 @@
+#pragma once
+// A bitmap with a scale (pixels per point), shared by std::shared_ptr and never changed once made.
+// Images come from the bundle by name, from PNG files or bytes, or from an ImageContext snapshot.
+// A stretchable image draws as nine slices: the caps keep their size, the one-point middle row and
+// column stretch. Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Geometry.h"
+
+namespace kit::graphics {
+
+class Image {
+ public:
+  // The bundle's image NAME ("GO.png", or "shareIcon", which means "shareIcon.png"). At a screen scale
+  // of 2 or more "NAME@2x.png" is preferred and has scale 2; the plain file has scale 1 (and is used
+  // when no @2x file exists, as the @2x one is when only it exists). Images are cached by name, scale
+  // and bundle folder. A missing or undecodable image gives nullptr, logged once per name; drawing
+  // nullptr draws nothing.
+  static std::shared_ptr<Image> imageNamed(std::string_view name);
+  // A PNG file; a name ending in "@2x.png" has scale 2. nullptr (and one log line) when the file is
+  // missing or not a PNG.
+  static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
+  // PNG bytes at the given scale; nullptr when they do not decode.
+  static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& png, double scale = 1.0);
+  // Forgets the images that imageNamed has cached (tests that rewrite the bundle use it).
+  static void clearCache();
+
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  // In points: pixels divided by the scale.
+  Size size() const;
+  double scale() const { return _scale; }
+  int pixelWidth() const;
+  int pixelHeight() const;
+
+  // A new image with the same pixels that draws as nine slices: the left cap is LEFTCAPWIDTH points,
+  // the right cap the width less the left cap and one point; the same with TOPCAPHEIGHT vertically. A
+  // zero cap means the image is not stretchable in that direction and is scaled instead.
+  std::shared_ptr<Image> stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const;
+  int leftCapWidth() const { return _leftCapWidth; }
+  int topCapHeight() const { return _topCapHeight; }
+  bool isStretchable() const { return _leftCapWidth > 0 || _topCapHeight > 0; }
+
+  // PNG encoding of the pixels (empty on failure).
+  std::vector<std::uint8_t> pngData() const;
+  // Writes the PNG; false (and one log line) on failure.
+  bool writePNG(const std::filesystem::path& path) const;
+  // The pixel at (X, Y) in pixels from the top-left corner, unpremultiplied; clear outside the image.
+  Color pixelAt(int x, int y) const;
+
+  struct Pixels;  // the decoded bitmap, shared between an image and its stretchable copies
+  struct Slices;  // cached drawing state of the nine slices
+
+ private:
+  friend struct ImageAccess;
+  Image(std::shared_ptr<Pixels> pixels, double scale);
+
+  std::shared_ptr<Pixels> _pixels;
+  double _scale = 1;
+  int _leftCapWidth = 0;
+  int _topCapHeight = 0;
+  mutable std::unique_ptr<Slices> _slices;
+};
+
+}  // namespace kit::graphics
