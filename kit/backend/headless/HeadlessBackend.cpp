@@ -1,0 +1,203 @@
+#include "kit/backend/headless/HeadlessBackend.h"
+
+#include <cassert>
+#include <cstdio>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Preferences.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Trace.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/ImageContext.h"
+#include "kit/graphics/Screen.h"
+#include "kit/ui/AnimationSystem.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Compositor.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+
+namespace kit::backend::headless {
+
+using graphics::Point;
+
+namespace {
+Harness* gCurrent = nullptr;
+}
+
+bool RecordingSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& file) {
+  if (!audio::readAiffInfo(file)) return false;
+  _loaded.emplace_back(id, file.stem().string());
+  return true;
+}
+
+void RecordingSoundPlayer::play(audio::SystemSoundID id) {
+  for (auto& [loadedID, name] : _loaded) {
+    if (loadedID == id) {
+      _played.push_back(name);
+      return;
+    }
+  }
+}
+
+void RecordingSoundPlayer::unload(audio::SystemSoundID id) {
+  std::erase_if(_loaded, [&](auto& p) { return p.first == id; });
+}
+
+const graphics::DrawnText* Frame::find(const std::string& text) const {
+  for (auto& t : texts) {
+    if (t.text == text) return &t;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Frame::strings() const {
+  std::vector<std::string> out;
+  for (auto& t : texts) out.push_back(t.text);
+  return out;
+}
+
+Harness::Harness() : Harness(Options{}) {}
+
+Harness::Harness(Options options) : _options(options), _clock(options.start) {
+  assert(!gCurrent && "one harness at a time");
+  gCurrent = this;
+  foundation::RunLoop::main().invalidateAllTimers();
+  ui::AnimationSystem::reset();
+  foundation::Clock::setCurrent(&_clock);
+  ui::Screen::setHeight(options.screenHeight);
+  graphics::setScreenScale(options.scale);
+  ui::Application::sharedApplication().reset();
+  ui::Application::sharedApplication().setBackend(this);
+  audio::setSoundPlayer(&_sounds);
+  if (options.captureLog) _logCapture = std::make_unique<foundation::LogCapture>();
+  foundation::setTraceSink([this](std::string_view kind, std::string_view details) { addTrace(kind, details); });
+  _logObserver = foundation::addLogObserver([this](const std::string& line) { addTrace("log", line); });
+  foundation::NotificationCenter::defaultCenter().setPostHook([this](const foundation::Notification& n) {
+    addTrace("notify", n.name + " " + (n.userInfo.is_null() ? std::string("{}") : n.userInfo.dump()));
+  });
+  foundation::Preferences::resetStandardUserDefaults();
+}
+
+Harness::~Harness() {
+  foundation::NotificationCenter::defaultCenter().setPostHook({});
+  foundation::removeLogObserver(_logObserver);
+  foundation::setTraceSink({});
+  if (auto* field = ui::TextField::firstResponder()) field->resignFirstResponder();
+  ui::Application::sharedApplication().cancelAllTouches();
+  ui::Application::sharedApplication().setBackend(nullptr);
+  ui::Application::sharedApplication().reset();
+  foundation::Preferences::resetStandardUserDefaults();
+  foundation::RunLoop::main().invalidateAllTimers();
+  ui::AnimationSystem::reset();
+  audio::setSoundPlayer(nullptr);
+  foundation::Clock::setCurrent(nullptr);
+  graphics::setScreenScale(1);
+  ui::Screen::setHeight(480);
+  _logCapture.reset();
+  gCurrent = nullptr;
+}
+
+Harness* Harness::current() { return gCurrent; }
+
+double Harness::now() const { return _clock.now() - _options.start; }
+
+void Harness::advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
+
+void Harness::addTrace(std::string_view kind, std::string_view details) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3f", now());
+  std::string line = std::string(time) + " " + std::string(kind);
+  if (!details.empty()) line += " " + std::string(details);
+  _trace.push_back(std::move(line));
+}
+
+std::vector<std::string> Harness::traceOf(const std::string& kind) const {
+  std::vector<std::string> out;
+  for (auto& line : _trace) {
+    auto space = line.find(' ');
+    std::string rest = line.substr(space + 1);
+    if (rest == kind || rest.starts_with(kind + " ")) out.push_back(rest);
+  }
+  return out;
+}
+
+void Harness::clearRecords() {
+  _sounds.clear();
+  _opened.clear();
+  _trace.clear();
+  if (_logCapture) _logCapture->clear();
+}
+
+std::vector<std::string> Harness::log() const { return _logCapture ? _logCapture->lines() : std::vector<std::string>{}; }
+
+ui::Window* Harness::window() const { return ui::Window::keyWindow(); }
+
+void Harness::down(int touch, Point p) {
+  ui::Application::sharedApplication().touchDown(touch, p);
+  foundation::RunLoop::main().runDue();
+}
+void Harness::move(int touch, Point p) {
+  ui::Application::sharedApplication().touchMoved(touch, p);
+  foundation::RunLoop::main().runDue();
+}
+void Harness::up(int touch, Point p) {
+  ui::Application::sharedApplication().touchUp(touch, p);
+  foundation::RunLoop::main().runDue();
+}
+void Harness::tap(Point p) {
+  down(0, p);
+  up(0, p);
+}
+
+void Harness::type(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    ui::Application::sharedApplication().insertText(text.substr(i, n));
+    foundation::RunLoop::main().runDue();
+    i += n;
+  }
+}
+
+void Harness::keyReturn() {
+  ui::Application::sharedApplication().returnKey();
+  foundation::RunLoop::main().runDue();
+}
+
+void Harness::keyBackspace() {
+  ui::Application::sharedApplication().deleteBackward();
+  foundation::RunLoop::main().runDue();
+}
+
+bool Harness::openURL(const std::string& url) {
+  _opened.push_back(url);
+  return true;
+}
+
+Frame Harness::render() {
+  Frame frame;
+  auto bounds = ui::Screen::bounds();
+  graphics::ImageContext context(bounds.size, _options.scale);
+  ui::StatusBar bar;
+  std::time_t t = static_cast<std::time_t>(_clock.now());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char time[8];
+  std::strftime(time, sizeof time, "%H:%M", &tm);
+  bar.time = time;
+  bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
+  if (auto* w = window()) ui::Compositor::render(*w, context.canvas(), _options.scale, bar, &frame.texts);
+  ui::Compositor::frameDrawn();
+  frame.image = context.image();
+  return frame;
+}
+
+bool Harness::screenshot(const std::filesystem::path& png) {
+  auto frame = render();
+  std::error_code ec;
+  if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path(), ec);
+  return frame.image && frame.image->writePNG(png);
+}
+
+}  // namespace kit::backend::headless

@@ -1,0 +1,127 @@
+#pragma once
+// The backend of tests and replays: virtual time, a screen of 320 x 480 points (or 568), input by
+// screen point, frames rendered to images on request, and a record of everything the game asked of
+// the machine (sounds, vibrations, URLs) and of the platform layer (the trace).
+//
+// One Harness at a time: it installs itself (clock, backend, sound player, trace sink) for its
+// lifetime and tears the game's world down after it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/audio/SystemSound.h"
+#include "kit/backend/Backend.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Log.h"
+#include "kit/graphics/Canvas.h"
+#include "kit/graphics/Geometry.h"
+
+namespace kit::graphics {
+class Image;
+}
+namespace kit::ui {
+class Window;
+}
+
+namespace kit::backend::headless {
+
+// Sounds registered and played, by their files' base names.
+class RecordingSoundPlayer final : public audio::SoundPlayer {
+ public:
+  bool load(audio::SystemSoundID id, const std::filesystem::path& file) override;
+  void play(audio::SystemSoundID id) override;
+  void unload(audio::SystemSoundID id) override;
+  void vibrate() override { ++_vibrations; }
+
+  const std::vector<std::string>& played() const { return _played; }
+  int vibrations() const { return _vibrations; }
+  void clear() {
+    _played.clear();
+    _vibrations = 0;
+  }
+
+ private:
+  std::vector<std::pair<audio::SystemSoundID, std::string>> _loaded;
+  std::vector<std::string> _played;
+  int _vibrations = 0;
+};
+
+struct Frame {
+  std::shared_ptr<graphics::Image> image;     // the whole screen, status bar included
+  std::vector<graphics::DrawnText> texts;     // every text visible, in screen points
+  // The first text whose string is TEXT, or nullptr.
+  const graphics::DrawnText* find(const std::string& text) const;
+  std::vector<std::string> strings() const;
+};
+
+class Harness final : public Backend {
+ public:
+  struct Options {
+    double screenHeight = 480;  // 480, or 568 for the tall screen
+    double scale = 2;           // pixels per point of frames and backing stores
+    double start = 0;           // the virtual clock's reading at launch
+    bool captureLog = true;     // keep log lines off stderr (they are in log() and the trace)
+  };
+
+  Harness();
+  explicit Harness(Options options);
+  ~Harness() override;
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  static Harness* current();
+
+  // Time.
+  double now() const;  // seconds since launch
+  void advance(double seconds);
+
+  // Input, in screen points (the status bar included, so the application's area starts at y = 20).
+  void tap(graphics::Point point);
+  void tap(double x, double y) { tap({x, y}); }
+  void down(int touch, graphics::Point point);
+  void move(int touch, graphics::Point point);
+  void up(int touch, graphics::Point point);
+  // Each character (UTF-8 sequence) is one edit of the first responder.
+  void type(const std::string& text);
+  void keyReturn();
+  void keyBackspace();
+
+  // Frames.
+  Frame render();
+  bool screenshot(const std::filesystem::path& png);
+
+  // What the game asked of the machine.
+  const std::vector<std::string>& sounds() const { return _sounds.played(); }
+  int vibrations() const { return _sounds.vibrations(); }
+  const std::vector<std::string>& openedURLs() const { return _opened; }
+  std::vector<std::string> log() const;
+  // Trace lines "T KIND DETAILS", T the time since launch with three decimals.
+  const std::vector<std::string>& trace() const { return _trace; }
+  // Trace lines of one kind, without the time ("sound pop1").
+  std::vector<std::string> traceOf(const std::string& kind) const;
+  void clearRecords();
+  bool isTextInputActive() const { return _textInput; }
+
+  // The window the game made (the key window).
+  ui::Window* window() const;
+
+  // Backend.
+  bool openURL(const std::string& url) override;
+  void textInputChanged(bool active) override { _textInput = active; }
+
+ private:
+  void addTrace(std::string_view kind, std::string_view details);
+
+  Options _options;
+  foundation::VirtualClock _clock;
+  RecordingSoundPlayer _sounds;
+  std::unique_ptr<foundation::LogCapture> _logCapture;
+  std::uint64_t _logObserver = 0;
+  std::vector<std::string> _opened;
+  std::vector<std::string> _trace;
+  bool _textInput = false;
+};
+
+}  // namespace kit::backend::headless

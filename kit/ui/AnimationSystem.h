@@ -1,0 +1,57 @@
+#pragma once
+// The bookkeeping behind view animation blocks and layer animations: open blocks, running groups and
+// their transitions, and whether anything still moves (so a backend draws frames only then).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/BasicAnimation.h"
+
+namespace kit::graphics {
+class Image;
+}
+
+namespace kit::ui {
+
+class Layer;
+class View;
+
+struct AnimationGroup : std::enable_shared_from_this<AnimationGroup> {
+  std::string name;
+  double duration = ViewAnimation::kDefaultDuration;
+  double delay = 0;
+  AnimationCurve curve = AnimationCurve::EaseInOut;
+  ViewAnimation::DidStop didStop;
+  AnimationTransition transition = AnimationTransition::None;
+  View* container = nullptr;  // cleared if the container dies first
+  bool cache = false;
+  std::shared_ptr<graphics::Image> before;
+  std::shared_ptr<graphics::Image> after;
+  double begin = -1;  // set at the commit
+  std::vector<std::weak_ptr<Layer>> layers;
+  std::shared_ptr<foundation::Timer> endTimer;
+
+  void finish();
+};
+
+class AnimationSystem {
+ public:
+  static AnimationGroup* openGroup();  // the innermost open block, or nullptr
+  static void push(std::shared_ptr<AnimationGroup> group);
+  static std::shared_ptr<AnimationGroup> pop();
+
+  // The flip running on CONTAINER, or nullptr.
+  static AnimationGroup* transitionFor(const View* container);
+  static void setTransition(const View* container, std::shared_ptr<AnimationGroup> group);
+  static void clearTransition(const View* container, const AnimationGroup* group);
+  static void viewDestroyed(const View* view);
+
+  // Whether anything animates at or after now.
+  static bool hasAnimationsInFlight();
+  static void noteBusyUntil(double date);
+  // Ends everything (a harness tearing down).
+  static void reset();
+};
+
+}  // namespace kit::ui

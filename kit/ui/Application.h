@@ -1,0 +1,65 @@
+#pragma once
+// The application object: the shared instance that blocks and unblocks touches, opens URLs, shows
+// the network activity indicator and dispatches the backend's input events.
+//
+// Touch blocking is a counter: beginIgnoringInteractionEvents adds one, endIgnoringInteractionEvents
+// takes one away (never below zero). While it is above zero every touch event is dropped; a touch that
+// was under way is cancelled.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kit/graphics/Geometry.h"
+#include "kit/ui/Touch.h"
+
+namespace kit::backend {
+class Backend;
+}
+
+namespace kit::ui {
+
+class Window;
+class View;
+
+class Application {
+ public:
+  static Application& sharedApplication();
+
+  void beginIgnoringInteractionEvents();
+  void endIgnoringInteractionEvents();
+  bool isIgnoringInteractionEvents() const { return _ignoring > 0; }
+  int ignoringCount() const { return _ignoring; }
+
+  // Hands URL to the desktop's handler through the backend. Returns whether it was handed on.
+  bool openURL(const std::string& url);
+  bool isNetworkActivityIndicatorVisible() const { return _networkActivityIndicatorVisible; }
+  void setNetworkActivityIndicatorVisible(bool visible);
+
+  // Input from the backend, in window points (the status bar included).
+  void touchDown(int identifier, graphics::Point point);
+  void touchMoved(int identifier, graphics::Point point);
+  void touchUp(int identifier, graphics::Point point);
+  void cancelAllTouches();
+  void insertText(const std::string& text);
+  void deleteBackward();
+  void returnKey();
+
+  backend::Backend* backend() const { return _backend; }
+  void setBackend(backend::Backend* backend) { _backend = backend; }  // not owned
+
+  // Drops all state (tests and replays start from a fresh application).
+  void reset();
+
+ private:
+  void deliver(Touch& touch, TouchPhase phase);
+
+  int _ignoring = 0;
+  bool _networkActivityIndicatorVisible = false;
+  std::map<int, Touch> _touches;
+  std::map<int, std::shared_ptr<View>> _touchViews;  // kept alive while their touch lasts
+  backend::Backend* _backend = nullptr;
+};
+
+}  // namespace kit::ui

@@ -1,0 +1,31 @@
+#include "kit/ui/ImageView.h"
+
+#include "kit/graphics/Canvas.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/GraphicsContext.h"
+
+namespace kit::ui {
+
+ImageView::ImageView(std::shared_ptr<graphics::Image> image) : _image(std::move(image)) {
+  setUserInteractionEnabled(false);
+  graphics::Size size = _image ? _image->size() : graphics::Size{};
+  setFrame(graphics::Rect({0, 0}, size));
+}
+
+ImageView::ImageView(graphics::Rect frame, std::shared_ptr<graphics::Image> image)
+    : View(frame), _image(std::move(image)) {
+  setUserInteractionEnabled(false);
+}
+
+void ImageView::setImage(std::shared_ptr<graphics::Image> image) {
+  _image = std::move(image);
+  setNeedsDisplay();
+}
+
+void ImageView::drawRect(graphics::Rect) {
+  if (!_image) return;
+  graphics::Canvas* canvas = currentContext();
+  if (canvas) canvas->drawImageInRect(_image.get(), bounds(), graphics::BlendMode::Normal, 1.0);
+}
+
+}  // namespace kit::ui

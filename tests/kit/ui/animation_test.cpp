@@ -1,0 +1,222 @@
+// Animations: exact completion times, delays, presentation against model values, removal, flips.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/backend/headless/HeadlessBackend.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/BasicAnimation.h"
+#include "kit/ui/Compositor.h"
+#include "kit/ui/GraphicsContext.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
+
+using namespace kit::ui;
+using kit::graphics::Rect;
+using kit::graphics::Transform3D;
+
+namespace {
+
+class AnimationTest : public ::testing::Test {
+ protected:
+  kit::backend::headless::Harness harness;
+  std::shared_ptr<Window> window = std::make_shared<Window>(Screen::bounds());
+  std::shared_ptr<View> root = std::make_shared<View>(Screen::applicationFrame());
+  std::vector<std::pair<std::string, double>> stops;
+
+  void SetUp() override {
+    window->makeKeyAndVisible();
+    window->addSubview(root);
+  }
+  ViewAnimation::DidStop recordStop() {
+    return [this](const std::string& name, bool finished) {
+      EXPECT_TRUE(finished);
+      stops.emplace_back(name, harness.now());
+    };
+  }
+};
+
+TEST_F(AnimationTest, BlockCompletesAtItsExactEndAfterItsDelayAndShowsTheOldValueMeanwhile) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  root->addSubview(v);
+  v->setAlpha(0);
+  harness.advance(1.0);
+  ViewAnimation::beginAnimations("");
+  ViewAnimation::setAnimationDelay(0.5);
+  ViewAnimation::setAnimationDuration(0.5);
+  ViewAnimation::setAnimationDidStop(recordStop());
+  v->setAlpha(1);
+  ViewAnimation::commitAnimations();
+  EXPECT_EQ(v->alpha(), 1);                            // the model changes at once
+  EXPECT_EQ(v->layer().presentationOpacity(), 0);      // the screen does not
+  harness.advance(0.5);
+  EXPECT_EQ(v->layer().presentationOpacity(), 0);
+  harness.advance(0.25);
+  EXPECT_NEAR(v->layer().presentationOpacity(), 0.5, 1e-6);  // ease in-out passes halfway at half time
+  EXPECT_TRUE(stops.empty());
+  harness.advance(0.25);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_DOUBLE_EQ(stops[0].second, 2.0);
+  EXPECT_EQ(v->layer().presentationOpacity(), 1);
+}
+
+TEST_F(AnimationTest, DefaultBlockIsAFifthOfASecondAndFramesAnimateByCentreAndBounds) {
+  auto v = std::make_shared<View>(Rect(0, 460, 320, 50));
+  root->addSubview(v);
+  ViewAnimation::beginAnimations("BannerSlide");
+  ViewAnimation::setAnimationDidStop(recordStop());
+  v->setFrame(Rect(0, 410, 320, 50));
+  ViewAnimation::commitAnimations();
+  harness.advance(0.1);
+  EXPECT_NEAR(v->layer().presentationPosition().y, 460, 1e-6);
+  harness.advance(0.1);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].first, "BannerSlide");
+  EXPECT_NEAR(stops[0].second, 0.2, 1e-9);
+}
+
+struct StopRecorder : AnimationDelegate {
+  std::vector<std::pair<bool, double>> stops;
+  kit::backend::headless::Harness* harness = nullptr;
+  std::function<void()> onStop;
+  void animationDidStop(BasicAnimation&, bool finished) override {
+    stops.emplace_back(finished, harness->now());
+    if (onStop) onStop();
+  }
+};
+
+// The badge of a bonus pop: a fade that stays at its end and a wiggle cut off by it.
+TEST_F(AnimationTest, LayerAnimationsFadeHoldAndWiggleAndARemovalAfterTheEndSaysNothing) {
+  auto badge = std::make_shared<View>(Rect(0, 0, 58, 58));
+  root->addSubview(badge);
+  StopRecorder fadeDelegate;
+  fadeDelegate.harness = &harness;
+  fadeDelegate.onStop = [&] { badge->layer().removeAllAnimations(); };
+  auto fade = BasicAnimation::animationWithKeyPath("opacity");
+  fade->setDuration(1.2);
+  fade->setRemovedOnCompletion(false);
+  fade->setFillMode(FillMode::Forwards);
+  fade->setToValue(0.0);
+  fade->setDelegate(&fadeDelegate);
+  auto wiggle = BasicAnimation::animationWithKeyPath("transform");
+  wiggle->setDuration(0.2);
+  wiggle->setRepeatCount(5);
+  wiggle->setAutoreverses(true);
+  wiggle->setRemovedOnCompletion(false);
+  wiggle->setToValue(badge->layer().transform().rotate(0.2, 0, 0, 1));
+  badge->layer().addAnimation(fade, "5x");
+  badge->layer().addAnimation(wiggle, "wiggle");
+
+  harness.advance(0.6);
+  EXPECT_NEAR(badge->layer().presentationOpacity(), 0.5, 1e-9);  // linear
+  EXPECT_EQ(badge->layer().opacity(), 1.0);                      // the model is untouched
+  auto angleAt = [&] { auto t = badge->layer().presentationTransform(); return std::atan2(t.m12, t.m11); };
+  EXPECT_NEAR(angleAt(), 0.2, 1e-6);   // 0.6 s: out, back and out again
+  harness.advance(0.1);
+  EXPECT_NEAR(angleAt(), 0.1, 1e-6);   // halfway back
+  harness.advance(0.5);
+  ASSERT_EQ(fadeDelegate.stops.size(), 1u);
+  EXPECT_TRUE(fadeDelegate.stops[0].first);
+  EXPECT_NEAR(fadeDelegate.stops[0].second, 1.2, 1e-9);
+  EXPECT_TRUE(badge->layer().animationKeys().empty());  // removed in the callback: no second report
+  harness.advance(5);
+  EXPECT_EQ(fadeDelegate.stops.size(), 1u);
+}
+
+TEST_F(AnimationTest, RemovingARunningAnimationTellsItsDelegateItDidNotFinish) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  root->addSubview(v);
+  StopRecorder delegate;
+  delegate.harness = &harness;
+  auto fade = BasicAnimation::animationWithKeyPath("opacity");
+  fade->setDuration(1.0);
+  fade->setToValue(0.0);
+  fade->setDelegate(&delegate);
+  v->layer().addAnimation(fade, "fade");
+  harness.advance(0.4);
+  v->layer().removeAllAnimations();
+  EXPECT_EQ(v->layer().presentationOpacity(), 1.0);
+  harness.advance(2);
+  ASSERT_EQ(delegate.stops.size(), 1u);
+  EXPECT_FALSE(delegate.stops[0].first);
+  EXPECT_NEAR(delegate.stops[0].second, 0.4, 1e-9);
+}
+
+TEST_F(AnimationTest, DelegateThatDropsTheAnimatedViewIsSafe) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  root->addSubview(v);
+  StopRecorder delegate;
+  delegate.harness = &harness;
+  delegate.onStop = [&] { v->removeFromSuperview(); v.reset(); };
+  auto fade = BasicAnimation::animationWithKeyPath("opacity");
+  fade->setDuration(0.5);
+  fade->setToValue(0.0);
+  fade->setDelegate(&delegate);
+  v->layer().addAnimation(fade, "fade");
+  harness.advance(1);
+  EXPECT_EQ(delegate.stops.size(), 1u);
+  EXPECT_FALSE(v);
+}
+
+// A view whose content is a flat colour: makes the two faces of a flip easy to tell apart.
+class Swatch : public View {
+ public:
+  Swatch(Rect frame, kit::graphics::Color colour) : View(frame), _colour(colour) {}
+  int draws = 0;
+  void drawRect(Rect r) override {
+    ++draws;
+    auto* canvas = currentContext();
+    canvas->setFillColor(_colour);
+    canvas->fillRect(r);
+  }
+
+ private:
+  kit::graphics::Color _colour;
+};
+
+TEST_F(AnimationTest, FlipSwapsTwoSubviewsAndTurnsBetweenPicturesOfBoth) {
+  auto layer = std::make_shared<View>(Screen::applicationFrame().offset(0, -20));
+  root->addSubview(layer);
+  auto red = std::make_shared<Swatch>(layer->bounds(), kit::graphics::Color::colorWithRed(1, 0, 0, 1));
+  auto blue = std::make_shared<Swatch>(layer->bounds(), kit::graphics::Color::colorWithRed(0, 0, 1, 1));
+  layer->addSubview(red);
+  ViewAnimation::beginAnimations("");
+  ViewAnimation::setAnimationDuration(0.85);
+  ViewAnimation::setAnimationTransition(AnimationTransition::FlipFromRight, layer.get(), true);
+  ViewAnimation::setAnimationDidStop(recordStop());
+  red->removeFromSuperview();
+  layer->addSubview(blue);
+  ViewAnimation::commitAnimations();
+  EXPECT_EQ(layer->subviews().size(), 1u);
+  EXPECT_EQ(layer->subviews()[0], blue);
+
+  auto centre = [&] { return harness.render().image->pixelAt(320, 480); };  // screen (160, 240) at 2x
+  harness.advance(0.1);
+  EXPECT_GT(centre().red, 0.5);   // still the old face
+  EXPECT_LT(centre().blue, 0.5);
+  harness.advance(0.65);
+  EXPECT_GT(centre().blue, 0.4);  // the new face turning in
+  harness.advance(0.1);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NEAR(stops[0].second, 0.85, 1e-9);
+  EXPECT_GT(centre().blue, 0.9);
+}
+
+TEST_F(AnimationTest, OnlyDirtyViewsAreRedrawn) {
+  auto a = std::make_shared<Swatch>(Rect(0, 0, 50, 50), kit::graphics::Color::whiteColor());
+  auto b = std::make_shared<Swatch>(Rect(60, 0, 50, 50), kit::graphics::Color::whiteColor());
+  root->addSubview(a);
+  root->addSubview(b);
+  harness.render();
+  harness.render();
+  EXPECT_EQ(a->draws, 1);
+  EXPECT_EQ(b->draws, 1);
+  b->setNeedsDisplay();
+  a->setAlpha(0.5);  // compositing only
+  harness.render();
+  EXPECT_EQ(a->draws, 1);
+  EXPECT_EQ(b->draws, 2);
+}
+
+}  // namespace
