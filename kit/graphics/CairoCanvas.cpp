@@ -216,7 +216,19 @@ struct CairoCanvas::Impl {
     if (!image.isStretchable()) {
       cairo_pattern_t* p = ImageAccess::pattern(image);
       mapOnto(p, r.origin.x, r.origin.y, r.size.width, r.size.height, pw, ph);
-      fillWith(c, p, r.origin.x, r.origin.y, r.size.width, r.size.height, alpha);
+      cairo_matrix_t m;
+      cairo_get_matrix(c, &m);
+      if (m.xy == 0 && m.yx == 0) {
+        // Upright: fill the rectangle (crisp edges, the image's edge pixels padded out to them).
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        fillWith(c, p, r.origin.x, r.origin.y, r.size.width, r.size.height, alpha);
+      } else {
+        // Turned: paint the image itself, its edges smoothed by the filter. Far cheaper than
+        // filling a turned rectangle, which makes Cairo build a coverage mask first.
+        cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
+        cairo_set_source(c, p);
+        cairo_paint_with_alpha(c, alpha);
+      }
       return;
     }
     Size size = image.size();
@@ -446,7 +458,7 @@ void CairoCanvas::drawImageAtPoint(const Image* image, Point point) {
 Size CairoCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const Font& font,
                                  LineBreakMode lineBreakMode, TextAlignment alignment) {
   Rect r = rect.standardized();
-  bool wrap = lineBreakMode == LineBreakMode::WordWrap || lineBreakMode == LineBreakMode::CharacterWrap;
+  bool wrap = lineBreakMode == LineBreakMode::WordWrap;  // every other mode draws as Clip
   Rect box = utf8.empty() ? Rect(r.origin, Size{0, 0}) : _impl->layOut(utf8, r, font, wrap, alignment);
   if (!utf8.empty()) {
     if (wrap) {

@@ -80,9 +80,9 @@ class Canvas {
   // IMAGE at its natural size in points with its top-left corner at POINT.
   virtual void drawImageAtPoint(const Image* image, Point point) = 0;
 
-  // Text in the fill colour, from the rectangle's top. Clip (and the truncation modes): one line,
+  // Text in the fill colour, from the rectangle's top. Clip (and every mode but WordWrap): one line,
   // aligned in the rectangle (a wider line overflows on both sides when centred, to the left when
-  // right-aligned) and clipped at the rectangle's edges. WordWrap (and CharacterWrap): wrapped at word
+  // right-aligned) and clipped at the rectangle's edges. WordWrap: wrapped at word
   // boundaries to the width, each line aligned; lines that do not fit above the bottom are not drawn
   // (the first line always is). Returns the size of what was laid out: the widest line (at most the
   // rectangle's width) and the height of the lines drawn.
