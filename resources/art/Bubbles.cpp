@@ -169,9 +169,9 @@ void drawPoppedBubble(cairo_t* cr, const Canvas& canvas, double cx, double cy, d
   setColor(cr, kFilm.withAlpha(0.15));
   cairo_fill(cr);
 
-  cairo_save(cr);
-  outline(cr);
-  cairo_clip(cr);
+  // Everything on the film is drawn into a group that is then filled through the outline: the same as
+  // clipping to it, but one clip for the lot (an SVG surface would otherwise repeat the clip per shape).
+  cairo_push_group(cr);
 
   // Sunk in: the wall nearest the light is in shade, the far wall catches it (a dome turned inside out).
   cairo_pattern_t* dent = cairo_pattern_create_linear(cx - 0.7 * r, cy - 0.8 * r, cx + 0.6 * r, cy + 0.75 * r);
@@ -184,7 +184,7 @@ void drawPoppedBubble(cairo_t* cr, const Canvas& canvas, double cx, double cy, d
   cairo_pattern_destroy(dent);
 
   // Crumpled plastic: a jittered mesh of small flat triangles, each tipped a little its own way.
-  const double g = 5.2 * k;
+  const double g = (canvas.vector ? 8.0 : 5.2) * k;  // coarser on a vector canvas: fewer paths
   const int n = static_cast<int>(std::ceil(2 * r / g)) + 2;
   std::vector<double> mx(static_cast<std::size_t>(n * n)), my(mx.size()), tilt(mx.size());
   for (int j = 0; j < n; ++j) {
@@ -304,7 +304,9 @@ void drawPoppedBubble(cairo_t* cr, const Canvas& canvas, double cx, double cy, d
     cairo_stroke(cr);
     cairo_restore(cr);
   }
-  cairo_restore(cr);  // film clip
+  cairo_pop_group_to_source(cr);
+  outline(cr);
+  cairo_fill(cr);
 
   // The rim of the crumpled film stands up a little: lit outside, shaded just inside.
   cairo_save(cr);

@@ -250,26 +250,18 @@ void drawAppIcon(cairo_t* cr, const Canvas& canvas) {
   cairo_fill(cr);
   cairo_pattern_destroy(p);
 
-  cairo_save(cr);
-  roundedRect(cr, m, m, s, s, 44);
-  cairo_clip(cr);
-  const double r = 34;
-  const double dx = 2 * r * 0.9, dy = 2 * r * 1.02;
-  int index = 0;
-  for (int col = -1; col <= 3; ++col) {
-    for (int row = -1; row <= 3; ++row) {
-      const double x = 128 + (col - 1) * dx;
-      const double y = 128 + (row - 1) * dy + ((col % 2 != 0) ? dy / 2 : 0);
-      ++index;
-      if (col == 2 && row == 1) {
-        drawPoppedBubble(cr, canvas, x, y, r, 2);
-      } else {
-        drawWholeBubble(cr, canvas, x, y, r);
-      }
+  // Seven domes in a honeycomb, all inside the tile (no clipping, which keeps the SVG small); the top
+  // right one has been popped.
+  const double r = 35;
+  const std::array<std::array<double, 2>, 7> domes{{
+      {91, 64}, {165, 64}, {54, 128}, {128, 128}, {202, 128}, {91, 192}, {165, 192}}};
+  for (std::size_t i = 0; i < domes.size(); ++i) {
+    if (i == 1) {
+      drawPoppedBubble(cr, canvas, domes[i][0], domes[i][1], r, 2);
+    } else {
+      drawWholeBubble(cr, canvas, domes[i][0], domes[i][1], r);
     }
   }
-  cairo_restore(cr);
-  (void)index;
 
   // Gloss over the tile and a fine edge.
   cairo_save(cr);
