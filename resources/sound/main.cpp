@@ -67,7 +67,7 @@ Signal sillyPop() {
   mix(s, tone(0.12, Wave::Sine, [](double) { return 1568.0; }, decay(0.035, 0.001)), 0.24, 0.35);
   mix(s, tone(0.12, Wave::Sine, [](double) { return 3136.0; }, decay(0.02, 0.001)), 0.24, 0.1);
   fadeEdges(s, 0.0002, 0.02);
-  normalize(s, 0.89);
+  normalize(s, 0.7);  // the sustained bwoop sounds loud beside the pops at the same peak
   return s;
 }
 
