@@ -1,19 +1,106 @@
+// The process entry: the desktop game in a window, or a headless replay of a script.
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/BuildSettings.h"
+#include "app/PopsheetAppDelegate.h"
+#include "kit/backend/headless/Replay.h"
+#include "kit/foundation/Bundle.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: popsheet [OPTIONS]\n"
+    "Pop as many bubbles as you can in 45 seconds.\n"
+    "\n"
+    "  --scale 1|2|3        pixels per point of the window (default: from the display)\n"
+    "  --tall               a 320 x 568 screen instead of 320 x 480\n"
+    "  --fullscreen         start in full screen (F11 or Alt+Enter toggles)\n"
+    "  --window             start in a window\n"
+    "  --mute               no sound for this run (M toggles and is remembered)\n"
+    "  --datadir DIR        the game's resources (default: beside the program, or the installed ones)\n"
+    "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
+    "                       replay FILE without a window, in virtual time (see the manual page)\n"
+    "  --help               this text\n"
+    "  --version            the version\n";
+
+struct Arguments {
+  bool headless = false;
+  std::optional<std::string> script, screenshots, trace, datadir;
+  int scale = 0;
+  bool tall = false;
+  std::optional<bool> fullscreen;
+  bool mute = false;
+};
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "popsheet: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  Arguments args;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
+    std::string a = argv[i];
+    auto value = [&](std::optional<std::string>& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
       std::printf("popsheet %s\n", POPSHEET_VERSION);
       return 0;
-    }
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("Usage: popsheet [--version] [--help]\n");
-      return 0;
+    } else if (a == "--headless") {
+      args.headless = true;
+    } else if (a == "--script") {
+      if (!value(args.script)) return usageError("--script needs a FILE");
+    } else if (a == "--screenshots") {
+      if (!value(args.screenshots)) return usageError("--screenshots needs a DIR");
+    } else if (a == "--trace") {
+      if (!value(args.trace)) return usageError("--trace needs a FILE");
+    } else if (a == "--datadir") {
+      if (!value(args.datadir)) return usageError("--datadir needs a DIR");
+    } else if (a == "--scale") {
+      std::optional<std::string> s;
+      if (!value(s) || (*s != "1" && *s != "2" && *s != "3")) return usageError("--scale takes 1, 2 or 3");
+      args.scale = std::atoi(s->c_str());
+    } else if (a == "--tall") {
+      args.tall = true;
+    } else if (a == "--fullscreen") {
+      args.fullscreen = true;
+    } else if (a == "--window") {
+      args.fullscreen = false;
+    } else if (a == "--mute") {
+      args.mute = true;
+    } else {
+      return usageError("unknown option " + a);
     }
   }
-  std::printf("popsheet %s\n", POPSHEET_VERSION);
-  return 0;
+  if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
+
+  auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>();
+  if (args.headless) {
+    if (!args.script) return usageError("--headless needs --script FILE");
+    kit::backend::headless::ReplayOptions options;
+    options.script = *args.script;
+    if (args.screenshots) options.screenshots = *args.screenshots;
+    if (args.trace) options.trace = *args.trace;
+    options.harness.screenHeight = args.tall ? 568 : 480;
+    options.harness.scale = args.scale ? args.scale : 2;
+    options.harness.captureLog = false;
+    return kit::backend::headless::runReplay(
+        options, [&] { delegate->applicationDidFinishLaunching(); }, [&] { delegate.reset(); });
+  }
+  std::fprintf(stderr, "popsheet: the desktop window is not built in; try --headless\n");
+  return 1;
 }

@@ -206,9 +206,12 @@ void RunLoop::advance(double seconds) {
   assert(clock && "RunLoop::advance needs a virtual clock");
   if (!clock) return;
   double target = clock->now() + std::max(seconds, 0.0);
+  // Sums of decimal steps (0.3 + 0.55) miss their mark by a rounding error; a timer due within a
+  // nanosecond of the target counts as due.
+  double due = target + 1e-9;
   _quit = false;
   runPostedTasks();
-  while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= target) {
+  while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= due) {
     clock->setNow(_timers.begin()->first.fireDate);
     fireNextDue(clock->now());
     runPostedTasks();

@@ -26,6 +26,7 @@ constexpr const char* kLastResortFamily = "Sans";
 struct Face {
   std::string family;
   bool bold = false;
+  double scale = 1.0;
 };
 
 using FontMap = std::map<std::string, Face, std::less<>>;
@@ -70,6 +71,9 @@ const FontMap& fontMap() {
       if (!entry.is_object() || !entry.contains("family") || !entry["family"].is_string()) continue;
       Face face{entry["family"].get<std::string>(), false};
       if (auto w = entry.find("weight"); w != entry.end() && w->is_string()) face.bold = lower(w->get<std::string>()) == "bold";
+      if (auto sc = entry.find("scale"); sc != entry.end() && sc->is_number()) {
+        face.scale = std::clamp(sc->get<double>(), 0.5, 2.0);
+      }
       map[name] = face;
     }
   }
@@ -133,13 +137,13 @@ _PangoContext* measuringContext() {
 
 const _PangoFontDescription* fontDescription(const Font& font) {
   static std::map<std::tuple<std::string, bool, double>, PangoFontDescription*> cache;
-  auto key = std::make_tuple(font.family(), font.bold(), font.pointSize());
+  auto key = std::make_tuple(font.family(), font.bold(), font.renderedSize());
   auto& slot = cache[key];
   if (!slot) {
     slot = pango_font_description_new();
     pango_font_description_set_family(slot, font.family().c_str());
     pango_font_description_set_weight(slot, font.bold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(slot, std::max(font.pointSize(), 0.0) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(slot, std::max(font.renderedSize(), 0.0) * PANGO_SCALE);
   }
   return slot;
 }
@@ -167,7 +171,7 @@ Font Font::fontWithName(std::string_view name, double size) {
   const auto& map = fontMap();
   auto it = map.find(name);
   if (it != map.end() && familyInstalled(it->second.family)) {
-    return Font(std::string(name), size, it->second.family, it->second.bold, false);
+    return Font(std::string(name), size, it->second.family, it->second.bold, false, it->second.scale);
   }
   bool isSystemName = name == kSystemName || name == kBoldSystemName;
   Face face = systemFace(name == kBoldSystemName);
@@ -193,7 +197,7 @@ Font Font::withSize(double size) const {
 
 double Font::lineHeight() const {
   static std::map<std::tuple<std::string, bool, double>, double> cache;
-  auto key = std::make_tuple(_family, _bold, _pointSize);
+  auto key = std::make_tuple(_family, _bold, renderedSize());
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   PangoLayout* layout = measuringLayout();
   setLayoutText(layout, "", *this, -1);

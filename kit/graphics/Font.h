@@ -32,6 +32,9 @@ class Font {
   bool bold() const { return _bold; }
   // True when the name could not be honoured and the system font stands in.
   bool isFallback() const { return _fallback; }
+  // The size the installed face is drawn at: the point size times the font map's "scale" for this
+  // name (a stand-in face wider than the one the game was laid out for is drawn smaller).
+  double renderedSize() const { return _pointSize * _sizeScale; }
 
   // The height of one line box, in points.
   double lineHeight() const;
@@ -45,14 +48,20 @@ class Font {
   friend bool operator==(const Font&, const Font&) = default;
 
  private:
-  Font(std::string name, double size, std::string family, bool bold, bool fallback)
-      : _name(std::move(name)), _pointSize(size), _family(std::move(family)), _bold(bold), _fallback(fallback) {}
+  Font(std::string name, double size, std::string family, bool bold, bool fallback, double sizeScale = 1.0)
+      : _name(std::move(name)),
+        _pointSize(size),
+        _family(std::move(family)),
+        _bold(bold),
+        _fallback(fallback),
+        _sizeScale(sizeScale) {}
 
   std::string _name;
   double _pointSize = 17;
   std::string _family;
   bool _bold = false;
   bool _fallback = false;
+  double _sizeScale = 1.0;
 };
 
 }  // namespace kit::graphics

@@ -1,0 +1,194 @@
+#include "flow/MainViewController.h"
+
+#include "app/Settings.h"
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Preferences.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/BasicAnimation.h"
+#include "online/GameKitHelper.h"
+#include "playfield/GameView.h"
+#include "scores/EndGame.h"
+#include "scores/EnterHighScore.h"
+#include "scores/HighScoreTable.h"
+
+namespace popsheet {
+
+using kit::foundation::Bundle;
+using kit::foundation::NotificationCenter;
+using kit::graphics::Rect;
+using kit::ui::Application;
+using kit::ui::Button;
+using kit::ui::ViewAnimation;
+
+MainViewController::MainViewController() {
+  auto& center = NotificationCenter::defaultCenter();
+  center.addObserver(this, [this](const kit::foundation::Notification& n) { showFinalScore(n); },
+                     kGameOverNotification);
+  center.addObserver(this, [this](const kit::foundation::Notification&) { updateScores(); },
+                     kUpdateScoresNotification);
+}
+
+MainViewController::~MainViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  if (_listenForTaps) _listenForTaps->invalidate();
+}
+
+void MainViewController::loadView() {
+  ViewController::loadView();
+  kit::ui::View* root = view();
+  Rect b = root->bounds();
+
+  _highScoreView = std::make_shared<EndGame>(b);
+  _highScoreView->setParentContoller(this);
+
+  // The competition line on the board opens the paid edition's page; enabled only while the board shows.
+  auto storeArea = Button::buttonWithType(0);
+  storeArea->setFrame(Rect(32, 344, 258, 36));
+  storeArea->addTarget([this](Button*) { getPro(); }, kit::ui::ControlEvent::TouchUpInside);
+  _highScoreView->addSubview(storeArea);
+  storeArea->setEnabled(false);
+  _getPro = storeArea.get();
+
+  _gameView = std::make_shared<GameView>(b);
+  root->setBackgroundColor(kit::graphics::Color::viewFlipsideBackgroundColor());
+
+  auto gameLayer = std::make_shared<kit::ui::View>(b);
+  gameLayer->addSubview(_gameView);
+  root->addSubview(gameLayer);
+  _gameLayer = gameLayer.get();
+}
+
+bool MainViewController::shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
+
+void MainViewController::didReceiveMemoryWarning() { ViewController::didReceiveMemoryWarning(); }
+
+void MainViewController::getPro() {
+  kit::foundation::log("Try to open URL");
+  Application::sharedApplication().openURL(Settings::FullEditionStoreURL());
+}
+
+void MainViewController::addPlayAgainButton() {
+  _getPro->setEnabled(true);
+  auto button = Button::buttonWithType(0);
+  button->titleLabel()->setFont(kit::graphics::Font::fontWithName("SignPainter-HouseBrush", 20));
+  button->setTitle(Bundle::mainBundle().localizedStringForKey("Play Again"), kit::ui::ControlStateNormal);
+  button->setTitleEdgeInsets({3, 2, 0, 0});
+  button->setTitleColor(kit::graphics::Color::lightGrayColor(), kit::ui::ControlStateHighlighted);
+  button->setBackgroundImage(kit::graphics::Image::imageNamed("PlayAgain.png"), kit::ui::ControlStateNormal);
+  button->setBackgroundImage(kit::graphics::Image::imageNamed("PlayAgainHighlighted.png"),
+                             kit::ui::ControlStateHighlighted);
+  button->setFrame(Rect(63, 291, 194, 38));
+  button->layer().setOpacity(0);
+  button->addTarget([this](Button* sender) { playAgain(sender); }, kit::ui::ControlEvent::TouchUpInside);
+
+  ViewAnimation::beginAnimations("");
+  ViewAnimation::setAnimationDelay(0.5);
+  ViewAnimation::setAnimationDuration(0.5);
+  _highScoreView->insertSubview(button, 0);
+  button->layer().setOpacity(1);
+  ViewAnimation::commitAnimations();
+}
+
+void MainViewController::listenForTapsAgain() {
+  _listenForTaps.reset();
+  Application::sharedApplication().endIgnoringInteractionEvents();
+}
+
+void MainViewController::playAgain(Button* sender) {
+  Application::sharedApplication().beginIgnoringInteractionEvents();
+  _getPro->setEnabled(false);
+
+  ViewAnimation::beginAnimations("");
+  ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromLeft, _gameLayer, true);
+  GameView* field = _gameView.get();
+  ViewAnimation::setAnimationDidStop([field](const std::string&, bool) { field->startGame(); });
+  ViewAnimation::setAnimationDuration(1.0);
+  _highScoreView->removeFromSuperview();
+  _gameLayer->addSubview(_gameView);
+  sender->removeFromSuperview();
+  ViewAnimation::commitAnimations();
+
+  _gameView->setNeedsDisplay();
+}
+
+void MainViewController::showFinalScore(const kit::foundation::Notification& notification) {
+  int finalScore = 0;
+  if (notification.userInfo.is_object()) {
+    auto it = notification.userInfo.find(kFinalScoreKey);
+    if (it != notification.userInfo.end() && it->is_number()) finalScore = it->get<int>();
+  }
+
+  Application::sharedApplication().beginIgnoringInteractionEvents();
+  _listenForTaps = kit::foundation::RunLoop::main().performSelector([this] { listenForTapsAgain(); }, 0.3);
+  _gameView->playSound("horn");
+
+  ViewAnimation::beginAnimations("");
+  ViewAnimation::setAnimationDuration(0.85);
+  ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromRight, _gameLayer, true);
+  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); });
+  _highScoreView->setFinalScore(finalScore);
+  _gameView->resetGame();
+  _gameView->removeFromSuperview();
+  _gameLayer->addSubview(_highScoreView);
+  getHighScoreNameIfNecessary();
+  ViewAnimation::commitAnimations();
+
+  // The lifetime total of popped bubbles, and the achievements that follow from it.
+  auto& prefs = kit::foundation::Preferences::standardUserDefaults();
+  long long total = prefs.integerForKey(kTotalBubblesKey).value_or(0) + _gameView->popCount();
+  prefs.setInteger(total, kTotalBubblesKey);
+
+  const std::string stem = Settings::LeaderboardCategory();
+  double t = static_cast<double>(total);
+  reportAchievementIdentifier(stem + ".casual", static_cast<float>(t / 500.0 * 100.0), true);
+  if (total > 500) {
+    reportAchievementIdentifier(stem + ".serious", static_cast<float>(t / 5000.0 * 100.0), true);
+    if (total > 5000) reportAchievementIdentifier(stem + ".addicted", static_cast<float>(t / 50000.0 * 100.0), true);
+  }
+  if (_gameView->doubleCount() >= 10) reportAchievementIdentifier(stem + ".double", 100, false);
+
+  // Against the stored table, which does not hold this round's score yet.
+  auto stored = prefs.arrayForKey(HighScoreTable::kTopScoresKey);
+  if (stored && stored->size() >= 2) {
+    long long best = HighScoreTable::score((*stored)[0]).value_or(0);
+    if (best >= 201) {
+      long long s = _highScoreView->finalScore();
+      if (s == best) reportAchievementIdentifier(stem + ".consistent", 100, false);
+      if (s - best >= 21) reportAchievementIdentifier(stem + ".achiever", 100, false);
+    }
+  }
+}
+
+void MainViewController::getHighScoreNameIfNecessary() {
+  if (_highScoreView->positionForScore() == -1) {
+    GameKitHelper::sharedGameKitHelper().authenticateLocalPlayer();
+    return;
+  }
+  _enterScore = std::make_shared<EnterHighScore>();
+  _enterScore->setHighScoreView(_highScoreView.get());
+  _highScoreView->addSubview(_enterScore->viewPtr());
+}
+
+void MainViewController::updateScores() {
+  if (!_enterScore) return;
+  ViewAnimation::beginAnimations("FadingNewScore");
+  ViewAnimation::setAnimationDuration(0.5);
+  ViewAnimation::setAnimationDelay(0.2);
+  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); });
+  _enterScore->view()->setAlpha(0);
+  ViewAnimation::commitAnimations();
+}
+
+void MainViewController::scoredHasFaded() {
+  if (_enterScore) {
+    _enterScore->view()->removeFromSuperview();
+    _enterScore.reset();
+  }
+  _highScoreView->setNeedsDisplay();
+}
+
+}  // namespace popsheet

@@ -1,0 +1,61 @@
+#pragma once
+// The root controller: it owns the play field and the end-game board and shows one of them at a
+// time inside the game layer; it turns the screen over to the board when a round ends and back to
+// the sheet when the player asks for another round.
+
+#include <memory>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Timer.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ViewController.h"
+
+namespace popsheet {
+
+class EndGame;
+class EnterHighScore;
+class GameView;
+
+class MainViewController : public kit::ui::ViewController {
+ public:
+  static constexpr const char* kGameOverNotification = "Game Over";
+  static constexpr const char* kUpdateScoresNotification = "Update Scores";
+  static constexpr const char* kFinalScoreKey = "finalScore";
+  static constexpr const char* kTotalBubblesKey = "totalBubbles";
+
+  // initWithNibName:bundle: — registers the two observers.
+  MainViewController();
+  ~MainViewController() override;
+
+  void loadView() override;
+  bool shouldAutorotateToInterfaceOrientation(int orientation) override;
+  void didReceiveMemoryWarning() override;
+
+  void getPro();
+  void playAgain(kit::ui::Button* sender);
+  void addPlayAgainButton();
+  void listenForTapsAgain();
+
+  // The end of a round.
+  void showFinalScore(const kit::foundation::Notification& notification);
+  void getHighScoreNameIfNecessary();
+  void updateScores();
+  void scoredHasFaded();
+  void reportAchievementIdentifier(const std::string& identifier, float percentComplete, bool onceOnly);
+
+  GameView* gameView() const { return _gameView.get(); }
+  EndGame* highScoreView() const { return _highScoreView.get(); }
+  kit::ui::View* gameLayer() const { return _gameLayer; }
+  kit::ui::Button* getProButton() const { return _getPro; }
+  EnterHighScore* enterScore() const { return _enterScore.get(); }
+
+ private:
+  std::shared_ptr<GameView> _gameView;
+  std::shared_ptr<EndGame> _highScoreView;
+  kit::ui::View* _gameLayer = nullptr;  // held by the root view
+  kit::ui::Button* _getPro = nullptr;   // held by the board
+  std::shared_ptr<EnterHighScore> _enterScore;
+  std::shared_ptr<kit::foundation::Timer> _listenForTaps;  // the pending delayed call
+};
+
+}  // namespace popsheet

@@ -1,0 +1,48 @@
+#pragma once
+// Headless replay: the real game on the headless backend, driven by a script, in virtual time that
+// starts at 0 at launch. The script has one command a line; '#' starts a comment:
+//   wait S            advance time by S seconds (decimals allowed), running all that falls due
+//   tap X Y           a touch that begins and ends at screen point (X, Y) (status bar included)
+//   down N X Y        touch number N begins; move N X Y and up N X Y follow it
+//   type TEXT         the rest of the line typed into the first responder, one character an edit
+//   key return        the return key; key backspace
+//   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-')
+//   quit              stops (so does the end of the file)
+// The trace has one line per event, "T KIND DETAILS", T the virtual time with three decimals.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/backend/headless/HeadlessBackend.h"
+
+namespace kit::backend::headless {
+
+struct ReplayCommand {
+  enum class Kind { Wait, Tap, Down, Move, Up, Type, KeyReturn, KeyBackspace, Screenshot, Quit };
+  Kind kind = Kind::Quit;
+  double seconds = 0;
+  int touch = 0;
+  graphics::Point point;
+  std::string text;  // typed text or screenshot name
+  int line = 0;
+};
+
+// Parses SCRIPT; on a bad line returns nothing and sets ERROR to "line N: what is wrong".
+std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& script, std::string* error);
+
+struct ReplayOptions {
+  std::filesystem::path script;
+  std::optional<std::filesystem::path> screenshots;
+  std::optional<std::filesystem::path> trace;
+  Harness::Options harness;
+};
+
+// Runs LAUNCH at time 0 (it builds the game), then the script. Returns the process exit status:
+// 0, or 2 for a script that cannot be read or parsed, or 1 when a screenshot or the trace cannot be written.
+int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
+              const std::function<void()>& teardown = {});
+
+}  // namespace kit::backend::headless

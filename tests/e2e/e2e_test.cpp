@@ -1,0 +1,192 @@
+// The real program: headless replays through the command line, the desktop window under Xvfb with
+// mouse clicks from xdotool, and an installed copy.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs COMMAND through /bin/sh (the test's own fixed commands only) and collects stdout and stderr.
+Result run(const std::string& command) {
+  Result r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+int countContaining(const std::vector<std::string>& ls, const std::string& what) {
+  int n = 0;
+  for (auto& l : ls) n += l.find(what) != std::string::npos;
+  return n;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  popsheet::test::TempDir dir;
+  std::string env() const {
+    auto d = dir.path().string();
+    return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
+           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
+  }
+  fs::path script(const std::string& text) {
+    auto p = dir.path() / "script.txt";
+    std::ofstream(p) << text;
+    return p;
+  }
+};
+
+TEST_F(ProgramTest, HelpAndVersionPrintToStdoutAndExitZero) {
+  auto help = run(std::string(POPSHEET_BINARY) + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--headless --script FILE"), std::string::npos);
+  auto version = run(std::string(POPSHEET_BINARY) + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("popsheet ", 0), 0u);
+  EXPECT_EQ(run(std::string(POPSHEET_BINARY) + " --bogus").status, 2);
+}
+
+// Launch to the end of a first round and the board, replayed from a script.
+TEST_F(ProgramTest, ReplayPlaysAFirstRoundToTheBoard) {
+  auto s = script(
+      "wait 1\n"
+      "tap 32 93\n"
+      "tap 83 122   # the second column starts lower\n"
+      "tap 32 93    # popped already: nothing\n"
+      "down 1 134 93\nmove 1 185 122\nup 1 185 122\n"
+      "screenshot sheet\n"
+      "wait 44\n"
+      "wait 2\n"
+      "screenshot board\n");
+  auto shots = dir.path() / "shots";
+  auto trace = dir.path() / "trace.txt";
+  auto r = run(env() + POPSHEET_BINARY + " --headless --script " + s.string() + " --screenshots " + shots.string() +
+               " --trace " + trace.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto t = lines(slurp(trace));
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t[0], "0.000 touches ignore 1");
+  EXPECT_EQ(countContaining(t, "0.000 sound gunshot"), 1);
+  EXPECT_EQ(countContaining(t, "0.000 touches allow 0"), 1);
+  int pops = countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");
+  EXPECT_EQ(pops, 3);  // two taps and the touch that slid; the second tap on a popped bubble and the slide add none
+  EXPECT_EQ(countContaining(t, "40.000 sound tickin2"), 1);
+  EXPECT_EQ(countContaining(t, "44.000 sound tickin2"), 1);
+  EXPECT_EQ(countContaining(t, "45.000 sound horn"), 2);
+  EXPECT_EQ(countContaining(t, "45.000 notify Game Over {\"finalScore\":"), 1);
+  EXPECT_EQ(countContaining(t, "45.300 touches allow 0"), 1);
+  EXPECT_TRUE(fs::exists(shots / "sheet.png"));
+  EXPECT_TRUE(fs::exists(shots / "board.png"));
+}
+
+TEST_F(ProgramTest, ABadScriptIsRefusedWithItsLine) {
+  auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\nfly 2\n").string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("line 2: unknown command 'fly'"), std::string::npos) << r.output;
+}
+
+// The desktop window under Xvfb, clicked by xdotool; the trace says what happened.
+TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
+  if (run("command -v Xvfb && command -v xdotool").status != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
+  std::string display = ":" + std::to_string(90 + getpid() % 500);
+  pid_t xvfb = fork();
+  if (xvfb == 0) {
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1100x24", "-nolisten", "tcp", (char*)nullptr);
+    _exit(127);
+  }
+  auto stopX = [&] {
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+  };
+  std::string x = "DISPLAY=" + display + " ";
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) up = run(x + "xdotool getdisplaygeometry").status == 0;
+  if (!up) {
+    stopX();
+    FAIL() << "Xvfb did not start";
+  }
+  auto trace = dir.path() / "desktop-trace.txt";
+  std::string game = env() + x + "SDL_AUDIODRIVER=dummy " + POPSHEET_BINARY + " --scale 2 --window --trace " +
+                     trace.string() + " > " + (dir.path() / "desktop.log").string() + " 2>&1 & echo $!";
+  auto started = run(game);
+  pid_t gamePid = static_cast<pid_t>(std::stol(started.output));
+  auto window = run(x + "xdotool search --sync --onlyvisible --name Popsheet");
+  ASSERT_EQ(window.status, 0) << window.output;
+  std::string id = lines(window.output).back();
+  // Click the first bubble of the first three columns: screen points (32, 93), (83, 122), (134, 93) at scale 2.
+  for (auto [px, py] : std::vector<std::pair<int, int>>{{32, 93}, {83, 122}, {134, 93}}) {
+    run(x + "xdotool mousemove --window " + id + " " + std::to_string(px * 2) + " " + std::to_string(py * 2) +
+        " click 1");
+  }
+  // Give the game a moment to take the clicks, then close the window.
+  run(x + "xdotool sleep 0.5 windowclose " + id);
+  int status = 0;
+  for (int i = 0; i < 50 && waitpid(gamePid, &status, WNOHANG) == 0; ++i) run("sleep 0.1");
+  if (waitpid(gamePid, &status, WNOHANG) == 0) {
+    kill(gamePid, SIGKILL);
+    waitpid(gamePid, nullptr, 0);
+  }
+  stopX();
+  auto t = lines(slurp(trace));
+  EXPECT_GE(countContaining(t, " sound gunshot"), 1) << slurp(dir.path() / "desktop.log");
+  int pops = countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");
+  EXPECT_EQ(pops, 3) << slurp(trace);
+}
+
+// cmake --install into a folder: the installed program finds its resources, and the desktop
+// entry, the metainfo and the manual page are valid.
+TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
+  auto prefix = dir.path() / "prefix";
+  auto r = run("cmake --install " + std::string(POPSHEET_BUILD_DIR) + " --prefix " + prefix.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@2x.png"));
+  EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor/256x256/apps/org.popsheet.Popsheet.png"));
+  EXPECT_TRUE(fs::exists(prefix / "share/man/man6/popsheet.6"));
+  auto desktop = prefix / "share/applications/org.popsheet.Popsheet.desktop";
+  EXPECT_EQ(run("desktop-file-validate " + desktop.string()).status, 0);
+  auto meta = prefix / "share/metainfo/org.popsheet.Popsheet.metainfo.xml";
+  auto v = run("appstreamcli validate --no-net " + meta.string());
+  EXPECT_EQ(v.status, 0) << v.output;
+  auto trace = dir.path() / "installed-trace.txt";
+  auto played = run(env() + (prefix / "bin/popsheet").string() + " --headless --script " + script("wait 1\n").string() +
+                    " --trace " + trace.string());
+  EXPECT_EQ(played.status, 0) << played.output;
+  EXPECT_NE(slurp(trace).find("0.000 sound gunshot"), std::string::npos);
+}
+
+}  // namespace
