@@ -1,0 +1,111 @@
+#include "scores/EndGame.h"
+
+#include <string>
+
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Format.h"
+#include "kit/foundation/utf16.h"
+#include "kit/graphics/Canvas.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Font.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/GraphicsContext.h"
+
+namespace popsheet {
+
+using kit::foundation::Bundle;
+using kit::graphics::Color;
+using kit::graphics::Font;
+using kit::graphics::Image;
+using kit::graphics::LineBreakMode;
+using kit::graphics::Point;
+using kit::graphics::Rect;
+using kit::graphics::TextAlignment;
+
+namespace {
+
+constexpr const char* kHeaderFont = "SignPainter-HouseBrush";
+constexpr const char* kScoreFont = "DBLCDTempBlack";
+
+// A name of up to 18 UTF-16 units is drawn whole; a longer one as its first 17, cut on a character
+// boundary (16 units when the 17th would split a character).
+constexpr std::size_t kLongestWholeName = 18;
+constexpr std::size_t kShortenedName = 17;
+
+std::string localized(const char* key) { return Bundle::mainBundle().localizedStringForKey(key); }
+
+}  // namespace
+
+EndGame::EndGame(Rect frame) : View(frame) {
+  // The competition file's DataGrabber goes here: "proScores.txt", refreshed when older than 36 hours.
+
+  // The share button goes here, at (3, -3, 46, 44), when the platform offers a share sheet.
+
+  auto gameCenter = kit::ui::Button::buttonWithType(0);
+  gameCenter->setImage(Image::imageNamed(kGameCenterImage), kit::ui::ControlStateNormal);
+  gameCenter->setFrame(Rect(frame.width() - 45, 2, 38, 38));
+  // The button is the board's subview, so it never calls a board that is gone.
+  gameCenter->addTarget([this](kit::ui::Button*) { showLeaderboard(); }, kit::ui::ControlEvent::TouchUpInside);
+  addSubview(gameCenter);
+
+  // The ad banner goes here, waiting at (0, height) just below the board, above the buttons.
+
+  _highScores = HighScoreTable::load();
+}
+
+void EndGame::setFinalScore(std::int32_t finalScore) {
+  // The score report to Game Center goes here, before the board takes the score.
+  _finalScore = finalScore;
+  setNeedsDisplay();
+  // The banner's root view controller and a new ad request go here.
+}
+
+std::int32_t EndGame::positionForScore() const { return HighScoreTable::positionForScore(_highScores, _finalScore); }
+
+void EndGame::showLeaderboard() {
+  // Opens the Game Center leaderboard through parentContoller(); it comes with the online services.
+}
+
+void EndGame::drawRect(Rect) {
+  auto* canvas = kit::ui::currentContext();
+  if (!canvas) return;
+
+  canvas->drawImageAtPoint(Image::imageNamed(kBackdropImage).get(), Point{0, 0});
+
+  // Each colour stays in force until the next one is set.
+  const Font header = Font::fontWithName(kHeaderFont, 17);
+  canvas->setFillColor(Color::brownColor());
+  canvas->drawTextInRect(localized("RANK"), Rect(5, 87, 100, 30), header, LineBreakMode::Clip, TextAlignment::Center);
+  canvas->drawTextInRect(localized("PLAYER"), Rect(90, 87, 200, 30), header, LineBreakMode::Clip, TextAlignment::Left);
+  canvas->drawTextInRect(localized("SCORE"), Rect(130, 87, 150, 30), header, LineBreakMode::Clip, TextAlignment::Right);
+
+  canvas->setFillColor(Color::whiteColor());
+  canvas->drawTextInRect(localized("Final Score"), Rect(0, 12, 193, 30), Font::fontWithName(kHeaderFont, 24),
+                         LineBreakMode::Clip, TextAlignment::Right);
+
+  canvas->setFillColor(Color::colorWithRed(1, 0.61, 0, 1));
+  canvas->drawTextAtPoint(kit::format("%d", _finalScore), Point{203, 13}, Font::fontWithName(kScoreFont, 22));
+
+  const Font row = Font::boldSystemFontOfSize(18);
+  canvas->setFillColor(Color::darkGrayColor());
+  for (std::size_t i = 0; i < _highScores.size() && i < HighScoreTable::kMaximumEntries; ++i) {
+    const auto& entry = _highScores[i];
+    const double y = kFirstRowY + kRowSpacing * static_cast<double>(i);
+    canvas->drawTextInRect(kit::format("%d", i + 1), Rect(30, y, 50, 40), row, LineBreakMode::Clip,
+                           TextAlignment::Center);
+    if (auto name = HighScoreTable::name(entry)) {
+      if (kit::utf16::length(*name) > kLongestWholeName) *name = kit::utf16::prefix(*name, kShortenedName);
+      canvas->drawTextAtPoint(*name, Point{87, y}, row);
+    }
+    if (auto score = HighScoreTable::score(entry)) {
+      canvas->drawTextInRect(std::to_string(*score), Rect(180, y, 100, 40), row, LineBreakMode::Clip,
+                             TextAlignment::Right);
+    }
+  }
+
+  // The paid-edition message goes here, in the dark grey left in force: rect (83, 344, 186, 50),
+  // system font 11, word wrap.
+}
+
+}  // namespace popsheet

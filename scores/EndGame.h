@@ -1,0 +1,69 @@
+#pragma once
+// The end-game board: the view that replaces the sheet when a round ends. On its backdrop it draws
+// the round's final score and the local high-score table; along its top edge it carries the Game
+// Center button. The main screen controller builds it once, sets itself as the parent controller,
+// hands it each round's score and places its own controls on it (Play Again, the store-page tap
+// area, the name panel).
+//
+// The board keeps its fields across rounds. Its table is read from the preferences once, at
+// construction; from then on highScores() is the live table, changed in place by the name panel
+// (HighScoreTable::insert) and drawn from at every redraw. Main thread only.
+
+#include <cstdint>
+#include <utility>
+
+#include "kit/graphics/Geometry.h"
+#include "kit/ui/View.h"
+#include "scores/HighScoreTable.h"
+
+namespace kit::ui {
+class ViewController;
+}
+
+namespace popsheet {
+
+class EndGame : public kit::ui::View {
+ public:
+  static constexpr const char* kBackdropImage = "HighScores.png";
+  static constexpr const char* kGameCenterImage = "Game-Center";
+  // The first table row's top edge and the distance between rows, in the board's points.
+  static constexpr double kFirstRowY = 114;
+  static constexpr double kRowSpacing = 33;
+
+  // initWithFrame: lays out the buttons and loads the table (HighScoreTable::load). FRAME is the
+  // main controller's root view bounds; the Game Center button sits at (width - 45, 2).
+  explicit EndGame(kit::graphics::Rect frame);
+
+  // The score of the round that ended last; 0 until the first round ends.
+  std::int32_t finalScore() const { return _finalScore; }
+  // The round-end entry point: stores the score and redraws the board.
+  void setFinalScore(std::int32_t finalScore);
+
+  // The live table, not a copy: the name panel inserts through it.
+  HighScoreList& highScores() { return _highScores; }
+  const HighScoreList& highScores() const { return _highScores; }
+  void setHighScores(HighScoreList highScores) { _highScores = std::move(highScores); }
+
+  // The index at which finalScore() would enter the table, or -1 (HighScoreTable::positionForScore).
+  std::int32_t positionForScore() const;
+
+  // The controller that presents on the board's behalf (leaderboard, share sheet, the ad's screens).
+  // Not owned: the main controller owns the board and outlives it.
+  kit::ui::ViewController* parentContoller() const { return _parentContoller; }
+  void setParentContoller(kit::ui::ViewController* parentContoller) { _parentContoller = parentContoller; }
+
+  // Draws the whole board every time; RECT is not used.
+  void drawRect(kit::graphics::Rect rect) override;
+
+  // The Game Center button's action.
+  void showLeaderboard();
+
+ private:
+  std::int32_t _finalScore = 0;
+  HighScoreList _highScores;
+  // bannerView (the ad slot) and proScores (the competition file) join here with their features;
+  // the destructor will then detach the banner and abort the file's transfer.
+  kit::ui::ViewController* _parentContoller = nullptr;
+};
+
+}  // namespace popsheet
