@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     options.harness.screenHeight = args.tall ? 568 : 480;
     options.harness.scale = args.scale ? args.scale : 2;
     options.harness.captureLog = false;
+    options.harness.freshPreferences = false;
     return kit::backend::headless::runReplay(
         options, [&] { delegate->applicationDidFinishLaunching(); }, [&] { delegate.reset(); });
   }

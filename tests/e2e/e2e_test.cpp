@@ -145,8 +145,12 @@ TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
                      trace.string() + " > " + (dir.path() / "desktop.log").string() + " 2>&1 & echo $!";
   auto started = run(game);
   pid_t gamePid = static_cast<pid_t>(std::stol(started.output));
-  auto window = run(x + "xdotool search --sync --onlyvisible --name Popsheet");
-  ASSERT_EQ(window.status, 0) << window.output;
+  auto window = run(x + "timeout 30 xdotool search --sync --onlyvisible --name Popsheet");
+  if (window.status != 0) {
+    kill(gamePid, SIGKILL);
+    stopX();
+    FAIL() << "no window: " << window.output << slurp(dir.path() / "desktop.log");
+  }
   std::string id = lines(window.output).back();
   // Click the first bubble of the first three columns: screen points (32, 93), (83, 122), (134, 93) at scale 2.
   for (auto [px, py] : std::vector<std::pair<int, int>>{{32, 93}, {83, 122}, {134, 93}}) {

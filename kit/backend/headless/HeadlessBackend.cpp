@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Preferences.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
@@ -77,6 +78,10 @@ Harness::Harness(Options options) : _options(options), _clock(options.start) {
     addTrace("notify", n.name + " " + (n.userInfo.is_null() ? std::string("{}") : n.userInfo.dump()));
   });
   foundation::Preferences::resetStandardUserDefaults();
+  if (options.freshPreferences) {
+    std::error_code ec;
+    std::filesystem::remove(foundation::Paths::configDirectory() / "preferences.json", ec);
+  }
 }
 
 Harness::~Harness() {

@@ -63,6 +63,8 @@ class Harness final : public Backend {
     double scale = 2;           // pixels per point of frames and backing stores
     double start = 0;           // the virtual clock's reading at launch
     bool captureLog = true;     // keep log lines off stderr (they are in log() and the trace)
+    // Start from no preferences at all, as on a first launch (tests); a replay keeps the user's.
+    bool freshPreferences = true;
   };
 
   Harness();
