@@ -20,6 +20,7 @@ struct Art {
 std::vector<Art> bubbleArt();  // the sheet: whole and popped bubbles, bonus badges, the start banner
 std::vector<Art> boardArt();   // header strip, end-game board, buttons, name panel pieces
 std::vector<Art> iconArt();    // the board's two icon buttons and the shared award picture
+std::vector<Art> adArt();      // the house ads: banners that promote the paid edition
 
 // A whole bubble dome of radius r centred on (cx, cy), as it sits on the board's blue.
 void drawWholeBubble(cairo_t* cr, const Canvas& canvas, double cx, double cy, double r);

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = true;
-  for (const auto& list : {art::bubbleArt(), art::boardArt(), art::iconArt()}) {
+  for (const auto& list : {art::bubbleArt(), art::boardArt(), art::iconArt(), art::adArt()}) {
     for (const art::Art& a : list) {
       ok = render(a, 1, out / (a.name + ".png")) && ok;
       ok = render(a, 2, out / (a.name + "@2x.png")) && ok;
