@@ -9,8 +9,13 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
+#include "app/Settings.h"
+#include "kit/foundation/Log.h"
+#include "kit/services/share/ActivityViewController.h"
+#include "kit/ui/BasicAnimation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
+#include "kit/ui/ViewController.h"
 
 namespace popsheet {
 
@@ -40,7 +45,13 @@ std::string localized(const char* key) { return Bundle::mainBundle().localizedSt
 EndGame::EndGame(Rect frame) : View(frame) {
   // The competition file's DataGrabber goes here: "proScores.txt", refreshed when older than 36 hours.
 
-  // The share button goes here, at (3, -3, 46, 44), when the platform offers a share sheet.
+  if (kit::services::share::ActivityViewController::isAvailable()) {
+    auto shareButton = kit::ui::Button::buttonWithType(0);
+    shareButton->setImage(Image::imageNamed(kShareImage), kit::ui::ControlStateNormal);
+    shareButton->setFrame(Rect(3, -3, 46, 44));
+    shareButton->addTarget([this](kit::ui::Button*) { share(); }, kit::ui::ControlEvent::TouchUpInside);
+    addSubview(shareButton);
+  }
 
   auto gameCenter = kit::ui::Button::buttonWithType(0);
   gameCenter->setImage(Image::imageNamed(kGameCenterImage), kit::ui::ControlStateNormal);
@@ -49,16 +60,68 @@ EndGame::EndGame(Rect frame) : View(frame) {
   gameCenter->addTarget([this](kit::ui::Button*) { showLeaderboard(); }, kit::ui::ControlEvent::TouchUpInside);
   addSubview(gameCenter);
 
-  // The ad banner goes here, waiting at (0, height) just below the board, above the buttons.
+  // The banner waits just below the board's bottom edge until an ad arrives.
+  _bannerView = std::make_shared<kit::services::ads::BannerView>(kit::services::ads::kAdSizeSmartBannerPortrait,
+                                                                 Point{0, frame.height()});
+  _bannerView->setAdUnitID(Settings::AdUnitIdentifier());
+  _bannerView->setHouseAdURL(Settings::FullEditionStoreURL());
+  _bannerView->setDelegate(this);
+  addSubview(_bannerView);
 
   _highScores = HighScoreTable::load();
+}
+
+EndGame::~EndGame() {
+  // The banner must not report to a board that is going.
+  if (_bannerView) _bannerView->setDelegate(nullptr);
+  _bannerView.reset();
 }
 
 void EndGame::setFinalScore(std::int32_t finalScore) {
   // The score report to Game Center goes here, before the board takes the score.
   _finalScore = finalScore;
   setNeedsDisplay();
-  // The banner's root view controller and a new ad request go here.
+  _bannerView->setRootViewController(_parentContoller);
+  _bannerView->loadRequest(kit::services::ads::Request::request());
+}
+
+void EndGame::adViewDidReceiveAd(kit::services::ads::BannerView&) {
+  kit::ui::ViewAnimation::beginAnimations(kBannerSlideAnimation);
+  Rect f = _bannerView->frame();
+  _bannerView->setFrame(Rect(0, frame().height() - f.height(), f.width(), f.height()));
+  kit::ui::ViewAnimation::commitAnimations();
+}
+
+void EndGame::adViewDidFailToReceiveAdWithError(kit::services::ads::BannerView&, const kit::services::ads::Error&) {
+  kit::foundation::log(kAdFailedLog);
+}
+
+std::shared_ptr<Image> EndGame::sharePicture() const {
+  kit::ui::beginImageContext({263, 263}, 1.0);
+  auto* canvas = kit::ui::currentContext();
+  canvas->drawImageAtPoint(Image::imageNamed(kAwardImage).get(), Point{0, 0});
+  canvas->setFillColor(Color::colorWithRed(0.01, 0.235, 0.39, 1.0));
+  canvas->save();
+  canvas->setShadow({0, -2}, 3, Color::whiteColor());
+  // The box is 258 wide, not the picture's 263: the score centres on x = 129, and a score too wide
+  // for it is cut at its edges, never wrapped or shortened.
+  canvas->drawTextInRect(kit::format("%d", _finalScore), Rect(0, 69, 258, 94), Font::boldSystemFontOfSize(48),
+                         LineBreakMode::Clip, TextAlignment::Center);
+  canvas->restore();
+  auto picture = kit::ui::getImageFromCurrentImageContext();
+  kit::ui::endImageContext();
+  return picture;
+}
+
+void EndGame::share() {
+  namespace share = kit::services::share;
+  share::URL link{Settings::FreeEditionStoreURL()};
+  auto picture = sharePicture();
+  share::Text message{kit::format(kShareMessageFormat, _finalScore)};
+  auto sheet = share::ActivityViewController::initWithActivityItems({message, link, picture}, nullptr);
+  sheet->setExcludedActivityTypes({share::ActivityType::Print, share::ActivityType::CopyToPasteboard,
+                                   share::ActivityType::AssignToContact, share::ActivityType::SaveToCameraRoll});
+  if (_parentContoller) _parentContoller->presentViewController(sheet, true);
 }
 
 std::int32_t EndGame::positionForScore() const { return HighScoreTable::positionForScore(_highScores, _finalScore); }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "kit/graphics/Geometry.h"
+#include "kit/services/ads/BannerView.h"
 #include "kit/ui/View.h"
 #include "scores/HighScoreTable.h"
 
@@ -22,10 +23,15 @@ class ViewController;
 
 namespace popsheet {
 
-class EndGame : public kit::ui::View {
+class EndGame : public kit::ui::View, public kit::services::ads::BannerViewDelegate {
  public:
   static constexpr const char* kBackdropImage = "HighScores.png";
   static constexpr const char* kGameCenterImage = "Game-Center";
+  static constexpr const char* kShareImage = "shareIcon";
+  static constexpr const char* kAwardImage = "award.png";
+  static constexpr const char* kShareMessageFormat = "I just scored %d pops in #PopsheetFREE ";
+  static constexpr const char* kBannerSlideAnimation = "BannerSlide";
+  static constexpr const char* kAdFailedLog = "Failed to receive ad";
   // The first table row's top edge and the distance between rows, in the board's points.
   static constexpr double kFirstRowY = 114;
   static constexpr double kRowSpacing = 33;
@@ -33,6 +39,7 @@ class EndGame : public kit::ui::View {
   // initWithFrame: lays out the buttons and loads the table (HighScoreTable::load). FRAME is the
   // main controller's root view bounds; the Game Center button sits at (width - 45, 2).
   explicit EndGame(kit::graphics::Rect frame);
+  ~EndGame() override;
 
   // The score of the round that ended last; 0 until the first round ends.
   std::int32_t finalScore() const { return _finalScore; }
@@ -57,6 +64,15 @@ class EndGame : public kit::ui::View {
 
   // The Game Center button's action.
   void showLeaderboard();
+  void share();
+  // The score picture that share() hands to the sheet: 263 x 263 at scale 1.
+  std::shared_ptr<kit::graphics::Image> sharePicture() const;
+
+  // The ad banner's reports.
+  void adViewDidReceiveAd(kit::services::ads::BannerView& view) override;
+  void adViewDidFailToReceiveAdWithError(kit::services::ads::BannerView& view,
+                                         const kit::services::ads::Error& error) override;
+  kit::services::ads::BannerView* bannerView() const { return _bannerView.get(); }
 
  private:
   std::int32_t _finalScore = 0;
@@ -64,6 +80,7 @@ class EndGame : public kit::ui::View {
   // bannerView (the ad slot) and proScores (the competition file) join here with their features;
   // the destructor will then detach the banner and abort the file's transfer.
   kit::ui::ViewController* _parentContoller = nullptr;
+  std::shared_ptr<kit::services::ads::BannerView> _bannerView;
 };
 
 }  // namespace popsheet

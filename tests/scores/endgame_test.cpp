@@ -236,7 +236,7 @@ TEST_F(EndGameTest, NewEntryInTheLiveTableShowsAtTheNextRedraw) {
   EXPECT_EQ(board->positionForScore(), -1);
 }
 
-TEST_F(EndGameTest, GameCenterButtonSitsFortyFivePointsFromTheRightEdge) {
+TEST_F(EndGameTest, ShareAndGameCenterButtonsSitAtTheTopCorners) {
   for (double width : {320.0, 300.0}) {
     SCOPED_TRACE(width);
     show(std::nullopt, Rect(0, 20, width, 460));
@@ -244,9 +244,10 @@ TEST_F(EndGameTest, GameCenterButtonSitsFortyFivePointsFromTheRightEdge) {
     for (auto& v : board->subviews()) {
       if (auto* b = dynamic_cast<kit::ui::Button*>(v.get())) buttons.push_back(b);
     }
-    ASSERT_EQ(buttons.size(), 1u);  // no share button yet
-    EXPECT_EQ(buttons[0]->frame(), Rect(width - 45, 2, 38, 38));
-    EXPECT_NE(buttons[0]->imageForState(kit::ui::ControlStateNormal), nullptr);
+    ASSERT_EQ(buttons.size(), 2u);  // this platform has a share sheet: share first, then Game Center
+    EXPECT_EQ(buttons[0]->frame(), Rect(3, -3, 46, 44));
+    EXPECT_EQ(buttons[1]->frame(), Rect(width - 45, 2, 38, 38));
+    for (auto* b : buttons) EXPECT_NE(b->imageForState(kit::ui::ControlStateNormal), nullptr);
     board->removeFromSuperview();
   }
 }
