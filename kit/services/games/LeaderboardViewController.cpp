@@ -1,0 +1,173 @@
+#include "kit/services/games/LeaderboardViewController.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Clock.h"
+#include "kit/graphics/Font.h"
+#include "kit/services/games/Achievement.h"
+#include "kit/services/games/Delivery.h"
+#include "kit/services/games/LeaderboardView.h"
+#include "kit/services/games/LocalPlayer.h"
+#include "kit/services/games/Store.h"
+#include "kit/services/games/TextFitting.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Screen.h"
+
+namespace kit::services::games {
+
+namespace {
+
+constexpr std::array<const char*, 3> kScopeTitleKeys = {"Today", "This Week", "All Time"};
+
+static_assert(LeaderboardViewController::kRowCount == LeaderboardView::kRowCount);
+
+std::string localized(const char* key) { return foundation::Bundle::mainBundle().localizedStringForKey(key); }
+
+// A translation may be longer than the English the button was sized for: it gets a smaller font.
+void setFittedTitle(ui::Button& button, const std::string& title, const graphics::Font& font, double minimumSize) {
+  FittedText fitted = fitText(title, font, button.bounds().width() - 8, minimumSize);
+  button.titleLabel()->setFont(fitted.font);
+  button.titleLabel()->setTextAlignment(graphics::TextAlignment::Center);
+  button.setTitle(fitted.text, ui::ControlStateNormal);
+}
+
+}  // namespace
+
+LeaderboardViewController::LeaderboardViewController() = default;
+LeaderboardViewController::~LeaderboardViewController() = default;
+
+double LeaderboardViewController::startOfScope(TimeScope scope, double now) {
+  switch (scope) {
+    case TimeScope::Today: {
+      std::time_t t = static_cast<std::time_t>(std::floor(now));
+      std::tm local{};
+      localtime_r(&t, &local);
+      local.tm_hour = 0;
+      local.tm_min = 0;
+      local.tm_sec = 0;
+      local.tm_isdst = -1;  // midnight may lie on the other side of a daylight-saving change
+      return static_cast<double>(std::mktime(&local));
+    }
+    case TimeScope::Week:
+      return now - 7 * 24 * 60 * 60;
+    case TimeScope::AllTime:
+      break;
+  }
+  return std::numeric_limits<double>::lowest();
+}
+
+std::string_view LeaderboardViewController::scopeName(TimeScope scope) {
+  switch (scope) {
+    case TimeScope::Today:
+      return "today";
+    case TimeScope::Week:
+      return "week";
+    case TimeScope::AllTime:
+      break;
+  }
+  return "alltime";
+}
+
+void LeaderboardViewController::setTimeScope(TimeScope scope) {
+  if (scope == _timeScope) return;
+  _timeScope = scope;
+  if (isViewLoaded()) reloadData();
+}
+
+void LeaderboardViewController::setCategory(std::string category) {
+  if (category == _category) return;
+  _category = std::move(category);
+  if (isViewLoaded()) reloadData();
+}
+
+void LeaderboardViewController::loadView() {
+  _board = std::make_shared<LeaderboardView>(ui::Screen::applicationFrame());
+  _board->setTitle(localized("Leaderboard"));
+  _board->setAchievementsTitle(localized("Achievements"));
+
+  // The buttons live in the view, which may outlive this controller: they reach it through a weak link.
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  auto done = ui::Button::buttonWithType(0);
+  done->setFrame(LeaderboardView::doneButtonFrame());
+  setFittedTitle(*done, localized("Done"), graphics::Font::boldSystemFontOfSize(15), 11);
+  done->setTitleColor(LeaderboardView::doneTitleColor(), ui::ControlStateNormal);
+  done->setTitleColor(LeaderboardView::doneTitleColor().withAlpha(0.5), ui::ControlStateHighlighted);
+  done->addTarget(
+      [weak](ui::Button*) {
+        if (auto self = std::static_pointer_cast<LeaderboardViewController>(weak.lock())) self->doneButtonPressed();
+      },
+      ui::ControlEvent::TouchUpInside);
+  _board->addSubview(done);
+
+  for (int i = 0; i < LeaderboardView::kScopeCount; ++i) {
+    auto button = ui::Button::buttonWithType(0);
+    button->setFrame(LeaderboardView::scopeButtonFrame(i));
+    setFittedTitle(*button, localized(kScopeTitleKeys[i]), graphics::Font::boldSystemFontOfSize(13), 10);
+    auto scope = static_cast<TimeScope>(i);
+    button->addTarget(
+        [weak, scope](ui::Button*) {
+          if (auto self = std::static_pointer_cast<LeaderboardViewController>(weak.lock()))
+            self->scopeButtonPressed(scope);
+        },
+        ui::ControlEvent::TouchUpInside);
+    _board->addSubview(button);
+    _scopeButtons[i] = button;
+  }
+  setView(_board);
+}
+
+void LeaderboardViewController::viewDidLoad() { reloadData(); }
+
+void LeaderboardViewController::reloadData() {
+  auto& store = Store::shared();
+  auto& player = LocalPlayer::localPlayer();
+  std::optional<Store::Failure> failure;
+
+  std::string category = _category;
+  if (category.empty()) failure = store.defaultCategory(player.playerID(), category);
+  detail::trace("leaderboard " + (category.empty() ? std::string("-") : category) + " " +
+                std::string(scopeName(_timeScope)));
+
+  std::vector<ScoreRecord> scores;
+  if (!failure && !category.empty()) {
+    failure =
+        store.bestScores(category, startOfScope(_timeScope, foundation::Clock::current().now()), kRowCount, scores);
+  }
+  std::vector<AchievementRecord> achievements;
+  if (!failure) failure = store.achievements(player.playerID(), achievements);
+  if (failure) detail::trace("error leaderboard " + failure->what);
+
+  std::vector<LeaderboardView::Row> rows;
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    rows.push_back({static_cast<int>(i) + 1, scores[i].alias, std::to_string(scores[i].value),
+                    scores[i].playerID == player.playerID()});
+  }
+  std::vector<LeaderboardView::AchievementItem> items;
+  for (auto& a : achievements)
+    items.push_back({Achievement::localizedTitle(a.identifier), a.percentComplete, a.completed});
+
+  int selected = static_cast<int>(_timeScope);
+  _board->setRows(std::move(rows));
+  _board->setAchievements(std::move(items));
+  _board->setSelectedScope(selected);
+  for (int i = 0; i < LeaderboardView::kScopeCount; ++i) {
+    _scopeButtons[i]->setTitleColor(LeaderboardView::scopeTitleColor(i == selected), ui::ControlStateNormal);
+    _scopeButtons[i]->setTitleColor(LeaderboardView::scopeTitleColor(i == selected).withAlpha(0.5),
+                                    ui::ControlStateHighlighted);
+  }
+}
+
+void LeaderboardViewController::scopeButtonPressed(TimeScope scope) { setTimeScope(scope); }
+
+void LeaderboardViewController::doneButtonPressed() {
+  if (_leaderboardDelegate) {
+    _leaderboardDelegate->leaderboardViewControllerDidFinish(*this);
+  } else {
+    dismissViewControllerAnimated(true);
+  }
+}
+
+}  // namespace kit::services::games

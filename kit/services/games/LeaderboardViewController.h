@@ -1,0 +1,81 @@
+#pragma once
+// The leaderboard screen, presented modally by the game: the best score reports of one category for
+// today, this week or all time, the local player's achievements, and a Done button that tells the
+// delegate (the game dismisses the screen then).
+//
+// The list is read from the store when the view is loaded (that is when the screen is shown) and
+// again when the scope or the category changes; each read traces
+// "games leaderboard CATEGORY SCOPE" (SCOPE today, week or alltime). A store that fails shows
+// empty lists and traces "games error leaderboard WHAT".
+//
+// Hold the controller in a shared_ptr (presenting it takes one): its buttons reach it through a weak
+// link, so a button pressed after the controller has gone does nothing.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/ui/ViewController.h"
+
+namespace kit::ui {
+class Button;
+}
+
+namespace kit::services::games {
+
+class LeaderboardView;
+class LeaderboardViewController;
+
+enum class TimeScope { Today = 0, Week = 1, AllTime = 2 };
+
+class LeaderboardViewControllerDelegate {
+ public:
+  virtual ~LeaderboardViewControllerDelegate() = default;
+  // The player pressed Done.
+  virtual void leaderboardViewControllerDidFinish(LeaderboardViewController& viewController) = 0;
+};
+
+class LeaderboardViewController : public ui::ViewController {
+ public:
+  static constexpr int kRowCount = 10;
+
+  LeaderboardViewController();
+  ~LeaderboardViewController() override;
+
+  // Not owned: the delegate outlives the screen or clears itself with nullptr. Without a delegate,
+  // Done dismisses the screen itself.
+  LeaderboardViewControllerDelegate* leaderboardDelegate() const { return _leaderboardDelegate; }
+  void setLeaderboardDelegate(LeaderboardViewControllerDelegate* delegate) { _leaderboardDelegate = delegate; }
+  // The scope the screen opens on (today unless set); the player can switch.
+  TimeScope timeScope() const { return _timeScope; }
+  void setTimeScope(TimeScope scope);
+  // The leaderboard shown; empty means the local player's default one (the category of the latest
+  // report that asked to set it).
+  const std::string& category() const { return _category; }
+  void setCategory(std::string category);
+
+  // The first moment a scope covers, seen at NOW: local midnight for today, seven days back for a
+  // week, the beginning of time for all time.
+  static double startOfScope(TimeScope scope, double now);
+  static std::string_view scopeName(TimeScope scope);
+
+  void loadView() override;
+  void viewDidLoad() override;
+
+  // For tests: the drawing (nullptr before the view is loaded).
+  LeaderboardView* leaderboardView() const { return _board.get(); }
+
+ private:
+  void reloadData();
+  void scopeButtonPressed(TimeScope scope);
+  void doneButtonPressed();
+
+  LeaderboardViewControllerDelegate* _leaderboardDelegate = nullptr;
+  TimeScope _timeScope = TimeScope::Today;
+  std::string _category;
+  std::shared_ptr<LeaderboardView> _board;
+  std::array<std::shared_ptr<ui::Button>, 3> _scopeButtons;
+};
+
+}  // namespace kit::services::games

@@ -1,0 +1,342 @@
+// The leaderboard screen as the player sees it, read back from rendered frames (screen points: the
+// screen's view starts below the 20-point status bar): rows by scope, the local player's rows set
+// apart, the achievements, the Done button, and a store that fails.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/backend/headless/HeadlessBackend.h"
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Clock.h"
+#include "kit/graphics/Color.h"
+#include "kit/graphics/Image.h"
+#include "kit/services/games/LeaderboardView.h"
+#include "kit/services/games/LeaderboardViewController.h"
+#include "kit/services/games/LocalPlayer.h"
+#include "kit/services/games/Score.h"
+#include "kit/services/games/Store.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+#include "tests/kit/services/games/GamesTestSupport.h"
+
+using kit::backend::headless::Frame;
+using kit::backend::headless::Harness;
+using kit::graphics::Color;
+using kit::graphics::Rect;
+using kit::services::games::LeaderboardView;
+using kit::services::games::LeaderboardViewController;
+using kit::services::games::LeaderboardViewControllerDelegate;
+using kit::services::games::LocalPlayer;
+using kit::services::games::ScoreRecord;
+using kit::services::games::Store;
+using kit::services::games::TimeScope;
+namespace Screen = kit::ui::Screen;
+using namespace games_test;
+
+namespace {
+
+constexpr double kHour = 3600;
+const Color kGold = Color::colorWithRed(0.980, 0.765, 0.275, 1);
+
+// Noon of a fixed day in the local time zone, so "today" has twelve hours behind it.
+double localNoon() {
+  std::tm noon{};
+  noon.tm_year = 2026 - 1900;
+  noon.tm_mon = 2;
+  noon.tm_mday = 11;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  return static_cast<double>(std::mktime(&noon));
+}
+
+double localMidnight() { return localNoon() - 12 * kHour; }  // no daylight-saving change that morning
+
+Harness::Options atNoon() {
+  Harness::Options options;
+  options.start = localNoon();
+  return options;
+}
+
+struct Row {
+  std::string rank, player, score;
+  bool setApart = false;
+  friend bool operator==(const Row&, const Row&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << "{" << r.rank << " | " << r.player << " | " << r.score << (r.setApart ? " | local" : "") << "}";
+  }
+};
+
+class Delegate : public LeaderboardViewControllerDelegate {
+ public:
+  std::vector<LeaderboardViewController*> finished;
+  bool dismiss = true;
+  void leaderboardViewControllerDidFinish(LeaderboardViewController& controller) override {
+    finished.push_back(&controller);
+    if (dismiss) controller.dismissViewControllerAnimated(true);
+  }
+};
+
+class LeaderboardTest : public ::testing::Test {
+ protected:
+  Harness harness{atNoon()};
+  StoreFile file;
+  std::shared_ptr<kit::ui::Window> window = std::make_shared<kit::ui::Window>(Screen::bounds());
+  std::shared_ptr<kit::ui::ViewController> root = std::make_shared<kit::ui::ViewController>();
+  Delegate delegate;
+  const std::string local = LocalPlayer::localPlayer().alias();
+
+  void SetUp() override {
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+  }
+
+  void seed(const std::string& alias, std::int64_t value, double time, const std::string& category = "board") {
+    std::string player = alias == local ? LocalPlayer::localPlayer().playerID() : "local:" + alias;
+    ASSERT_FALSE(Store::shared().insertScore({category, player, alias, value, 0, time, false}));
+  }
+
+  std::shared_ptr<LeaderboardViewController> show(TimeScope scope, const std::string& category = "board") {
+    auto board = std::make_shared<LeaderboardViewController>();
+    board->setLeaderboardDelegate(&delegate);
+    board->setTimeScope(scope);
+    board->setCategory(category);
+    root->presentViewController(board, false);
+    return board;
+  }
+
+  // The score rows on screen: rank, player and score by their row's band, and whether the row is
+  // set apart (the gold marker at its left end and the name in bold).
+  std::vector<Row> rowsOf(const Frame& frame) {
+    std::map<int, Row> rows;
+    std::map<int, bool> boldName;
+    for (const auto& t : frame.texts) {
+      for (int i = 0; i < LeaderboardView::kRowCount; ++i) {
+        Rect band = LeaderboardView::rowFrame(i).offset(0, Screen::kStatusBarHeight);
+        if (t.rect.midY() < band.minY() || t.rect.midY() >= band.maxY()) continue;
+        Row& row = rows[i];
+        if (t.layoutRect.midX() < 48) {
+          row.rank = t.text;
+        } else if (t.layoutRect.midX() < 200) {
+          row.player = t.text;
+          boldName[i] = t.fontName == "System-Bold";
+        } else {
+          row.score = t.text;
+        }
+      }
+    }
+    std::vector<Row> out;
+    const double s = frame.image->scale();
+    for (auto& [i, row] : rows) {
+      Rect band = LeaderboardView::rowFrame(i).offset(0, Screen::kStatusBarHeight);
+      Color marker = frame.image->pixelAt(static_cast<int>(7.5 * s), static_cast<int>(band.midY() * s));
+      row.setApart = marker.isClose(kGold, 0.08);
+      EXPECT_EQ(boldName[i], row.setApart) << row;
+      out.push_back(row);
+    }
+    return out;
+  }
+
+  void tapScope(int index) {
+    Rect button = LeaderboardView::scopeButtonFrame(index).offset(0, Screen::kStatusBarHeight);
+    harness.tap(button.midX(), button.midY());
+  }
+
+  void tapDone() {
+    Rect button = LeaderboardView::doneButtonFrame().offset(0, Screen::kStatusBarHeight);
+    harness.tap(button.midX(), button.midY());
+  }
+};
+
+TEST_F(LeaderboardTest, RowsFollowTheScopeBestFirstWithTheLocalPlayersSetApart) {
+  const double now = localNoon();
+  seed(local, 150, now - 1 * kHour);
+  seed("Ada", 900, now - 13 * kHour);   // yesterday evening
+  seed("Grace", 300, localMidnight());  // the first moment of today
+  seed("Linus", 500, localMidnight() - 1);
+  seed(local, 700, now - 72 * kHour);
+  seed("Ken", 1000, now - 8 * 24 * kHour);  // older than a week
+  seed("Ada", 5000, now, "another.board");
+
+  const std::vector<Row> today = {{"1", "Grace", "300"}, {"2", local, "150", true}};
+  const std::vector<Row> week = {{"1", "Ada", "900"},
+                                 {"2", local, "700", true},
+                                 {"3", "Linus", "500"},
+                                 {"4", "Grace", "300"},
+                                 {"5", local, "150", true}};
+  std::vector<Row> allTime = week;
+  allTime.insert(allTime.begin(), Row{"0", "Ken", "1000"});
+  for (int i = 0; i < static_cast<int>(allTime.size()); ++i) allTime[i].rank = std::to_string(i + 1);
+
+  show(TimeScope::Week);
+  Frame frame = harness.render();
+  EXPECT_EQ(rowsOf(frame), week);
+  // The scope it opened on is the lit one: its title is dark on gold, the others light.
+  ASSERT_NE(frame.find("This Week"), nullptr);
+  ASSERT_NE(frame.find("Today"), nullptr);
+  EXPECT_LT(frame.find("This Week")->color.red, 0.3);
+  EXPECT_GT(frame.find("Today")->color.red, 0.8);
+
+  tapScope(0);
+  EXPECT_EQ(rowsOf(harness.render()), today);
+  tapScope(2);
+  frame = harness.render();
+  EXPECT_EQ(rowsOf(frame), allTime);
+  EXPECT_LT(frame.find("All Time")->color.red, 0.3);
+
+  EXPECT_EQ(harness.traceOf("games"),
+            (std::vector<std::string>{"games leaderboard board week", "games leaderboard board today",
+                                      "games leaderboard board alltime"}));
+}
+
+TEST_F(LeaderboardTest, OnlyTheTopTenAreListed) {
+  for (int i = 1; i <= 12; ++i) seed("P" + std::to_string(i), i * 10, localNoon() - i);
+  show(TimeScope::Today);
+  auto rows = rowsOf(harness.render());
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows.front(), (Row{"1", "P12", "120"}));
+  EXPECT_EQ(rows.back(), (Row{"10", "P3", "30"}));
+}
+
+TEST_F(LeaderboardTest, AchievementsShowTheirTitlesAndProgress) {
+  const std::string player = LocalPlayer::localPlayer().playerID();
+  Store::AchievementUpdate update;
+  for (auto [id, percent] : std::vector<std::pair<std::string, double>>{
+           {"board.casual", 24}, {"board.double", 100}, {"board.serious", 10.02}, {"board.addicted", 250}}) {
+    ASSERT_FALSE(Store::shared().reportAchievement(id, player, percent, localNoon(), update));
+  }
+  ASSERT_FALSE(Store::shared().reportAchievement("board.achiever", "local:someone-else", 100, localNoon(), update));
+  show(TimeScope::Today);
+  Frame frame = harness.render();
+
+  // Each title has its percentage on its own line of its cell.
+  auto percentBeside = [&frame](const std::string& title) -> std::string {
+    const auto* t = frame.find(title);
+    if (!t) return "(no " + title + ")";
+    for (const auto& other : frame.texts) {
+      if (other.text.ends_with("%") && std::abs(other.rect.midY() - t->rect.midY()) < 4 &&
+          other.rect.minX() > t->rect.minX() && other.rect.minX() - t->rect.minX() < 150) {
+        return other.text;
+      }
+    }
+    return "(no percentage)";
+  };
+  EXPECT_NE(frame.find("Achievements"), nullptr);
+  EXPECT_EQ(percentBeside("Casual Popper"), "24%");
+  EXPECT_EQ(percentBeside("Double Trouble"), "100%");
+  EXPECT_EQ(percentBeside("Serious Popper"), "10%");
+  EXPECT_EQ(percentBeside("Addicted"), "100%");  // progress past 100 shows as full
+  EXPECT_EQ(frame.find("Achiever"), nullptr);    // someone else's
+}
+
+TEST_F(LeaderboardTest, DoneTellsTheDelegateWhichDismissesTheScreen) {
+  auto board = show(TimeScope::Today);
+  auto* view = board->view();
+  EXPECT_TRUE(view->isDescendantOf(window.get()));
+  tapDone();
+  ASSERT_EQ(delegate.finished.size(), 1u);
+  EXPECT_EQ(delegate.finished[0], board.get());
+  harness.advance(kit::ui::ViewController::kPresentationDuration + 0.1);
+  EXPECT_FALSE(view->isDescendantOf(window.get()));
+
+  // Without a delegate the screen closes itself.
+  board = show(TimeScope::Today);
+  board->setLeaderboardDelegate(nullptr);
+  view = board->view();
+  tapDone();
+  harness.advance(kit::ui::ViewController::kPresentationDuration + 0.1);
+  EXPECT_FALSE(view->isDescendantOf(window.get()));
+  EXPECT_EQ(delegate.finished.size(), 1u);
+}
+
+TEST_F(LeaderboardTest, WithoutACategoryTheDefaultLeaderboardIsShown) {
+  seed("Ada", 10, localNoon() - 5, "older.board");
+  kit::services::games::Score score("board");
+  score.setValue(33);
+  score.setShouldSetDefaultLeaderboard(true);
+  score.reportScoreWithCompletionHandler(nullptr);
+  harness.clearRecords();
+  show(TimeScope::AllTime, "");
+  EXPECT_EQ(rowsOf(harness.render()), (std::vector<Row>{{"1", local, "33", true}}));
+  EXPECT_EQ(harness.traceOf("games"), (std::vector<std::string>{"games leaderboard board alltime"}));
+}
+
+TEST_F(LeaderboardTest, AFailingStoreShowsAnEmptyBoardThatStillCloses) {
+  seed("Ada", 900, localNoon());
+  Store::shared().close();
+  auto undo = storeFaults()[1].make(file);  // corrupt
+  auto board = show(TimeScope::Today);
+  Frame frame = harness.render();
+  EXPECT_TRUE(rowsOf(frame).empty());
+  EXPECT_NE(frame.find("Leaderboard"), nullptr);
+  EXPECT_EQ(harness.traceOf("games"),
+            (std::vector<std::string>{"games leaderboard board today", "games error leaderboard store corrupt"}));
+  tapDone();
+  EXPECT_EQ(delegate.finished.size(), 1u);
+  undo();
+}
+
+TEST_F(LeaderboardTest, AFullScreenFitsTheApplicationAreaWithoutOverlapsInEveryLanguage) {
+  const double now = localNoon();
+  const std::vector<std::pair<std::string, std::int64_t>> players = {
+      {"Ada Lovelace", 1284}, {local, 1203},           {"Grace Hopper", 1177},
+      {"Linus", 1090},        {local, 1012},           {"Bartholomew Quincy Featherstonehaugh", 998},
+      {"Ken", 951},           {"Barbara Liskov", 903}, {local, 877},
+      {"Dennis", 802},        {"Ada Lovelace", 640}};
+  for (std::size_t i = 0; i < players.size(); ++i) seed(players[i].first, players[i].second, now - 2 * kHour - i * 60);
+  const std::string player = LocalPlayer::localPlayer().playerID();
+  Store::AchievementUpdate update;
+  for (auto [id, percent] : std::vector<std::pair<std::string, double>>{{"board.casual", 100},
+                                                                        {"board.serious", 48.6},
+                                                                        {"board.addicted", 4.86},
+                                                                        {"board.double", 100},
+                                                                        {"board.consistent", 0},
+                                                                        {"board.achiever", 100}}) {
+    ASSERT_FALSE(Store::shared().reportAchievement(id, player, percent, now, update));
+  }
+
+  auto& bundle = kit::foundation::Bundle::mainBundle();
+  struct BackToEnglish {
+    kit::foundation::Bundle& bundle;
+    ~BackToEnglish() { bundle.setLanguages({"en"}); }
+  } backToEnglish{bundle};
+  for (std::string language : {"de", "fr", "en"}) {
+    SCOPED_TRACE(language);
+    bundle.setLanguages({language});
+    auto board = show(TimeScope::Week);
+    Frame frame = harness.render();
+    auto rows = rowsOf(frame);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_TRUE(rows[5].player.ends_with("\u2026")) << rows[5];  // the long name is cut, not run into its score
+
+    Rect area = Screen::applicationFrame();
+    int inArea = 0;
+    for (std::size_t i = 0; i < frame.texts.size(); ++i) {
+      const auto& a = frame.texts[i];
+      if (a.rect.minY() < area.minY()) continue;  // the status bar's own texts
+      ++inArea;
+      EXPECT_GE(a.rect.minX(), area.minX()) << a.text;
+      EXPECT_LE(a.rect.maxX(), area.maxX()) << a.text;
+      EXPECT_LE(a.rect.maxY(), area.maxY()) << a.text;
+      for (std::size_t j = i + 1; j < frame.texts.size(); ++j) {
+        EXPECT_FALSE(a.rect.intersects(frame.texts[j].rect)) << a.text << " overlaps " << frame.texts[j].text;
+      }
+    }
+    // Title, Done, three scopes, 30 row cells, the section title and six cells of two texts.
+    EXPECT_EQ(inArea, 1 + 1 + 3 + 30 + 1 + 12);
+    if (const char* dir = std::getenv("POPSHEET_SHOTS_DIR")) {
+      EXPECT_TRUE(harness.screenshot(std::filesystem::path(dir) /
+                                     ("leaderboard" + (language == "en" ? "" : "-" + language) + ".png")));
+    }
+    board->dismissViewControllerAnimated(false);
+  }
+}
+
+}  // namespace
