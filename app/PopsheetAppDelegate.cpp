@@ -3,12 +3,13 @@
 #include "app/BuildSettings.h"
 #include "app/Settings.h"
 #include "flow/MainViewController.h"
+#include "kit/services/crash/CrashReporter.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
 
 namespace popsheet {
 
-PopsheetAppDelegate::PopsheetAppDelegate() = default;
+PopsheetAppDelegate::PopsheetAppDelegate(bool startsCrashReporter) : _startsCrashReporter(startsCrashReporter) {}
 
 PopsheetAppDelegate::~PopsheetAppDelegate() {
   // The controller before the window that shows its view.
@@ -17,6 +18,10 @@ PopsheetAppDelegate::~PopsheetAppDelegate() {
 }
 
 void PopsheetAppDelegate::applicationDidFinishLaunching() {
+  if (_startsCrashReporter) {
+    kit::services::crash::CrashReporter::setVersion(POPSHEET_VERSION);
+    kit::services::crash::CrashReporter::startWithAPIKey(Settings::CrashReporterAPIKey());
+  }
   kit::ui::Application::sharedApplication().beginIgnoringInteractionEvents();
   setWindow(std::make_shared<kit::ui::Window>(kit::ui::Screen::bounds()));
   _mainController = std::make_shared<MainViewController>();

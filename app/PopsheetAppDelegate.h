@@ -12,7 +12,9 @@ class MainViewController;
 
 class PopsheetAppDelegate {
  public:
-  PopsheetAppDelegate();
+  // The game starts the crash reporter first thing; tests that drive the delegate leave it out, so
+  // that their own tools see a crash.
+  explicit PopsheetAppDelegate(bool startsCrashReporter = false);
   ~PopsheetAppDelegate();
   PopsheetAppDelegate(const PopsheetAppDelegate&) = delete;
   PopsheetAppDelegate& operator=(const PopsheetAppDelegate&) = delete;
@@ -26,6 +28,7 @@ class PopsheetAppDelegate {
  private:
   std::shared_ptr<kit::ui::Window> _window;
   std::shared_ptr<MainViewController> _mainController;
+  bool _startsCrashReporter;
 };
 
 }  // namespace popsheet

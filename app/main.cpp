@@ -9,8 +9,14 @@
 
 #include "app/BuildSettings.h"
 #include "app/PopsheetAppDelegate.h"
+#include "kit/backend/TraceRecorder.h"
 #include "kit/backend/headless/Replay.h"
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/Clock.h"
+
+#ifdef POPSHEET_HAVE_SDL
+#include "kit/backend/sdl/SdlBackend.h"
+#endif
 
 namespace {
 
@@ -24,6 +30,7 @@ const char* kUsage =
     "  --window             start in a window\n"
     "  --mute               no sound for this run (M toggles and is remembered)\n"
     "  --datadir DIR        the game's resources (default: beside the program, or the installed ones)\n"
+    "  --trace FILE         write what the game does to FILE, one event a line\n"
     "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
     "                       replay FILE without a window, in virtual time (see the manual page)\n"
     "  --help               this text\n"
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
   }
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
-  auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>();
+  auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>(true);
   if (args.headless) {
     if (!args.script) return usageError("--headless needs --script FILE");
     kit::backend::headless::ReplayOptions options;
@@ -102,6 +109,36 @@ int main(int argc, char** argv) {
     return kit::backend::headless::runReplay(
         options, [&] { delegate->applicationDidFinishLaunching(); }, [&] { delegate.reset(); });
   }
-  std::fprintf(stderr, "popsheet: the desktop window is not built in; try --headless\n");
+  if (args.script || args.screenshots) return usageError("--script and --screenshots go with --headless");
+#ifdef POPSHEET_HAVE_SDL
+  // The trace of a desktop run counts seconds from launch on the real clock.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);
+  std::unique_ptr<kit::backend::TraceRecorder> recorder;
+  if (args.trace) {
+    traceFile.reset(std::fopen(args.trace->c_str(), "w"));
+    if (!traceFile) {
+      std::fprintf(stderr, "popsheet: cannot write the trace %s\n", args.trace->c_str());
+      return 1;
+    }
+    double start = kit::foundation::Clock::current().now();
+    std::FILE* out = traceFile.get();
+    recorder = std::make_unique<kit::backend::TraceRecorder>(
+        [start] { return kit::foundation::Clock::current().now() - start; },
+        [out](const std::string& line) {
+          std::fputs(line.c_str(), out);
+          std::fputc('\n', out);
+          std::fflush(out);
+        });
+  }
+  kit::backend::sdl::Options options;
+  options.scale = args.scale;
+  options.tall = args.tall;
+  options.fullscreen = args.fullscreen;
+  options.mute = args.mute;
+  return kit::backend::sdl::run(
+      options, [&] { delegate->applicationDidFinishLaunching(); }, [&] { delegate.reset(); });
+#else
+  std::fprintf(stderr, "popsheet: this build has no desktop window; try --headless\n");
   return 1;
+#endif
 }

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "kit/foundation/Log.h"
+#include "kit/services/games/LocalPlayer.h"
+
 namespace popsheet {
 
 GameKitHelper& GameKitHelper::sharedGameKitHelper() {
@@ -11,6 +14,12 @@ GameKitHelper& GameKitHelper::sharedGameKitHelper() {
   return *helper;
 }
 
-void GameKitHelper::authenticateLocalPlayer() {}
+void GameKitHelper::authenticateLocalPlayer() {
+  kit::services::games::LocalPlayer::localPlayer().authenticateWithCompletionHandler(
+      [](const std::optional<kit::services::games::Error>& error) {
+        // Nothing is stored or enabled either way: the game behaves the same signed in or not.
+        if (error) kit::foundation::log(kAuthenticationErrorLog);
+      });
+}
 
 }  // namespace popsheet

@@ -11,6 +11,7 @@
 #include "kit/graphics/Image.h"
 #include "app/Settings.h"
 #include "kit/foundation/Log.h"
+#include "kit/services/games/Score.h"
 #include "kit/services/share/ActivityViewController.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/Button.h"
@@ -78,7 +79,14 @@ EndGame::~EndGame() {
 }
 
 void EndGame::setFinalScore(std::int32_t finalScore) {
-  // The score report to Game Center goes here, before the board takes the score.
+  // Every final score is reported, before the board takes it, whether or not anyone is signed in.
+  kit::services::games::Score score(Settings::LeaderboardCategory());
+  score.setValue(static_cast<std::int64_t>(finalScore));
+  score.setContext(0);
+  score.setShouldSetDefaultLeaderboard(true);
+  score.reportScoreWithCompletionHandler([](const std::optional<kit::services::games::Error>& error) {
+    if (error) kit::foundation::log(kit::format(kScoreErrorLog, error->description));
+  });
   _finalScore = finalScore;
   setNeedsDisplay();
   _bannerView->setRootViewController(_parentContoller);
@@ -127,7 +135,16 @@ void EndGame::share() {
 std::int32_t EndGame::positionForScore() const { return HighScoreTable::positionForScore(_highScores, _finalScore); }
 
 void EndGame::showLeaderboard() {
-  // Opens the Game Center leaderboard through parentContoller(); it comes with the online services.
+  auto leaderboard = std::make_shared<kit::services::games::LeaderboardViewController>();
+  leaderboard->setLeaderboardDelegate(this);
+  leaderboard->setTimeScope(kit::services::games::TimeScope::Today);
+  leaderboard->setCategory(Settings::LeaderboardCategory());
+  if (_parentContoller) _parentContoller->presentViewController(leaderboard, true);
+}
+
+void EndGame::leaderboardViewControllerDidFinish(kit::services::games::LeaderboardViewController& controller) {
+  kit::foundation::log(kLeaderboardDoneLog);
+  controller.dismissViewControllerAnimated(true);
 }
 
 void EndGame::drawRect(Rect) {

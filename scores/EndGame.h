@@ -14,6 +14,7 @@
 
 #include "kit/graphics/Geometry.h"
 #include "kit/services/ads/BannerView.h"
+#include "kit/services/games/LeaderboardViewController.h"
 #include "kit/ui/View.h"
 #include "scores/HighScoreTable.h"
 
@@ -23,7 +24,9 @@ class ViewController;
 
 namespace popsheet {
 
-class EndGame : public kit::ui::View, public kit::services::ads::BannerViewDelegate {
+class EndGame : public kit::ui::View,
+                public kit::services::ads::BannerViewDelegate,
+                public kit::services::games::LeaderboardViewControllerDelegate {
  public:
   static constexpr const char* kBackdropImage = "HighScores.png";
   static constexpr const char* kGameCenterImage = "Game-Center";
@@ -32,6 +35,8 @@ class EndGame : public kit::ui::View, public kit::services::ads::BannerViewDeleg
   static constexpr const char* kShareMessageFormat = "I just scored %d pops in #PopsheetFREE ";
   static constexpr const char* kBannerSlideAnimation = "BannerSlide";
   static constexpr const char* kAdFailedLog = "Failed to receive ad";
+  static constexpr const char* kScoreErrorLog = "there was an error posting score to game center %@";
+  static constexpr const char* kLeaderboardDoneLog = "Did finish with the leaderboard";
   // The first table row's top edge and the distance between rows, in the board's points.
   static constexpr double kFirstRowY = 114;
   static constexpr double kRowSpacing = 33;
@@ -64,6 +69,7 @@ class EndGame : public kit::ui::View, public kit::services::ads::BannerViewDeleg
 
   // The Game Center button's action.
   void showLeaderboard();
+  void leaderboardViewControllerDidFinish(kit::services::games::LeaderboardViewController& controller) override;
   void share();
   // The score picture that share() hands to the sheet: 263 x 263 at scale 1.
   std::shared_ptr<kit::graphics::Image> sharePicture() const;

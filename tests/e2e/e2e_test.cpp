@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,7 +101,9 @@ TEST_F(ProgramTest, ReplayPlaysAFirstRoundToTheBoard) {
   ASSERT_EQ(r.status, 0) << r.output;
   auto t = lines(slurp(trace));
   ASSERT_FALSE(t.empty());
-  EXPECT_EQ(t[0], "0.000 touches ignore 1");
+  auto firstTouches = std::find_if(t.begin(), t.end(), [](auto& l) { return l.find(" touches ") != std::string::npos; });
+  ASSERT_NE(firstTouches, t.end());
+  EXPECT_EQ(*firstTouches, "0.000 touches ignore 1");
   EXPECT_EQ(countContaining(t, "0.000 sound gunshot"), 1);
   EXPECT_EQ(countContaining(t, "0.000 touches allow 0"), 1);
   int pops = countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");

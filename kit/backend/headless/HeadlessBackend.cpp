@@ -72,11 +72,8 @@ Harness::Harness(Options options) : _options(options), _clock(options.start) {
   ui::Application::sharedApplication().setBackend(this);
   audio::setSoundPlayer(&_sounds);
   if (options.captureLog) _logCapture = std::make_unique<foundation::LogCapture>();
-  foundation::setTraceSink([this](std::string_view kind, std::string_view details) { addTrace(kind, details); });
-  _logObserver = foundation::addLogObserver([this](const std::string& line) { addTrace("log", line); });
-  foundation::NotificationCenter::defaultCenter().setPostHook([this](const foundation::Notification& n) {
-    addTrace("notify", n.name + " " + (n.userInfo.is_null() ? std::string("{}") : n.userInfo.dump()));
-  });
+  _recorder = std::make_unique<TraceRecorder>([this] { return now(); },
+                                              [this](const std::string& line) { _trace.push_back(line); });
   foundation::Preferences::resetStandardUserDefaults();
   if (options.freshPreferences) {
     std::error_code ec;
@@ -85,9 +82,7 @@ Harness::Harness(Options options) : _options(options), _clock(options.start) {
 }
 
 Harness::~Harness() {
-  foundation::NotificationCenter::defaultCenter().setPostHook({});
-  foundation::removeLogObserver(_logObserver);
-  foundation::setTraceSink({});
+  _recorder.reset();
   if (auto* field = ui::TextField::firstResponder()) field->resignFirstResponder();
   ui::Application::sharedApplication().cancelAllTouches();
   ui::Application::sharedApplication().setBackend(nullptr);
@@ -108,14 +103,6 @@ Harness* Harness::current() { return gCurrent; }
 double Harness::now() const { return _clock.now() - _options.start; }
 
 void Harness::advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
-
-void Harness::addTrace(std::string_view kind, std::string_view details) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%.3f", now());
-  std::string line = std::string(time) + " " + std::string(kind);
-  if (!details.empty()) line += " " + std::string(details);
-  _trace.push_back(std::move(line));
-}
 
 std::vector<std::string> Harness::traceOf(const std::string& kind) const {
   std::vector<std::string> out;

@@ -13,6 +13,7 @@
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/Backend.h"
+#include "kit/backend/TraceRecorder.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Canvas.h"
@@ -114,13 +115,11 @@ class Harness final : public Backend {
   void textInputChanged(bool active) override { _textInput = active; }
 
  private:
-  void addTrace(std::string_view kind, std::string_view details);
-
   Options _options;
   foundation::VirtualClock _clock;
   RecordingSoundPlayer _sounds;
   std::unique_ptr<foundation::LogCapture> _logCapture;
-  std::uint64_t _logObserver = 0;
+  std::unique_ptr<TraceRecorder> _recorder;
   std::vector<std::string> _opened;
   std::vector<std::string> _trace;
   bool _textInput = false;
