@@ -34,6 +34,7 @@ MainViewController::MainViewController() {
 
 MainViewController::~MainViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
+  ViewAnimation::cancelDidStops(this);
   if (_listenForTaps) _listenForTaps->invalidate();
 }
 
@@ -105,7 +106,7 @@ void MainViewController::playAgain(Button* sender) {
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromLeft, _gameLayer, true);
   GameView* field = _gameView.get();
-  ViewAnimation::setAnimationDidStop([field](const std::string&, bool) { field->startGame(); });
+  ViewAnimation::setAnimationDidStop([field](const std::string&, bool) { field->startGame(); }, this);
   ViewAnimation::setAnimationDuration(1.0);
   _highScoreView->removeFromSuperview();
   _gameLayer->addSubview(_gameView);
@@ -129,7 +130,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationDuration(0.85);
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromRight, _gameLayer, true);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); });
+  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); }, this);
   _highScoreView->setFinalScore(finalScore);
   _gameView->resetGame();
   _gameView->removeFromSuperview();
@@ -178,7 +179,7 @@ void MainViewController::updateScores() {
   ViewAnimation::beginAnimations("FadingNewScore");
   ViewAnimation::setAnimationDuration(0.5);
   ViewAnimation::setAnimationDelay(0.2);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); });
+  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); }, this);
   _enterScore->view()->setAlpha(0);
   ViewAnimation::commitAnimations();
 }

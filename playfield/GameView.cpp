@@ -88,6 +88,7 @@ GameView::GameView(Rect frame) : View(frame) {
 }
 
 GameView::~GameView() {
+  ViewAnimation::cancelDidStops(this);  // a banner still fading must not call a board that is gone
   for (SoundField field : kDisposeOrder) kit::audio::disposeSystemSoundID(this->*field);
   // Whatever outlives the board (a bubble or header someone else still holds) must not call back.
   for (auto& view : subviews()) {
@@ -133,9 +134,7 @@ void GameView::startGame() {
   addSubview(goBanner);  // the topmost
 
   ViewAnimation::beginAnimations(kBannerAnimation);
-  ViewAnimation::setAnimationDidStop([this, alive = std::weak_ptr<bool>(_alive)](const std::string&, bool) {
-    if (!alive.expired()) StartBannerDone();
-  });
+  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { StartBannerDone(); }, this);
   ViewAnimation::setAnimationDuration(kBannerDuration);
   goBanner->layer().setOpacity(0.0);
   goBanner->setTransform(AffineTransform::makeScale(kBannerEndScale, kBannerEndScale));

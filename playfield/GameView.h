@@ -72,9 +72,6 @@ class GameView : public kit::ui::View, public BubbleDelegate {
 
   int _popCount = 0;
   int _doubleCount = 0;
-  // Seen by the banner's did-stop callback: the animation block cannot be cancelled, so a board that
-  // dies while its banner runs must not be reached by it.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace popsheet

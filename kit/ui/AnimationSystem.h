@@ -23,6 +23,7 @@ struct AnimationGroup : std::enable_shared_from_this<AnimationGroup> {
   double delay = 0;
   AnimationCurve curve = AnimationCurve::EaseInOut;
   ViewAnimation::DidStop didStop;
+  const void* owner = nullptr;  // what didStop reaches, if the block was told
   AnimationTransition transition = AnimationTransition::None;
   View* container = nullptr;  // cleared if the container dies first
   bool cache = false;
@@ -46,6 +47,10 @@ class AnimationSystem {
   static void setTransition(const View* container, std::shared_ptr<AnimationGroup> group);
   static void clearTransition(const View* container, const AnimationGroup* group);
   static void viewDestroyed(const View* view);
+  // Blocks committed and not yet ended.
+  static void addRunning(const std::shared_ptr<AnimationGroup>& group);
+  static void removeRunning(const AnimationGroup* group);
+  static void cancelDidStops(const void* owner);
 
   // Whether anything animates at or after now.
   static bool hasAnimationsInFlight();

@@ -36,6 +36,7 @@ double bezier(double x1, double y1, double x2, double y2, double x) {
 struct SystemState {
   std::vector<std::shared_ptr<AnimationGroup>> open;
   std::map<const View*, std::shared_ptr<AnimationGroup>> transitions;
+  std::vector<std::weak_ptr<AnimationGroup>> running;
   double busyUntil = -1;
 };
 
@@ -114,6 +115,25 @@ void AnimationSystem::viewDestroyed(const View* view) {
   }
 }
 
+void AnimationSystem::addRunning(const std::shared_ptr<AnimationGroup>& group) { system().running.push_back(group); }
+
+void AnimationSystem::removeRunning(const AnimationGroup* group) {
+  std::erase_if(system().running, [&](const auto& w) {
+    auto g = w.lock();
+    return !g || g.get() == group;
+  });
+}
+
+void AnimationSystem::cancelDidStops(const void* owner) {
+  if (!owner) return;
+  for (auto& w : system().running) {
+    if (auto g = w.lock(); g && g->owner == owner) g->didStop = nullptr;
+  }
+  for (auto& g : system().open) {
+    if (g->owner == owner) g->didStop = nullptr;
+  }
+}
+
 bool AnimationSystem::hasAnimationsInFlight() { return Clock::current().now() <= system().busyUntil; }
 
 void AnimationSystem::noteBusyUntil(double date) { system().busyUntil = std::max(system().busyUntil, date); }
@@ -121,6 +141,7 @@ void AnimationSystem::noteBusyUntil(double date) { system().busyUntil = std::max
 void AnimationSystem::reset() {
   system().open.clear();
   system().transitions.clear();
+  system().running.clear();
   system().busyUntil = -1;
 }
 
@@ -135,6 +156,7 @@ void AnimationGroup::finish() {
     }
   }
   if (container) AnimationSystem::clearTransition(container, this);
+  AnimationSystem::removeRunning(this);
   View::markScreenChanged();
   if (didStop) {
     auto callback = didStop;
@@ -162,9 +184,14 @@ void ViewAnimation::setAnimationCurve(AnimationCurve curve) {
   if (auto* g = AnimationSystem::openGroup()) g->curve = curve;
 }
 
-void ViewAnimation::setAnimationDidStop(DidStop didStop) {
-  if (auto* g = AnimationSystem::openGroup()) g->didStop = std::move(didStop);
+void ViewAnimation::setAnimationDidStop(DidStop didStop, const void* owner) {
+  if (auto* g = AnimationSystem::openGroup()) {
+    g->didStop = std::move(didStop);
+    g->owner = owner;
+  }
 }
+
+void ViewAnimation::cancelDidStops(const void* owner) { AnimationSystem::cancelDidStops(owner); }
 
 void ViewAnimation::setAnimationTransition(AnimationTransition transition, View* container, bool cache) {
   auto* g = AnimationSystem::openGroup();
@@ -199,6 +226,7 @@ void ViewAnimation::commitAnimations() {
   }
   double end = group->begin + group->duration;
   AnimationSystem::noteBusyUntil(end);
+  AnimationSystem::addRunning(group);
   View::markScreenChanged();
   group->endTimer = foundation::RunLoop::main().performSelector([group] { group->finish(); }, end - now);
 }

@@ -91,7 +91,10 @@ class ViewAnimation {
   static void setAnimationDuration(double seconds);
   static void setAnimationDelay(double seconds);
   static void setAnimationCurve(AnimationCurve curve);
-  static void setAnimationDidStop(DidStop didStop);
+  // OWNER, when given, is the object the callback reaches; cancelDidStops(owner) in its destructor
+  // makes sure a block that ends later never calls into it.
+  static void setAnimationDidStop(DidStop didStop, const void* owner = nullptr);
+  static void cancelDidStops(const void* owner);
   // Turns CONTAINER over between how it looks now and how it looks at the commit. With caching the
   // two faces are pictures taken then; the container's subviews are not drawn while it turns.
   static void setAnimationTransition(AnimationTransition transition, View* container, bool cache);

@@ -1,0 +1,221 @@
+// The end of a round: the order of the game-service calls, the achievement rules, the once-only
+// flags and the name panel's rules.
+
+#include <gtest/gtest.h>
+
+#include "app/PopsheetAppDelegate.h"
+#include "app/Settings.h"
+#include "flow/MainViewController.h"
+#include "kit/backend/headless/HeadlessBackend.h"
+#include "kit/foundation/Preferences.h"
+#include "kit/foundation/utf16.h"
+#include "kit/ui/Application.h"
+
+#include <fstream>
+#include "kit/services/games/Store.h"
+#include "playfield/GameView.h"
+#include "scores/EndGame.h"
+#include "scores/EnterHighScore.h"
+#include "scores/HighScoreTable.h"
+#include "tests/support/TempDir.h"
+
+using kit::backend::headless::Harness;
+using kit::foundation::Preferences;
+using kit::foundation::Value;
+using popsheet::MainViewController;
+
+namespace {
+
+class EndOfRoundTest : public ::testing::Test {
+ protected:
+  popsheet::test::TempDir store;
+  Harness harness;
+  std::unique_ptr<popsheet::PopsheetAppDelegate> app;
+  std::string stem = popsheet::Settings::LeaderboardCategory();
+
+  void SetUp() override { kit::services::games::Store::shared().setPath(store.path() / "games.sqlite"); }
+  void TearDown() override {
+    app.reset();
+    kit::services::games::Store::shared().close();
+    kit::services::games::Store::shared().setPath({});
+  }
+  void launch() {
+    app = std::make_unique<popsheet::PopsheetAppDelegate>();
+    app->applicationDidFinishLaunching();
+  }
+  MainViewController& controller() { return *app->mainController(); }
+  Preferences& prefs() { return Preferences::standardUserDefaults(); }
+  // Ends a round whose header and counters say SCORE points, POPS bubbles and DOUBLES double pops.
+  void endRound(int score, int pops, int doubles) {
+    auto* field = controller().gameView();
+    field->setPopCount(pops);
+    field->setDoubleCount(doubles);
+    field->theScore->setTotalPopped(score);
+    harness.advance(45.0);
+  }
+  std::vector<std::string> games() { return harness.traceOf("games"); }
+  std::vector<std::string> achievements() {
+    std::vector<std::string> out;
+    for (auto& g : games()) {
+      if (g.starts_with("games achievement ")) out.push_back(g.substr(18 + stem.size()));
+    }
+    return out;
+  }
+};
+
+TEST_F(EndOfRoundTest, ScoreIsReportedBeforeAnySignInAndALowScoreAsksForSignInAtOnce) {
+  launch();
+  EXPECT_TRUE(games().empty()) << "no sign-in at launch";
+  endRound(0, 0, 0);
+  auto g = games();
+  ASSERT_GE(g.size(), 2u);
+  EXPECT_EQ(g[0], "games score " + stem + " 0");
+  EXPECT_EQ(g[1], "games auth");
+  EXPECT_EQ(controller().enterScore(), nullptr);
+}
+
+TEST_F(EndOfRoundTest, AQualifyingScoreShowsThePanelAndSignInComesAfterUpdateScores) {
+  launch();
+  endRound(230, 200, 0);
+  ASSERT_NE(controller().enterScore(), nullptr);
+  auto before = games();
+  EXPECT_EQ(std::count(before.begin(), before.end(), "games auth"), 0);
+  harness.advance(1.0);
+  harness.clearRecords();
+  harness.type("Ann");
+  harness.keyReturn();
+  auto t = harness.trace();
+  auto at = [&](const std::string& what) {
+    return std::find_if(t.begin(), t.end(), [&](auto& l) { return l.find(what) != std::string::npos; }) - t.begin();
+  };
+  EXPECT_LT(at("notify Update Scores {}"), at("games auth"));
+  auto table = controller().highScoreView()->highScores();
+  EXPECT_EQ(popsheet::HighScoreTable::name(table[0]), "Ann");
+  EXPECT_EQ(prefs().stringForKey("LastTopScorerName"), "Ann");
+  harness.advance(0.69);
+  EXPECT_NE(controller().enterScore(), nullptr) << "the panel fades out from 0.2 s to 0.7 s";
+  harness.advance(0.02);
+  EXPECT_EQ(controller().enterScore(), nullptr);
+}
+
+TEST_F(EndOfRoundTest, AchievementBoundaries) {
+  struct Case {
+    const char* name;
+    long long storedTotal;
+    int pops;
+    int doubles;
+    std::optional<int> storedBest;  // a stored table of two with this best
+    int score;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {"first round of 120", 0, 120, 0, {}, 50, {".casual 24"}},
+      {"total 500", 400, 100, 0, {}, 50, {".casual 100"}},
+      {"total 501", 401, 100, 0, {}, 50, {".casual 100.2", ".serious 10.02"}},
+      {"total 1000: not limited", 900, 100, 0, {}, 50, {".casual 200", ".serious 20"}},
+      {"total 5000", 4900, 100, 0, {}, 50, {".casual 1000", ".serious 100"}},
+      {"total 5001", 4901, 100, 0, {}, 50, {".casual 1000.2", ".serious 100.02", ".addicted 10.002"}},
+      {"9 doubles", 0, 10, 9, {}, 50, {".casual 2"}},
+      {"10 doubles", 0, 10, 10, {}, 50, {".casual 2", ".double 100"}},
+      {"best 200, score 200", 0, 10, 0, 200, 200, {".casual 2"}},
+      {"best 200, score 221", 0, 10, 0, 200, 221, {".casual 2"}},
+      {"best 201, score 201", 0, 10, 0, 201, 201, {".casual 2", ".consistent 100"}},
+      {"best 201, score 221", 0, 10, 0, 201, 221, {".casual 2"}},
+      {"best 201, score 222", 0, 10, 0, 201, 222, {".casual 2", ".achiever 100"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(store.path() / "games.sqlite");
+    kit::services::games::Store::shared().close();
+    auto file = prefs().filePath();
+    Preferences::resetStandardUserDefaults();  // writes what is pending, so remove the file after it
+    std::filesystem::remove(file);
+    if (c.storedTotal) prefs().setInteger(c.storedTotal, "totalBubbles");
+    if (c.storedBest) {
+      prefs().setObject(Value::array({popsheet::HighScoreTable::entry("A", *c.storedBest),
+                                      popsheet::HighScoreTable::entry("B", 10)}),
+                        "topScores");
+    }
+    harness.clearRecords();
+    launch();
+    endRound(c.score, c.pops, c.doubles);
+    EXPECT_EQ(achievements(), c.expected);
+    EXPECT_EQ(prefs().integerForKey("totalBubbles"), c.storedTotal + c.pops);
+    app.reset();
+  }
+}
+
+TEST_F(EndOfRoundTest, OnceOnlyFlagsStopLaterReports) {
+  launch();
+  auto& main = controller();
+  // Incomplete: no flag, reported again next time.
+  main.reportAchievementIdentifier(stem + ".casual", 50, true);
+  harness.advance(0.1);
+  EXPECT_FALSE(prefs().objectForKey(stem + ".casual"));
+  // Completed and once-only: flagged, even when the service failed (a corrupt store).
+  {
+    kit::services::games::Store::shared().close();
+    std::ofstream(store.path() / "games.sqlite", std::ios::trunc) << "not a database at all, not at all";
+  }
+  main.reportAchievementIdentifier(stem + ".casual", 100, true);
+  harness.advance(0.1);
+  EXPECT_EQ(prefs().objectForKey(stem + ".casual"), Value(true));
+  auto log = harness.log();
+  EXPECT_NE(std::find_if(log.begin(), log.end(), [](auto& l) { return l.starts_with("Error in reporting achievements: "); }),
+            log.end());
+  std::filesystem::remove(store.path() / "games.sqlite");
+  kit::services::games::Store::shared().close();
+  harness.clearRecords();
+  main.reportAchievementIdentifier(stem + ".casual", 300, true);
+  main.reportAchievementIdentifier(stem + ".casual", 300, false);  // a flag stops it whatever once-only says
+  main.reportAchievementIdentifier(stem + ".double", 100, false);  // never flagged, always reported
+  main.reportAchievementIdentifier(stem + ".double", 100, false);
+  harness.advance(0.1);
+  EXPECT_EQ(achievements(), (std::vector<std::string>{".double 100", ".double 100"}));
+  EXPECT_FALSE(prefs().objectForKey(stem + ".double"));
+}
+
+TEST_F(EndOfRoundTest, NamePanelLengthRuleAndStoredNames) {
+  prefs().setObject(std::string("CLEAR"), "LastTopScorerName");
+  prefs().setObject(Value::array({popsheet::HighScoreTable::entry("A", 50)}), "topScores");
+  launch();
+  endRound(10, 10, 0);
+  auto* panel = controller().enterScore();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->nameField->text(), "CLEAR");  // filled in with the last name stored
+  EXPECT_EQ(panel->theScore->text(), "10");
+  EXPECT_TRUE(panel->nameField->isFirstResponder());
+
+  panel->nameField->setText(std::string(16, 'a'));
+  harness.type("b");  // 17 -> accepted
+  harness.type("c");  // 18 -> accepted: typing can bring it to 18
+  EXPECT_EQ(kit::utf16::length(panel->nameField->text()), 18u);
+  EXPECT_EQ(harness.vibrations(), 0);
+  harness.keyBackspace();  // at 18 any edit vibrates, cuts to 17 and is refused
+  EXPECT_EQ(panel->nameField->text(), std::string(16, 'a') + "b");
+  EXPECT_EQ(harness.vibrations(), 1);
+  // A long paste into a shorter name is taken whole; the next edit cuts it.
+  panel->nameField->setText("ab");
+  kit::ui::Application::sharedApplication().insertText(std::string(30, 'x'));
+  EXPECT_EQ(panel->nameField->text().size(), 32u);
+  harness.type("y");
+  EXPECT_EQ(panel->nameField->text(), "ab" + std::string(15, 'x'));
+  EXPECT_EQ(harness.vibrations(), 2);
+  // "CLEAR" stored again empties the table.
+  panel->nameField->setText("CLEAR");
+  harness.keyReturn();
+  EXPECT_TRUE(controller().highScoreView()->highScores().empty());
+  EXPECT_EQ(prefs().arrayForKey("topScores"), Value::array());
+  harness.advance(2.0);
+  // An empty name is an entry with an empty name.
+  harness.tap(160, 330);
+  harness.advance(1.0);
+  endRound(5, 5, 0);
+  ASSERT_NE(controller().enterScore(), nullptr);
+  controller().enterScore()->nameField->setText("");
+  harness.keyReturn();
+  EXPECT_EQ(popsheet::HighScoreTable::name(controller().highScoreView()->highScores()[0]), "");
+  EXPECT_EQ(prefs().stringForKey("LastTopScorerName"), "");
+}
+
+}  // namespace
