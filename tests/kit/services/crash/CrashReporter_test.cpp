@@ -10,12 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ std::string readFile(const fs::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// crash-<8 digits>T<6 digits>Z-<pid>.txt
+bool isReportName(const std::string& name) {
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (from + count > name.size()) return false;
+    return std::all_of(name.begin() + from, name.begin() + from + count, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!name.starts_with("crash-") || !name.ends_with(".txt") || name.size() < 28) return false;
+  return digits(6, 8) && name[14] == 'T' && digits(15, 6) && name[21] == 'Z' && name[22] == '-' &&
+         digits(23, name.size() - 27);
 }
 
 struct ChildOutcome {
@@ -105,7 +117,7 @@ TEST_P(CrashReporterSignalTest, LeavesOneWholeReportAndDiesOfTheSignal) {
   auto files = reports();
   ASSERT_EQ(files.size(), 1u) << "only the finished report, no partial file";
   std::string name = files[0].filename().string();
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(crash-\d{8}T\d{6}Z-\d+\.txt)"))) << name;
+  EXPECT_TRUE(isReportName(name)) << name;
   std::string report = readFile(files[0]);
 
   EXPECT_NE(report.find("Signal: " + std::to_string(c.signal) + " (" + c.name + ")\n"), std::string::npos) << report;
@@ -122,15 +134,16 @@ TEST_P(CrashReporterSignalTest, LeavesOneWholeReportAndDiesOfTheSignal) {
   EXPECT_NE(frames.find("[0x"), std::string::npos) << frames;
 
   // The time of the crash, in UTC, as the machine had it.
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(Time: (\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d) UTC)")));
+  auto at = report.find("\nTime: ");
+  ASSERT_NE(at, std::string::npos) << report;
   std::tm tm{};
-  tm.tm_year = std::stoi(m[1]) - 1900;
-  tm.tm_mon = std::stoi(m[2]) - 1;
-  tm.tm_mday = std::stoi(m[3]);
-  tm.tm_hour = std::stoi(m[4]);
-  tm.tm_min = std::stoi(m[5]);
-  tm.tm_sec = std::stoi(m[6]);
+  char zone[8] = {};
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "\nTime: %d-%d-%d %d:%d:%d %3s", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                        &tm.tm_hour, &tm.tm_min, &tm.tm_sec, zone),
+            7);
+  EXPECT_STREQ(zone, "UTC");
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
   std::time_t written = timegm(&tm);
   EXPECT_GE(written, before);
   EXPECT_LE(written, after);
