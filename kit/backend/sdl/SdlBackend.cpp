@@ -1,0 +1,443 @@
+#include "kit/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cmath>
+#include <ctime>
+
+#include "kit/audio/SystemSound.h"
+#include "kit/backend/sdl/KeyCommand.h"
+#include "kit/backend/sdl/MixerSoundPlayer.h"
+#include "kit/backend/sdl/Shake.h"
+#include "kit/backend/sdl/WindowLayout.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Log.h"
+#include "kit/graphics/CairoCanvas.h"
+#include "kit/graphics/Screen.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Compositor.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+
+namespace kit::backend::sdl {
+
+using foundation::RunLoop;
+using graphics::Point;
+using graphics::Size;
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr const char* kTitle = "Popsheet";
+// The desktop entry's name, so docks and task bars match the window to its icon.
+constexpr const char* kDesktopID = "org.popsheet.Popsheet";
+// Events handled in one go before timers and frames get their turn again.
+constexpr int kEventBatch = 256;
+
+double now() { return foundation::Clock::current().now(); }
+
+std::string localTimeText(double t) {
+  std::time_t whole = static_cast<std::time_t>(std::floor(t));
+  std::tm tm{};
+  localtime_r(&whole, &tm);
+  char text[8];
+  std::strftime(text, sizeof text, "%H:%M", &tm);
+  return text;
+}
+
+// SDL's text input carries what was typed in one piece (an input method may send a word); the text
+// field gets one edit per character, as if each were typed.
+void insertCharacters(const char* utf8) {
+  std::string text(utf8);
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    n = std::min(n, text.size() - i);
+    ui::Application::sharedApplication().insertText(text.substr(i, n));
+    i += n;
+  }
+}
+
+}  // namespace
+
+void SdlBackend::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+void SdlBackend::RendererDeleter::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+void SdlBackend::TextureDeleter::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+
+int run(const Options& options, std::function<void()> didFinishLaunching, std::function<void()> willTerminate) {
+  SdlBackend backend(options);
+  if (!backend.open()) return 1;
+  if (didFinishLaunching) didFinishLaunching();
+  RunLoop::main().run();
+  if (willTerminate) willTerminate();
+  return 0;
+}
+
+SdlBackend::SdlBackend(Options options)
+    : _options(options), _mute(_settings, options.mute) {}
+
+SdlBackend::~SdlBackend() { close(); }
+
+graphics::Size SdlBackend::screenSize() const { return ui::Screen::bounds().size; }
+
+bool SdlBackend::open() {
+  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+  // SDL reads the window class from the environment; a value already there wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", kDesktopID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopID, 0);
+  // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    foundation::log(std::string("Could not start the display: ") + SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  _sdlStarted = true;
+  _wakeEventType = SDL_RegisterEvents(1);
+
+  ui::Screen::setHeight(_options.tall ? 568 : 480);
+  Size screen = screenSize();
+  if (_options.scale >= 1) {
+    _scale = std::min(_options.scale, 3);
+  } else {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
+    SDL_Rect usable{};
+    Size display;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) display = {double(usable.w), double(usable.h)};
+    _scale = defaultScale(dpi, display, screen);
+  }
+  graphics::setScreenScale(_scale);
+
+  bool fullScreen = _options.fullscreen.value_or(_settings.fullScreen().value_or(false));
+  Uint32 flags = SDL_WINDOW_RESIZABLE | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  int width = static_cast<int>(screen.width) * _scale, height = static_cast<int>(screen.height) * _scale;
+  _window.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
+  if (!_window) {
+    foundation::log(std::string("Could not open the window: ") + SDL_GetError());
+    close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width) / 2, static_cast<int>(screen.height) / 2);
+  _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
+  if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!_renderer || !makeTexture()) {
+    foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
+    close();
+    return false;
+  }
+  _canvas = std::make_unique<graphics::CairoCanvas>(width, height, _scale);
+  // Typing goes to SDL only while a text field wants it (SDL starts with it on).
+  SDL_StopTextInput();
+
+  _sound = std::make_unique<MixerSoundPlayer>();
+  _sound->setMuted(_mute.muted());
+  _sound->setVibrationHandler([this] { shake(); });
+
+  ui::Application::sharedApplication().setBackend(this);
+  RunLoop::main().setWaiter(this);
+  audio::setSoundPlayer(_sound.get());
+  _installed = true;
+  return true;
+}
+
+bool SdlBackend::makeTexture() {
+  Size screen = screenSize();
+  _texture.reset(SDL_CreateTexture(_renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   static_cast<int>(screen.width) * _scale, static_cast<int>(screen.height) * _scale));
+  if (!_texture) return false;
+  SDL_SetTextureBlendMode(_texture.get(), SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(_texture.get(), SDL_ScaleModeLinear);
+  _forceComposition = true;
+  return true;
+}
+
+void SdlBackend::close() {
+  if (_installed) {
+    _installed = false;
+    audio::setSoundPlayer(nullptr);
+    RunLoop::main().setWaiter(nullptr);
+    auto& app = ui::Application::sharedApplication();
+    app.cancelAllTouches();
+    if (app.backend() == this) app.setBackend(nullptr);
+  }
+  _settings.synchronize();
+  _sound.reset();
+  _canvas.reset();
+  _texture.reset();
+  _renderer.reset();
+  _window.reset();
+  if (_sdlStarted) {
+    _sdlStarted = false;
+    SDL_Quit();
+  }
+}
+
+bool SdlBackend::openURL(const std::string& url) {
+  // SDL hands the URL to the desktop's opener as one argument; no shell sees it.
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  foundation::log(std::string("Could not open a web page: ") + SDL_GetError());
+  return false;
+}
+
+void SdlBackend::networkActivityIndicatorChanged(bool) { _statusBarChanged = true; }
+
+void SdlBackend::textInputChanged(bool active) {
+  if (!_sdlStarted) return;
+  if (active) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
+void SdlBackend::wake() {
+  // One wake-up event in the queue is enough however many tasks are posted.
+  if (_wakePending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = _wakeEventType;
+  if (SDL_PushEvent(&event) != 1) _wakePending = false;
+}
+
+// ---- Waiting, frames ----
+
+bool SdlBackend::wantsComposition(double t) {
+  bool changed = ui::Compositor::needsFrame();
+  return changed || _forceComposition || _statusBarChanged || localTimeText(t) != _shownTime;
+}
+
+void SdlBackend::waitUntil(double date) {
+  double t = now();
+  // A minimised window draws nothing; it is drawn afresh when it comes back.
+  bool shown = (SDL_GetWindowFlags(_window.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+  bool compose = shown && wantsComposition(t);
+  if (shown && (compose || _shaking || _needsPresent) && t >= _nextFrameDate - 0.0005) {
+    drawFrame(t, compose);
+    _nextFrameDate = t < _nextFrameDate + kFrameInterval ? _nextFrameDate + kFrameInterval : t + kFrameInterval;
+    t = now();
+    compose = wantsComposition(t);
+  }
+  // The status bar's clock changes on the minute.
+  double deadline = std::min(date, (std::floor(t / 60.0) + 1.0) * 60.0);
+  if (shown && (compose || _shaking || _needsPresent)) deadline = std::min(deadline, _nextFrameDate);
+  double ms = std::ceil((deadline - t) * 1000.0);
+  int timeout = ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+
+  SDL_Event event;
+  if (!SDL_WaitEventTimeout(&event, timeout)) return;
+  dispatch(event);
+  for (int i = 1; i < kEventBatch && SDL_PollEvent(&event); ++i) dispatch(event);
+}
+
+void SdlBackend::drawFrame(double t, bool compose) {
+  if (compose) {
+    ui::StatusBar bar;
+    bar.time = localTimeText(t);
+    bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
+    bar.muted = _mute.muted();
+    if (auto* window = ui::Window::keyWindow()) {
+      ui::Compositor::render(*window, *_canvas, _scale, bar);
+    } else {
+      _canvas->clear();
+    }
+    ui::Compositor::frameDrawn();
+    SDL_UpdateTexture(_texture.get(), nullptr, _canvas->pixelData(), _canvas->stride());
+    _shownTime = bar.time;
+    _statusBarChanged = false;
+    _forceComposition = false;
+  }
+  present(t);
+}
+
+void SdlBackend::present(double t) {
+  _needsPresent = false;
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return;
+  Letterbox box(Size{double(width), double(height)}, screenSize());
+  graphics::Rect view = box.viewport();
+  if (_shaking) {
+    Point offset = shakeOffset(t - _shakeStart);
+    view = view.offset(std::round(offset.x * box.scale()), std::round(offset.y * box.scale()));
+    if (t - _shakeStart >= kShakeDuration) _shaking = false;  // this frame shows it at rest
+  }
+  SDL_SetRenderDrawColor(_renderer.get(), 0, 0, 0, 255);
+  SDL_RenderClear(_renderer.get());
+  SDL_Rect dest{static_cast<int>(view.origin.x), static_cast<int>(view.origin.y), static_cast<int>(view.size.width),
+                static_cast<int>(view.size.height)};
+  SDL_RenderCopy(_renderer.get(), _texture.get(), nullptr, &dest);
+  SDL_RenderPresent(_renderer.get());
+}
+
+void SdlBackend::shake() {
+  _shakeStart = now();
+  _shaking = true;
+}
+
+// ---- Input ----
+
+Letterbox SdlBackend::inputLetterbox() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(_window.get(), &width, &height);
+  return Letterbox(Size{double(width), double(height)}, screenSize());
+}
+
+void SdlBackend::dispatch(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      RunLoop::main().quit();
+      break;
+    case SDL_WINDOWEVENT:
+      windowEvent(event);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+      mouseEvent(event);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      fingerEvent(event);
+      break;
+    case SDL_KEYDOWN:
+      keyEvent(event);
+      break;
+    case SDL_TEXTINPUT:
+      insertCharacters(event.text.text);
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      if (!makeTexture()) foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
+      _needsPresent = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      _needsPresent = true;
+      break;
+    default:
+      if (event.type == _wakeEventType) _wakePending = false;
+      break;
+  }
+}
+
+void SdlBackend::mouseEvent(const SDL_Event& event) {
+  auto& app = ui::Application::sharedApplication();
+  // A touch screen's taps come as fingers; SDL's mouse copies of them would pop twice.
+  if (event.type == SDL_MOUSEMOTION) {
+    if (event.motion.which == SDL_TOUCH_MOUSEID || !_mouseDown) return;
+    app.touchMoved(0, inputLetterbox().toScreen({double(event.motion.x), double(event.motion.y)}));
+    return;
+  }
+  if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
+  Letterbox box = inputLetterbox();
+  Point window{double(event.button.x), double(event.button.y)};
+  if (event.type == SDL_MOUSEBUTTONDOWN) {
+    if (!box.contains(window)) return;  // on a black bar
+    _mouseDown = true;
+    app.touchDown(0, box.toScreen(window));
+  } else if (_mouseDown) {
+    _mouseDown = false;
+    app.touchUp(0, box.toScreen(window));
+  }
+}
+
+void SdlBackend::fingerEvent(const SDL_Event& event) {
+  const SDL_TouchFingerEvent& finger = event.tfinger;
+  // A touchpad moves the pointer; its fingers are not touches on the picture.
+  SDL_TouchDeviceType type = SDL_GetTouchDeviceType(finger.touchId);
+  if (type == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || type == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(_window.get(), &width, &height);
+  Letterbox box(Size{double(width), double(height)}, screenSize());
+  // Finger positions are fractions of the window.
+  Point window{double(finger.x) * width, double(finger.y) * height};
+  auto& app = ui::Application::sharedApplication();
+  auto it = _fingers.find(finger.fingerId);
+  switch (event.type) {
+    case SDL_FINGERDOWN: {
+      if (it != _fingers.end() || !box.contains(window)) return;
+      // The lowest number free, so a second hand does not count up for ever.
+      int identifier = 1;
+      while (std::any_of(_fingers.begin(), _fingers.end(), [&](auto& p) { return p.second == identifier; })) {
+        ++identifier;
+      }
+      _fingers[finger.fingerId] = identifier;
+      app.touchDown(identifier, box.toScreen(window));
+      break;
+    }
+    case SDL_FINGERMOTION:
+      if (it != _fingers.end()) app.touchMoved(it->second, box.toScreen(window));
+      break;
+    case SDL_FINGERUP:
+      if (it == _fingers.end()) return;
+      {
+        int identifier = it->second;
+        _fingers.erase(it);
+        app.touchUp(identifier, box.toScreen(window));
+      }
+      break;
+  }
+}
+
+void SdlBackend::keyEvent(const SDL_Event& event) {
+  bool textField = ui::TextField::firstResponder() != nullptr;
+  auto& app = ui::Application::sharedApplication();
+  switch (keyCommand(event.key.keysym.sym, static_cast<SDL_Keymod>(event.key.keysym.mod), event.key.repeat != 0,
+                     textField)) {
+    case KeyCommand::Return: app.returnKey(); break;
+    case KeyCommand::Backspace: app.deleteBackward(); break;
+    case KeyCommand::ToggleMute: toggleMute(); break;
+    case KeyCommand::ToggleFullScreen: toggleFullScreen(); break;
+    case KeyCommand::None: break;
+  }
+}
+
+void SdlBackend::windowEvent(const SDL_Event& event) {
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      RunLoop::main().quit();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // A press that began here may never see its release.
+      cancelTouches();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      _needsPresent = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::cancelTouches() {
+  if (!_mouseDown && _fingers.empty()) return;
+  _mouseDown = false;
+  _fingers.clear();
+  ui::Application::sharedApplication().cancelAllTouches();
+}
+
+// ---- The desktop's conveniences ----
+
+void SdlBackend::toggleMute() {
+  _sound->setMuted(_mute.toggle());
+  _statusBarChanged = true;
+}
+
+void SdlBackend::toggleFullScreen() {
+  bool fullScreen = (SDL_GetWindowFlags(_window.get()) & SDL_WINDOW_FULLSCREEN) == 0;
+  if (SDL_SetWindowFullscreen(_window.get(), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    foundation::log(std::string("Could not switch full screen: ") + SDL_GetError());
+    return;
+  }
+  _settings.setFullScreen(fullScreen);
+  _needsPresent = true;
+}
+
+}  // namespace kit::backend::sdl

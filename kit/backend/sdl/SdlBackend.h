@@ -1,0 +1,145 @@
+#pragma once
+// The desktop backend: the game in an SDL window.
+//
+// The window shows the 320-point screen (480 points tall, 568 with `tall`, the status bar included)
+// at a scale of 1, 2 or 3 pixels per point, black bars around it when the window's shape differs.
+// The mouse is touch 0; the fingers of a touch screen are touches 1 and up (the mouse events that
+// SDL makes up from them are dropped, so a tap pops once). Typed text and Return / Backspace go to
+// the first responder; M mutes and unmutes, F11 and Alt+Enter switch full screen, closing the window
+// quits. Sound goes through SDL_mixer; the vibration alert shakes the picture.
+//
+// While it runs the backend is the application's Backend, the main run loop's Waiter and the sound
+// player. The loop sleeps in SDL's event wait until the next timer, event, or, only while the
+// picture changes, the next frame at 60 Hz: an idle game uses next to no CPU.
+//
+// Main thread only, but for RunLoop::post() (which wakes the loop through wake()).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/backend/Backend.h"
+#include "kit/backend/sdl/DesktopSettings.h"
+#include "kit/backend/sdl/MuteSwitch.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/graphics/Geometry.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace kit::graphics {
+class CairoCanvas;
+}
+
+namespace kit::backend::sdl {
+
+class Letterbox;
+class MixerSoundPlayer;
+
+struct Options {
+  int scale = 0;                    // pixels per point, 1 to 3; 0 follows the display's density
+  bool tall = false;                // a 320 x 568 screen instead of 320 x 480
+  std::optional<bool> fullscreen;   // start in full screen or in a window; unset: as last time
+  bool mute = false;                // no sound for this run (what M chose stays remembered)
+};
+
+// Opens the window, installs the backend, calls DIDFINISHLAUNCHING (where the game makes its window
+// and starts), runs the main run loop until it quits (the window closed, or RunLoop::main().quit()),
+// calls WILLTERMINATE (where the game may tear itself down while sound and window still exist), then
+// closes everything in order. Returns the process's exit status: 0, or 1 when no window could be
+// opened (logged).
+int run(const Options& options, std::function<void()> didFinishLaunching,
+        std::function<void()> willTerminate = {});
+
+class SdlBackend final : public Backend, public foundation::RunLoop::Waiter {
+ public:
+  // Reads the desktop settings; touches nothing of SDL yet.
+  explicit SdlBackend(Options options);
+  // Uninstalls itself and closes what open() made: sound, picture, window, SDL.
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  // Starts SDL, sets the screen's size and scale, opens the window and the sound, and installs the
+  // backend. Returns false (logged) when there is no window.
+  bool open();
+
+  int scale() const { return _scale; }
+  bool muted() const { return _mute.muted(); }
+
+  // Backend.
+  bool openURL(const std::string& url) override;
+  void networkActivityIndicatorChanged(bool visible) override;
+  void textInputChanged(bool active) override;
+
+  // RunLoop::Waiter.
+  void waitUntil(double date) override;
+  void wake() override;
+
+ private:
+  struct WindowDeleter {
+    void operator()(SDL_Window* window) const;
+  };
+  struct RendererDeleter {
+    void operator()(SDL_Renderer* renderer) const;
+  };
+  struct TextureDeleter {
+    void operator()(SDL_Texture* texture) const;
+  };
+
+  void close();
+  bool makeTexture();
+  graphics::Size screenSize() const;
+  Letterbox inputLetterbox() const;
+
+  void dispatch(const SDL_Event& event);
+  void mouseEvent(const SDL_Event& event);
+  void fingerEvent(const SDL_Event& event);
+  void keyEvent(const SDL_Event& event);
+  void windowEvent(const SDL_Event& event);
+  void cancelTouches();
+
+  // Whether the picture must be composed again (something changed, or the status bar did).
+  bool wantsComposition(double now);
+  void drawFrame(double now, bool compose);
+  void present(double now);
+
+  void toggleMute();
+  void toggleFullScreen();
+  void shake();
+
+  Options _options;
+  DesktopSettings _settings;
+  MuteSwitch _mute;
+  int _scale = 1;
+
+  bool _sdlStarted = false;
+  bool _installed = false;
+  std::unique_ptr<SDL_Window, WindowDeleter> _window;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> _renderer;
+  std::unique_ptr<SDL_Texture, TextureDeleter> _texture;
+  std::unique_ptr<graphics::CairoCanvas> _canvas;
+  std::unique_ptr<MixerSoundPlayer> _sound;
+
+  std::uint32_t _wakeEventType = 0;
+  std::atomic<bool> _wakePending{false};
+
+  double _nextFrameDate = 0;   // frames at 60 Hz, on a schedule while they follow each other
+  std::string _shownTime;      // the status bar's time in the last composed picture
+  bool _statusBarChanged = true;
+  bool _needsPresent = true;   // the window lost its picture (exposed, resized, full screen)
+  bool _forceComposition = true;
+  double _shakeStart = 0;
+  bool _shaking = false;
+
+  bool _mouseDown = false;
+  std::map<std::int64_t, int> _fingers;  // SDL finger → touch identifier (1 and up)
+};
+
+}  // namespace kit::backend::sdl
