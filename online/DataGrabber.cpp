@@ -161,13 +161,13 @@ bool DataGrabber::dataExists() const {
 }
 
 void DataGrabber::updateIfOlderThan(float hours) {
-  // 1. One download at a time.
+  // One download at a time.
   if (dataBuffer) {
     kit::foundation::log(kit::format(kAlreadyDownloadingLog, describe(_remoteURL)));
     return;
   }
 
-  // 2. and 3. The copy's age in minutes, against the game's clock; a missing copy counts 0.
+  // The copy's age in minutes, against the game's clock; a missing copy counts 0 and always downloads.
   double ageInMinutes = 0.0;
   struct stat st {};
   bool exists = !_localFilePath.empty() && ::stat(_localFilePath.c_str(), &st) == 0;
@@ -178,11 +178,10 @@ void DataGrabber::updateIfOlderThan(float hours) {
   bool stale = ageInMinutes > static_cast<double>(hours) * 60.0;
   if (!stale && exists) return;
 
-  // 4. The folder that holds the copy; a failure shows up as a write failure at the end.
+  // The folder that holds the copy; a failure shows up as a write failure at the end.
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(_localFilePath).parent_path(), ignored);
 
-  // 5.
   try {
     auto buffer = std::make_unique<std::vector<std::uint8_t>>();
     buffer->reserve(kInitialBufferCapacity);
@@ -192,7 +191,6 @@ void DataGrabber::updateIfOlderThan(float hours) {
     return;
   }
 
-  // 6.
   kit::foundation::log(kMakingConnectionLog);
   if (_remoteURL) {
     myConnection = kit::net::HttpTransfer::transferWithURL(
@@ -203,12 +201,12 @@ void DataGrabber::updateIfOlderThan(float hours) {
                      });
   }
   if (!myConnection) {
+    // Idle again, so a later refresh tries afresh; the delegate is not told.
     kit::foundation::log(kConnectionFailedLog);
     dataBuffer.reset();
     return;
   }
 
-  // 7.
   setIndicatorVisible(true);
   myConnection->start();
 }
