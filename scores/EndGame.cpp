@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "kit/foundation/Log.h"
 #include "kit/services/games/Score.h"
+#include "scores/CompetitionFeed.h"
 #include "kit/services/share/ActivityViewController.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/Button.h"
@@ -44,7 +45,10 @@ std::string localized(const char* key) { return Bundle::mainBundle().localizedSt
 }  // namespace
 
 EndGame::EndGame(Rect frame) : View(frame) {
-  // The competition file's DataGrabber goes here: "proScores.txt", refreshed when older than 36 hours.
+  // The competition file: fetched when the cached copy is missing or older than 36 hours.
+  _proScores = std::make_unique<DataGrabber>();
+  _proScores->setRemotePath(Settings::CompetitionFeedURL(), CompetitionFeed::kLocalPath);
+  _proScores->updateIfOlderThan(CompetitionFeed::kMaximumAgeInHours);
 
   if (kit::services::share::ActivityViewController::isAvailable()) {
     auto shareButton = kit::ui::Button::buttonWithType(0);
@@ -73,9 +77,12 @@ EndGame::EndGame(Rect frame) : View(frame) {
 }
 
 EndGame::~EndGame() {
-  // The banner must not report to a board that is going.
+  // The banner must not report to a board that is going, nor the transfer finish for it.
   if (_bannerView) _bannerView->setDelegate(nullptr);
   _bannerView.reset();
+  _highScores.clear();
+  if (_proScores) _proScores->abort();
+  _proScores.reset();
 }
 
 void EndGame::setFinalScore(std::int32_t finalScore) {
@@ -184,8 +191,19 @@ void EndGame::drawRect(Rect) {
     }
   }
 
-  // The paid-edition message goes here, in the dark grey left in force: rect (83, 344, 186, 50),
-  // system font 11, word wrap.
+  // The paid-edition message, in the dark grey the rows left in force. The value from the downloaded
+  // file is only ever an argument of the translation, never a format of its own.
+  std::string message = competitionMessage();
+  if (!message.empty()) {
+    canvas->drawTextInRect(message, Rect(83, 344, 186, 50), Font::systemFontOfSize(11), LineBreakMode::WordWrap,
+                           TextAlignment::Left);
+  }
+}
+
+std::string EndGame::competitionMessage() const {
+  auto m = CompetitionFeed::message(_proScores->stringContents(), _finalScore);
+  if (!m) return {};
+  return kit::formatArgs(Bundle::mainBundle().localizedStringForKey(m->key), m->arguments());
 }
 
 }  // namespace popsheet

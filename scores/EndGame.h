@@ -14,6 +14,7 @@
 
 #include "kit/graphics/Geometry.h"
 #include "kit/services/ads/BannerView.h"
+#include "online/DataGrabber.h"
 #include "kit/services/games/LeaderboardViewController.h"
 #include "kit/ui/View.h"
 #include "scores/HighScoreTable.h"
@@ -79,6 +80,9 @@ class EndGame : public kit::ui::View,
   void adViewDidFailToReceiveAdWithError(kit::services::ads::BannerView& view,
                                          const kit::services::ads::Error& error) override;
   kit::services::ads::BannerView* bannerView() const { return _bannerView.get(); }
+  DataGrabber* proScores() const { return _proScores.get(); }
+  // The paid-edition message the board shows below the table, empty for none.
+  std::string competitionMessage() const;
 
  private:
   std::int32_t _finalScore = 0;
@@ -87,6 +91,7 @@ class EndGame : public kit::ui::View,
   // the destructor will then detach the banner and abort the file's transfer.
   kit::ui::ViewController* _parentContoller = nullptr;
   std::shared_ptr<kit::services::ads::BannerView> _bannerView;
+  std::unique_ptr<DataGrabber> _proScores;
 };
 
 }  // namespace popsheet

@@ -38,7 +38,7 @@ bool Letterbox::contains(Point window) const { return _viewport.contains(window)
 
 int defaultScale(double dotsPerInch, Size usableDisplay, Size screen) {
   double dpi = dotsPerInch > 0 && std::isfinite(dotsPerInch) ? dotsPerInch : 96.0;
-  int scale = std::clamp(static_cast<int>(std::lround(dpi / 96.0)), 1, 3);
+  int scale = dpi >= 144.0 ? 3 : 2;
   if (!(usableDisplay.width > 0 && usableDisplay.height > 0)) return scale;
   while (scale > 1 && (screen.width * scale > usableDisplay.width ||
                        screen.height * scale + kTitleBarAllowance > usableDisplay.height)) {

@@ -32,10 +32,11 @@ class Letterbox {
   double _scale = 0;
 };
 
-// The scale of a new window when none was asked for: the display's density in steps of 96 dots per
-// inch (a 320-point screen then has a phone's physical size), 1 to 3, lowered while the window (SCREEN
-// points, plus room for a title bar) would not fit the display's usable area. A density that is
-// unknown (0 or less) counts as 96; a display of unknown size shrinks nothing.
+// The scale of a new window when none was asked for: 2 on an ordinary display (a 320-point screen at
+// 1 would be a stamp on a desktop monitor), 3 from one and a half times the ordinary density (144 dots
+// per inch) on, lowered while the window (SCREEN points, plus room for a title bar) would not fit the
+// display's usable area. A density that is unknown (0 or less) counts as 96; a display of unknown
+// size shrinks nothing.
 int defaultScale(double dotsPerInch, graphics::Size usableDisplay, graphics::Size screen);
 
 // Room left above the window for the window manager's title bar when fitting it to the display.

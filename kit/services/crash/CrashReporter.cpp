@@ -316,7 +316,7 @@ void CrashReporter::startWithAPIKey(const std::string& key) {
   if (s.started) return;
   if (isValidAPIKey(key)) {
     s.keyTag = keyTag(key);
-  } else {
+  } else if (!key.empty()) {  // no key at all is a build without a service: reports simply stay here
     foundation::log(kInvalidKeyMessage);
   }
 

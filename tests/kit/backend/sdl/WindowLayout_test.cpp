@@ -92,19 +92,18 @@ struct ScaleCase {
 TEST(DefaultScale, FollowsTheDensityAndFitsTheDisplay) {
   const Size normal{320, 480}, tall{320, 568};
   const ScaleCase cases[] = {
-      {"ordinary monitor", 96, {1920, 1040}, normal, 1},
-      {"unknown density", 0, {1920, 1040}, normal, 1},
-      {"just under 1.5 rounds down", 143, {3840, 2100}, normal, 1},
-      {"1.5 rounds up", 144, {3840, 2100}, normal, 2},
-      {"double density", 192, {3840, 2100}, normal, 2},
-      {"triple density", 288, {3840, 2100}, normal, 3},
+      {"ordinary monitor", 96, {1920, 1040}, normal, 2},
+      {"unknown density", 0, {1920, 1040}, normal, 2},
+      {"just under 1.5", 143, {3840, 2100}, normal, 2},
+      {"1.5 times", 144, {3840, 2100}, normal, 3},
+      {"double density", 192, {3840, 2100}, normal, 3},
       {"denser still stays at 3", 500, {7680, 4300}, normal, 3},
-      {"exactly fits with the title bar", 192, {1920, 1000}, normal, 2},
-      {"tall does not fit at 2", 192, {1920, 1000}, tall, 1},
+      {"exactly fits with the title bar", 96, {1920, 1000}, normal, 2},
+      {"tall does not fit at 2", 96, {1920, 1000}, tall, 1},
       {"too narrow for 3", 288, {900, 2100}, normal, 2},
-      {"small laptop", 288, {1366, 728}, normal, 1},
+      {"small laptop", 96, {1366, 728}, normal, 1},
       {"smaller than 1 still gets 1", 96, {300, 400}, normal, 1},
-      {"display of unknown size", 192, {0, 0}, normal, 2},
+      {"display of unknown size", 192, {0, 0}, normal, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(defaultScale(c.dpi, c.display, c.screen), c.scale) << c.what;
 }

@@ -208,7 +208,7 @@ TEST_F(CrashReporterTest, CountsTheReportsThatWaitAtTheNextStart) {
 // A key of the wrong form is said to be invalid, without showing it, and reports stay local.
 TEST_F(CrashReporterTest, AnInvalidKeyIsLoggedWithoutItself) {
   const std::string upper = "0123456789ABCDEF0123456789ABCDEF01234567";
-  const std::vector<std::string> invalid = {"", "abc123", upper, kKey.substr(1), kKey + "0",
+  const std::vector<std::string> invalid = {"abc123", upper, kKey.substr(1), kKey + "0",
                                             "0123456789abcdef0123456789abcdef0123456g"};
   for (const auto& key : invalid) {
     auto outcome = inChild([&] { CrashReporter::startWithAPIKey(key); });
@@ -221,8 +221,11 @@ TEST_F(CrashReporterTest, AnInvalidKeyIsLoggedWithoutItself) {
       EXPECT_EQ(outcome.stderrText.find(key), std::string::npos) << key;
     }
   }
-  auto valid = inChild([] { CrashReporter::startWithAPIKey(kKey); });
-  EXPECT_EQ(valid.stderrText.find(CrashReporter::kInvalidKeyMessage), std::string::npos) << valid.stderrText;
+  // A valid key, or none at all (a build without the service), says nothing.
+  for (const std::string& key : {kKey, std::string()}) {
+    auto quiet = inChild([&] { CrashReporter::startWithAPIKey(key); });
+    EXPECT_EQ(quiet.stderrText.find(CrashReporter::kInvalidKeyMessage), std::string::npos) << quiet.stderrText;
+  }
 
   auto crashed = inChild([&] {
     CrashReporter::startWithAPIKey(upper);
