@@ -11,6 +11,7 @@
 #include "kit/graphics/Image.h"
 #include "app/Settings.h"
 #include "kit/foundation/Log.h"
+#include "kit/services/ads/HttpAdSource.h"
 #include "kit/services/games/Score.h"
 #include "scores/CompetitionFeed.h"
 #include "kit/services/share/ActivityViewController.h"
@@ -71,6 +72,9 @@ EndGame::EndGame(Rect frame) : View(frame) {
   _bannerView->setAdUnitID(Settings::AdUnitIdentifier());
   _bannerView->setHouseAdURL(Settings::FullEditionStoreURL());
   _bannerView->setDelegate(this);
+  if (auto server = Settings::AdServerURL(); !server.empty()) {
+    _bannerView->setAdSource(std::make_unique<kit::services::ads::HttpAdSource>(server));
+  }
   addSubview(_bannerView);
 
   _highScores = HighScoreTable::load();
