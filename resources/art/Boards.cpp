@@ -324,6 +324,11 @@ constexpr double kMedalX = 232, kMedalY = 100, kMedalR = 52;
 // goes over its left part; the score is drawn in (187, 78, 90, 45) of this image, with the sheen on top;
 // the name strip covers about y 186 to 247.
 void drawScoredBackdrop(cairo_t* cr, const Canvas& canvas) {
+  // A veil over the whole board first: the panel covers it (the Play Again button beneath cannot be
+  // reached until a name is stored), and the board should look covered too.
+  cairo_rectangle(cr, 0, 0, canvas.width, canvas.height);
+  setColor(cr, {0.06, 0.09, 0.15, 0.62});
+  cairo_fill(cr);
   const double x = 5, y = 23, w = 310, h = 270;
   softShadow(cr, canvas, [&](cairo_t* c) { roundedRect(c, x, y, w, h, 16); }, 5, kShade.withAlpha(0.6), 0, 3);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
@@ -792,7 +797,7 @@ std::vector<Art> boardArt() {
       {"HighScores", 320, 460, drawHighScores},
       {"PlayAgain", 194, 38, [](cairo_t* cr, const Canvas& c) { drawPlayAgain(cr, c, false); }},
       {"PlayAgainHighlighted", 194, 38, [](cairo_t* cr, const Canvas& c) { drawPlayAgain(cr, c, true); }},
-      {"scoredBackdrop", 320, 300, drawScoredBackdrop},
+      {"scoredBackdrop", 320, 482, drawScoredBackdrop},
       {"enterNameBG", 320, 61, drawEnterNameBG},
       {"sheen", 123, 112, drawSheen},
       {"congratulations1", 320, 220, drawTrophyBanner},

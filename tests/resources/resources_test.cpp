@@ -45,7 +45,7 @@ constexpr ImageName kImages[] = {
     {"HighScores", 320, 460},
     {"PlayAgain", 194, 38},
     {"PlayAgainHighlighted", 194, 38},
-    {"scoredBackdrop", 320, 300},  // at its own size from (0, -22): behind the banner and the score
+    {"scoredBackdrop", 320, 482},  // at its own size from (0, -22): a veil over the board, the card on it
     {"congratulations1", 320, 220},
     {"congratulations2", 320, 220},
     {"congratulations3", 320, 220},
