@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kW = 320, kH = 50;
-constexpr Rgba kShade{0.09, 0.18, 0.30, 1};
-constexpr Rgba kGold{0.93, 0.70, 0.22, 1};
-constexpr Rgba kGoldLight{1.0, 0.90, 0.52, 1};
-constexpr Rgba kGoldDark{0.70, 0.46, 0.10, 1};
-constexpr Rgba kRed{0.80, 0.20, 0.18, 1};
 constexpr Rgba kCream{0.99, 0.96, 0.88, 1};
 
 void verticalGradient(cairo_t* cr, const Rgba& top, const Rgba& bottom) {
@@ -38,33 +33,6 @@ void edges(cairo_t* cr) {
   cairo_rectangle(cr, 0, kH - 1, kW, 1);
   setColor(cr, kShade.withAlpha(0.6));
   cairo_fill(cr);
-}
-
-// The gold PRO rosette of the board's promo card, a little smaller.
-void proRosette(cairo_t* cr, const Canvas& canvas, double cx, double cy) {
-  softShadow(cr, canvas, [&](cairo_t* c) { star(c, cx, cy + 1, 14, 19, 16); }, 1.5, kShade.withAlpha(0.5));
-  cairo_pattern_t* rp = cairo_pattern_create_radial(cx - 5, cy - 6, 2, cx, cy, 19);
-  addStop(rp, 0, kGoldLight);
-  addStop(rp, 1, kGold);
-  star(cr, cx, cy, 14, 19, 16);
-  cairo_set_source(cr, rp);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(rp);
-  setColor(cr, kGoldDark);
-  cairo_set_line_width(cr, 1);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(cr);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, cx, cy, 12.5, 0, 2 * kPi);
-  setColor(cr, kRed);
-  cairo_fill_preserve(cr);
-  setColor(cr, kWhite.withAlpha(0.9));
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  Lettering pro;
-  pro.text = "PRO";
-  pro.size = 9;
-  drawLettering(cr, canvas, pro, cx, cy);
 }
 
 // The key on the right: a glossy capsule with GET IT on it.
@@ -149,7 +117,7 @@ void drawHouseAd1(cairo_t* cr, const Canvas& canvas) {
   cairo_set_source(cr, band);
   cairo_fill(cr);
   cairo_pattern_destroy(band);
-  proRosette(cr, canvas, 27, 25);
+  proRosette(cr, canvas, 27, 25, 19);
   headline(cr, canvas, "Popsheet PRO", "No ads. Just bubbles.", kWhite, {0.86, 0.93, 1.0, 1}, {0, 0, 0, 0.6});
   getItKey(cr, canvas, {1.0, 0.80, 0.35, 1}, {0.92, 0.50, 0.10, 1}, kWhite);
   edges(cr);
@@ -165,7 +133,7 @@ void drawHouseAd2(cairo_t* cr, const Canvas& canvas) {
     setColor(cr, kGoldLight);
     cairo_fill(cr);
   }
-  proRosette(cr, canvas, 27, 25);
+  proRosette(cr, canvas, 27, 25, 19);
   headline(cr, canvas, "Beat the PRO scores", "Popsheet PRO: the full game", kGoldLight, {0.85, 0.89, 0.96, 1},
            {0, 0, 0, 0.7});
   getItKey(cr, canvas, {0.45, 0.86, 0.55, 1}, {0.10, 0.55, 0.25, 1}, kWhite);
@@ -187,7 +155,7 @@ void drawHouseAd3(cairo_t* cr, const Canvas& canvas) {
   setColor(cr, {1.0, 0.85, 0.45, 0.22});
   cairo_fill(cr);
   cairo_restore(cr);
-  proRosette(cr, canvas, 27, 25);
+  proRosette(cr, canvas, 27, 25, 19);
   headline(cr, canvas, "Pop without the banner", "Get Popsheet PRO", {0.10, 0.24, 0.42, 1},
            {0.45, 0.32, 0.16, 1}, kWhite.withAlpha(0.9));
   getItKey(cr, canvas, {0.38, 0.66, 0.95, 1}, {0.10, 0.36, 0.72, 1}, kWhite);

@@ -10,13 +10,9 @@ namespace art {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr Rgba kShade{0.09, 0.18, 0.30, 1};
 constexpr Rgba kPaper{0.99, 0.975, 0.94, 1};
 constexpr Rgba kPaperDark{0.95, 0.925, 0.87, 1};
 constexpr Rgba kBrownLine{0.62, 0.48, 0.30, 1};
-constexpr Rgba kGold{0.93, 0.70, 0.22, 1};
-constexpr Rgba kGoldLight{1.0, 0.90, 0.52, 1};
-constexpr Rgba kGoldDark{0.70, 0.46, 0.10, 1};
 
 // The dark glossy band the header numbers sit on: used by the play field's header and the board's top.
 void navyBand(cairo_t* cr, double w, double h) {
@@ -223,30 +219,7 @@ void drawHighScores(cairo_t* cr, const Canvas& canvas) {
 
   // The paid-edition message's card, with a PRO rosette left of the text.
   paperCard(cr, canvas, 28, 337, 264, 63, 10);
-  const double bx = 54, by = 368.5;
-  softShadow(cr, canvas, [&](cairo_t* c) { star(c, bx, by + 1, 14, 20, 17); }, 1.5, kShade.withAlpha(0.4));
-  cairo_pattern_t* rp = cairo_pattern_create_radial(bx - 5, by - 6, 2, bx, by, 20);
-  addStop(rp, 0, kGoldLight);
-  addStop(rp, 1, kGold);
-  star(cr, bx, by, 14, 20, 17);
-  cairo_set_source(cr, rp);
-  cairo_fill_preserve(cr);
-  cairo_pattern_destroy(rp);
-  setColor(cr, kGoldDark);
-  cairo_set_line_width(cr, 1);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_stroke(cr);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, bx, by, 13.5, 0, 2 * kPi);
-  setColor(cr, {0.80, 0.20, 0.18, 1});
-  cairo_fill_preserve(cr);
-  setColor(cr, kWhite.withAlpha(0.9));
-  cairo_set_line_width(cr, 1);
-  cairo_stroke(cr);
-  Lettering pro;
-  pro.text = "PRO";
-  pro.size = 9.5;
-  drawLettering(cr, canvas, pro, bx, by);
+  proRosette(cr, canvas, 54, 368.5, 20);
 
   // The advertisement's place: a calm darker strip.
   cairo_pattern_t* ad = cairo_pattern_create_linear(0, 410, 0, 460);

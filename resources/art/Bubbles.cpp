@@ -10,7 +10,6 @@ namespace art {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr Rgba kShade{0.09, 0.18, 0.30, 1};   // the dark of folds and shadows on the blue
 constexpr Rgba kFilm{0.90, 0.95, 1.0, 1};     // the plastic's own faint tint
 
 void circle(cairo_t* cr, double cx, double cy, double r) {

@@ -10,7 +10,6 @@ namespace art {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr Rgba kShade{0.09, 0.18, 0.30, 1};
 
 // A glossy round button face, as both icon buttons on the board's dark top band use.
 void roundButton(cairo_t* cr, const Canvas& canvas, double cx, double cy, double r, const Rgba& light,

@@ -285,4 +285,32 @@ void confetti(cairo_t* cr, Rng& rng, double x, double y, double w, double h, int
   }
 }
 
+void proRosette(cairo_t* cr, const Canvas& canvas, double cx, double cy, double outer) {
+  const double inner = outer - 3, disc = outer - 6.5;
+  softShadow(cr, canvas, [&](cairo_t* c) { star(c, cx, cy + 1, 14, outer, inner); }, 1.5,
+             kShade.withAlpha(0.45));
+  cairo_pattern_t* rp = cairo_pattern_create_radial(cx - 5, cy - 6, 2, cx, cy, outer);
+  addStop(rp, 0, kGoldLight);
+  addStop(rp, 1, kGold);
+  star(cr, cx, cy, 14, outer, inner);
+  cairo_set_source(cr, rp);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(rp);
+  setColor(cr, kGoldDark);
+  cairo_set_line_width(cr, 1);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, disc, 0, 2 * std::numbers::pi);
+  setColor(cr, kProRed);
+  cairo_fill_preserve(cr);
+  setColor(cr, kWhite.withAlpha(0.9));
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  Lettering pro;
+  pro.text = "PRO";
+  pro.size = 9 + (outer - 19) * 0.5;
+  drawLettering(cr, canvas, pro, cx, cy);
+}
+
 }  // namespace art

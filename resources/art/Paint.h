@@ -24,6 +24,12 @@ struct Rgba {
 inline constexpr Rgba kBoardBlue{0.462, 0.608, 0.725, 1.0};
 inline constexpr Rgba kNavy{0.10, 0.17, 0.27, 1.0};
 inline constexpr Rgba kWhite{1, 1, 1, 1};
+// Shadows, and the gold and red of the paid edition's PRO rosette.
+inline constexpr Rgba kShade{0.09, 0.18, 0.30, 1};
+inline constexpr Rgba kGold{0.93, 0.70, 0.22, 1};
+inline constexpr Rgba kGoldLight{1.0, 0.90, 0.52, 1};
+inline constexpr Rgba kGoldDark{0.70, 0.46, 0.10, 1};
+inline constexpr Rgba kProRed{0.80, 0.20, 0.18, 1};
 
 void setColor(cairo_t* cr, const Rgba& c);
 void addStop(cairo_pattern_t* p, double offset, const Rgba& c);
@@ -76,6 +82,10 @@ struct Lettering {
 };
 void drawLettering(cairo_t* cr, const Canvas& canvas, const Lettering& l, double cx, double cy,
                    double shadowBlur = 0, const Rgba& shadow = {0, 0, 0, 0}, double shadowDy = 0);
+
+// The paid edition's PRO rosette: a gold star of 14 points and radius OUTER around a red disc with
+// "PRO" on it, centred on (cx, cy). The board's promo card uses 20, the house ads 19.
+void proRosette(cairo_t* cr, const Canvas& canvas, double cx, double cy, double outer);
 
 // Confetti: small rotated rectangles and dots, kept out of the given circles (cx, cy, r).
 struct Keepout {
