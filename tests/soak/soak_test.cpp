@@ -9,6 +9,7 @@
 #include "flow/MainViewController.h"
 #include "kit/backend/headless/HeadlessBackend.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/ui/Button.h"
 #include "playfield/GameView.h"
 #include "scores/EndGame.h"
 #include "scores/EnterHighScore.h"
@@ -55,6 +56,12 @@ TEST(Soak, TwoHundredRoundsKeepTheTableAndTheTotalRight) {
                 popsheet::HighScoreTable::score(table[i]).value_or(0));
     }
     ASSERT_EQ(kit::foundation::Preferences::standardUserDefaults().integerForKey("totalBubbles").value_or(0), popped);
+    int playAgainButtons = 0;
+    for (auto& v : controller.highScoreView()->subviews()) {
+      auto* b = dynamic_cast<kit::ui::Button*>(v.get());
+      playAgainButtons += b && b->titleForState(kit::ui::ControlStateNormal) == "Play Again";
+    }
+    ASSERT_EQ(playAgainButtons, 1);
     harness.tap(160, 291 + 19 + 20);  // Play Again
     harness.advance(1.0);
     ASSERT_EQ(controller.gameView()->popCount(), 0);
