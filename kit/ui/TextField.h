@@ -18,8 +18,8 @@ struct TextRange {
   std::size_t length = 0;
 };
 
-enum class ReturnKeyType { Default = 0, Go = 1, Google = 2, Join = 3, Next = 4, Route = 5, Search = 6, Send = 7,
-                           Yahoo = 8, Done = 9, EmergencyCall = 10 };
+// The label of the keyboard's return key; the numbers are the ones the game's design uses (Done is 9).
+enum class ReturnKeyType { Default = 0, Go = 1, Next = 4, Search = 6, Send = 7, Done = 9 };
 
 // Not owned by the field: a delegate must outlive it or clear itself.
 class TextFieldDelegate {
