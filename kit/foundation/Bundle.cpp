@@ -100,6 +100,7 @@ std::string Bundle::localizedStringForKey(std::string_view key, std::string_view
   for (const auto& table : _tables) {
     if (auto it = table.find(key); it != table.end()) return it->second;
   }
+  _missingKeys.emplace(key);
   return std::string(value.empty() ? key : value);
 }
 

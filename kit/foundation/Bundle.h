@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ class Bundle {
   std::string localizedStringForKey(std::string_view key, std::string_view value = "",
                                     std::string_view table = "") const;
 
+  // The keys looked up that no table has (shown as themselves), for the test that runs the whole game.
+  const std::set<std::string, std::less<>>& missingKeys() const { return _missingKeys; }
+
   // The language codes tried in order ("de", then "en"). Chosen from the environment by default.
   const std::vector<std::string>& languages() const { return _languages; }
   void setLanguages(std::vector<std::string> languages);
@@ -47,6 +51,7 @@ class Bundle {
   std::vector<std::string> _languages;
   mutable bool _tablesLoaded = false;
   mutable std::vector<std::map<std::string, std::string, std::less<>>> _tables;  // in _languages order
+  mutable std::set<std::string, std::less<>> _missingKeys;
 };
 
 }  // namespace kit::foundation

@@ -117,6 +117,47 @@ TEST_F(ProgramTest, ReplayPlaysAFirstRoundToTheBoard) {
   EXPECT_TRUE(fs::exists(shots / "board.png"));
 }
 
+// Two rounds end to end: a qualifying score with a name, Play Again, and a score that does not enter.
+TEST_F(ProgramTest, ReplayPlaysTwoRoundsWithANameInBetween) {
+  std::string text;
+  for (int pass = 0; pass < 3; ++pass) {  // three sweeps over the sheet: over a hundred points
+    text += "wait 1\n";
+    for (int column = 0; column < 6; ++column) {
+      int x = 3 + 51 * column + 29, y = (column % 2 ? 73 : 44) + 20 + 29;
+      for (int i = 0; i < (column % 2 ? 6 : 7); ++i) text += "tap " + std::to_string(x) + " " + std::to_string(y + 59 * i) + "\n";
+    }
+    text += "wait 11.5\n";
+  }
+  text += "wait 12.5\n"  // 50 s: the board, with the name panel
+          "type Ann\nkey return\nwait 1\n"
+          "tap 160 330\n"  // 51 s: Play Again
+          "wait 46.5\n";   // the second round ends at 97 s with no pops
+  auto trace = dir.path() / "trace.txt";
+  auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script(text).string() + " --trace " + trace.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto t = lines(slurp(trace));
+  auto index = [&](const std::string& what, std::size_t from = 0) {
+    for (std::size_t i = from; i < t.size(); ++i) if (t[i].find(what) != std::string::npos) return i;
+    return t.size();
+  };
+  EXPECT_EQ(countContaining(t, "45.000 sound horn"), 2);
+  EXPECT_EQ(countContaining(t, "45.000 touches ignore 1"), 1);
+  EXPECT_EQ(countContaining(t, "45.300 touches allow 0"), 1);
+  std::size_t score = index(" games score "), auth = index(" games auth");
+  EXPECT_LT(score, auth) << "the first score is reported before any sign-in";
+  EXPECT_LT(index("notify Update Scores {}"), auth) << "a qualifying score signs in after the name is stored";
+  EXPECT_EQ(countContaining(t, "51.000 touches ignore 1"), 1);
+  EXPECT_EQ(countContaining(t, "52.000 sound gunshot"), 1) << "the next round starts when the flip back ends";
+  EXPECT_EQ(countContaining(t, "52.000 touches allow 0"), 1);
+  EXPECT_EQ(countContaining(t, "97.000 sound horn"), 2);
+  std::size_t second = index("97.000 games score ");
+  ASSERT_LT(second, t.size());
+  std::size_t nextGames = index(" games ", second + 1);
+  ASSERT_LT(nextGames, t.size());
+  EXPECT_EQ(t[nextGames], "97.000 games auth") << "no panel: sign-in at once";
+  EXPECT_EQ(countContaining(t, "notify Update Scores"), 1);
+}
+
 TEST_F(ProgramTest, ABadScriptIsRefusedWithItsLine) {
   auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\nfly 2\n").string());
   EXPECT_EQ(r.status, 2);
