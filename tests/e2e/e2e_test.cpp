@@ -201,15 +201,19 @@ TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
     run(x + "xdotool mousemove --window " + id + " " + std::to_string(px * 2) + " " + std::to_string(py * 2) +
         " click 1");
   }
-  // Give the game a moment to take the clicks, then close the window.
-  run(x + "xdotool sleep 0.5 windowclose " + id);
-  int status = 0;
-  for (int i = 0; i < 50 && waitpid(gamePid, &status, WNOHANG) == 0; ++i) run("sleep 0.1");
-  if (waitpid(gamePid, &status, WNOHANG) == 0) {
-    kill(gamePid, SIGKILL);
-    waitpid(gamePid, nullptr, 0);
+  // Give the game a moment to take the clicks, then ask it to quit (bare Xvfb has no window manager
+  // to close the window politely). The game is the shell's child, not ours: watch it with kill(0).
+  run("sleep 0.5");
+  kill(gamePid, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < 50 && !gone; ++i) {
+    gone = kill(gamePid, 0) != 0;
+    if (!gone) run("sleep 0.1");
   }
+  if (!gone) kill(gamePid, SIGKILL);
+  EXPECT_TRUE(gone) << "the game quits on SIGTERM";
   stopX();
+  EXPECT_EQ(slurp(dir.path() / "desktop.log").find("X Error"), std::string::npos) << slurp(dir.path() / "desktop.log");
   auto t = lines(slurp(trace));
   EXPECT_GE(countContaining(t, " sound gunshot"), 1) << slurp(dir.path() / "desktop.log");
   int pops = countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");

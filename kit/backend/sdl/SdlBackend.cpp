@@ -13,9 +13,11 @@
 #include "kit/backend/sdl/MixerSoundPlayer.h"
 #include "kit/backend/sdl/Shake.h"
 #include "kit/backend/sdl/WindowLayout.h"
+#include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/graphics/CairoCanvas.h"
+#include "kit/graphics/Image.h"
 #include "kit/graphics/Screen.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Compositor.h"
@@ -84,6 +86,24 @@ SdlBackend::~SdlBackend() { close(); }
 
 graphics::Size SdlBackend::screenSize() const { return ui::Screen::bounds().size; }
 
+// The game's own icon from the bundle, for the title bar and the task switcher; none if it is missing.
+void SdlBackend::setWindowIcon() {
+  auto path = foundation::Bundle::mainBundle().resourcePath() / "icons/hicolor/128x128/apps" /
+              (std::string(kDesktopID) + ".png");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  auto icon = graphics::Image::imageWithContentsOfFile(path);
+  if (!icon) return;
+  graphics::CairoCanvas canvas(icon->pixelWidth(), icon->pixelHeight(), 1);
+  canvas.drawImageAtPoint(icon.get(), {0, 0});
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(canvas.pixelData()), icon->pixelWidth(), icon->pixelHeight(), 32, canvas.stride(),
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(_window.get(), surface);
+  SDL_FreeSurface(surface);
+}
+
 bool SdlBackend::open() {
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   // SDL reads the window class from the environment; a value already there wins.
@@ -124,6 +144,7 @@ bool SdlBackend::open() {
     return false;
   }
   SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width) / 2, static_cast<int>(screen.height) / 2);
+  setWindowIcon();
   _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
   if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!_renderer || !makeTexture()) {

@@ -94,6 +94,7 @@ class SdlBackend final : public Backend, public foundation::RunLoop::Waiter {
   };
 
   void close();
+  void setWindowIcon();
   bool makeTexture();
   graphics::Size screenSize() const;
   Letterbox inputLetterbox() const;
