@@ -11,6 +11,7 @@
 #include "kit/ui/BasicAnimation.h"
 #include "online/GameKitHelper.h"
 #include "playfield/GameView.h"
+#include "playfield/ScoreView.h"
 #include "scores/EndGame.h"
 #include "scores/EnterHighScore.h"
 #include "scores/HighScoreTable.h"
@@ -27,9 +28,9 @@ using kit::ui::ViewAnimation;
 MainViewController::MainViewController() {
   auto& center = NotificationCenter::defaultCenter();
   center.addObserver(this, [this](const kit::foundation::Notification& n) { showFinalScore(n); },
-                     kGameOverNotification);
+                     ScoreView::kGameOverNotification);
   center.addObserver(this, [this](const kit::foundation::Notification&) { updateScores(); },
-                     kUpdateScoresNotification);
+                     EnterHighScore::kUpdateScoresNotification);
 }
 
 MainViewController::~MainViewController() {
@@ -119,13 +120,13 @@ void MainViewController::playAgain(Button* sender) {
 void MainViewController::showFinalScore(const kit::foundation::Notification& notification) {
   int finalScore = 0;
   if (notification.userInfo.is_object()) {
-    auto it = notification.userInfo.find(kFinalScoreKey);
+    auto it = notification.userInfo.find(ScoreView::kFinalScoreKey);
     if (it != notification.userInfo.end() && it->is_number()) finalScore = it->get<int>();
   }
 
   Application::sharedApplication().beginIgnoringInteractionEvents();
   _listenForTaps = kit::foundation::RunLoop::main().performSelector([this] { listenForTapsAgain(); }, 0.3);
-  _gameView->playSound("horn");
+  _gameView->playSound(sound::kHorn);
 
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationDuration(0.85);

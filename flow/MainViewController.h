@@ -18,9 +18,6 @@ class GameView;
 
 class MainViewController : public kit::ui::ViewController {
  public:
-  static constexpr const char* kGameOverNotification = "Game Over";
-  static constexpr const char* kUpdateScoresNotification = "Update Scores";
-  static constexpr const char* kFinalScoreKey = "finalScore";
   static constexpr const char* kTotalBubblesKey = "totalBubbles";
 
   // initWithNibName:bundle: — registers the two observers.

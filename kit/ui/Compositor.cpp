@@ -125,8 +125,6 @@ void drawStatusBar(Canvas& canvas, const StatusBar& bar, bool networkActivity) {
   }
 }
 
-bool gForceFrame = true;
-
 }  // namespace
 
 void Compositor::render(Window& window, Canvas& canvas, double scale, const StatusBar& statusBar,
@@ -156,16 +154,10 @@ std::shared_ptr<graphics::Image> Compositor::snapshot(View& view) {
 }
 
 bool Compositor::needsFrame() {
-  bool changed = gForceFrame;
-  changed = View::takeScreenChanged() || changed;
-  if (changed) View::markScreenChanged();  // keep the flag until the frame is drawn
-  return changed || AnimationSystem::hasAnimationsInFlight() ||
+  return View::screenChanged() || AnimationSystem::hasAnimationsInFlight() ||
          Application::sharedApplication().isNetworkActivityIndicatorVisible();
 }
 
-void Compositor::frameDrawn() {
-  gForceFrame = false;
-  View::takeScreenChanged();
-}
+void Compositor::frameDrawn() { View::clearScreenChanged(); }
 
 }  // namespace kit::ui

@@ -35,11 +35,8 @@ std::string demangledClassName(const std::type_info& info) {
 }
 
 void View::markScreenChanged() { gScreenChanged = true; }
-bool View::takeScreenChanged() {
-  bool changed = gScreenChanged;
-  gScreenChanged = false;
-  return changed;
-}
+bool View::screenChanged() { return gScreenChanged; }
+void View::clearScreenChanged() { gScreenChanged = false; }
 
 View::View() : _layer(std::make_shared<Layer>(this)) {}
 

@@ -124,8 +124,10 @@ class View : public std::enable_shared_from_this<View> {
   BackingStore* backingStore() { return _backingStore.get(); }
   void renderContentIfNeeded(double scale);
   void discardBackingStore();
+  // Whether anything on screen changed since the compositor last drew a frame.
   static void markScreenChanged();
-  static bool takeScreenChanged();
+  static bool screenChanged();
+  static void clearScreenChanged();
 
  protected:
   // Subclasses that draw without a backing store of their own may say so.

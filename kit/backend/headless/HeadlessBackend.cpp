@@ -1,7 +1,6 @@
 #include "kit/backend/headless/HeadlessBackend.h"
 
 #include <cassert>
-#include <cstdio>
 
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Paths.h"
