@@ -62,6 +62,8 @@ class RunLoop {
 
   // Virtual clock only: moves time forward by SECONDS, firing all that falls due in order.
   void advance(double seconds);
+  // The same, up to DATE on the clock (a DATE in the past moves nothing but runs what is due).
+  void advanceTo(double date);
 
   // For backends and tests.
   double nextFireDate() const;  // infinity when no timer is scheduled
