@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -156,6 +160,93 @@ TEST_F(ProgramTest, ReplayPlaysTwoRoundsWithANameInBetween) {
   ASSERT_LT(nextGames, t.size());
   EXPECT_EQ(t[nextGames], "97.000 games auth") << "no panel: sign-in at once";
   EXPECT_EQ(countContaining(t, "notify Update Scores"), 1);
+}
+
+// Two volleys over the whole sheet; with SHOTS, a screenshot after every third tap and every wait.
+std::string twoVolleys(bool shots) {
+  std::string text;
+  int n = 0, taps = 0;
+  auto shot = [&] {
+    if (shots) text += "screenshot s" + std::to_string(n++) + "\n";
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    text += "wait 1\n";
+    shot();
+    for (int column = 0; column < 6; ++column) {
+      int x = 3 + 51 * column + 29, y = (column % 2 ? 73 : 44) + 20 + 29;
+      for (int i = 0; i < (column % 2 ? 6 : 7); ++i) {
+        text += "tap " + std::to_string(x) + " " + std::to_string(y + 59 * i) + "\n";
+        if (++taps % 3 == 0) shot();
+        text += "wait 0.05\n";
+      }
+    }
+    text += "wait 11.5\n";
+    shot();
+  }
+  return text + "wait 25\n";  // the board
+}
+
+// A popped bubble's picture is drawn from the random source at every draw; the replay draws at its
+// frames whether or not a screenshot is taken, so screenshots change no outcome.
+TEST_F(ProgramTest, ScreenshotsChangeNothingInAReplay) {
+  std::vector<std::string> traces[2];
+  for (bool shots : {false, true}) {
+    auto s = dir.path() / (shots ? "with.txt" : "without.txt");
+    std::ofstream(s) << twoVolleys(shots);
+    auto trace = dir.path() / (shots ? "with-trace.txt" : "without-trace.txt");
+    fs::remove_all(dir.path() / "config");  // both start from no high scores
+    auto r = run(env() + POPSHEET_BINARY + " --scale 1 --headless --script " + s.string() + " --screenshots " +
+                 (dir.path() / "shots").string() + " --trace " + trace.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    traces[shots] = lines(slurp(trace));
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / "shots/s29.png"));
+  ASSERT_EQ(countContaining(traces[0], " sound pop") + countContaining(traces[0], " sound bonus2") +
+                countContaining(traces[0], " sound SillyPop_1"),
+            78)
+      << "every tap pops";
+  ASSERT_EQ(traces[0].size(), traces[1].size());
+  for (std::size_t i = 0; i < traces[0].size(); ++i) EXPECT_EQ(traces[0][i], traces[1][i]) << "line " << i + 1;
+}
+
+// The replay's clock reads today's date (or the one given), so the cached competition file is
+// refreshed when it is older than 36 hours, as in the window.
+TEST_F(ProgramTest, ReplayRefreshesTheCompetitionFileByItsAgeOnTheRealDate) {
+  constexpr double kHour = 3600;
+  const double now = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const double fixed = 1797249600;  // 2026-12-14 12:00 UTC
+  struct Case {
+    const char* name;
+    double modified;
+    const char* startDate;  // nullptr: the time of launch
+    bool fetched;
+  } cases[] = {
+      {"37 hours old today", now - 37 * kHour, nullptr, true},
+      {"30 hours old today", now - 30 * kHour, nullptr, false},
+      {"37 hours before the date given", fixed - 37 * kHour, "2026-12-14T12:00:00Z", true},
+      {"30 hours before the date given", fixed - 30 * kHour, "2026-12-14T13:00+01:00", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cached = dir.path() / "cache/popsheet/proScores.txt";
+    fs::create_directories(cached.parent_path());
+    std::ofstream(cached) << "the old copy\n";
+    timespec times[2] = {{static_cast<time_t>(c.modified), 0}, {static_cast<time_t>(c.modified), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, cached.c_str(), times, 0), 0);
+    auto trace = dir.path() / "trace.txt";
+    std::string date = c.startDate ? std::string(" --start-date ") + c.startDate : "";
+    auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\n").string() + date +
+                 " --trace " + trace.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto t = lines(slurp(trace));
+    EXPECT_EQ(countContaining(t, "0.000 http get http://127.0.0.1:9/x"), c.fetched ? 1 : 0) << slurp(trace);
+    EXPECT_EQ(countContaining(t, " http get "), c.fetched ? 1 : 0);
+  }
+  EXPECT_EQ(run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\n").string() +
+                " --start-date 2026-02-30")
+                .status,
+            2)
+      << "no such day";
 }
 
 TEST_F(ProgramTest, ABadScriptIsRefusedWithItsLine) {
