@@ -189,9 +189,11 @@ void RunLoop::runUntil(double date) {
     advance(date - Clock::current().now());
     return;
   }
-  while (!_quit && Clock::current().now() < date) {
+  // What fell due during the last wait runs before the return, even when the wait overslept the date
+  // (a busy machine), so a timer due before DATE has always fired.
+  while (!_quit) {
     runDue();
-    if (_quit) break;
+    if (_quit || Clock::current().now() >= date) break;
     _waiter->waitUntil(std::min(date, nextFireDate()));
   }
 }

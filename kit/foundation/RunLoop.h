@@ -56,7 +56,8 @@ class RunLoop {
 
   // Runs until quit().
   void run();
-  // Runs until DATE has come (or quit()). Under a virtual clock this is advance(DATE - now).
+  // Runs until DATE has come (or quit()), and what fell due by then. Under a virtual clock this is
+  // advance(DATE - now).
   void runUntil(double date);
   void quit();
 

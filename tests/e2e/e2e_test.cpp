@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -255,60 +256,57 @@ TEST_F(ProgramTest, ABadScriptIsRefusedWithItsLine) {
   EXPECT_NE(r.output.find("line 2: unknown command 'fly'"), std::string::npos) << r.output;
 }
 
-// The desktop window under Xvfb, clicked by xdotool; the trace says what happened.
+// The desktop window under Xvfb, clicked by xdotool; the trace says what happened. Every step waits
+// for the game's own state in its trace (bounded), never for the clock.
 TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
   if (run("command -v Xvfb && command -v xdotool").status != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
-  std::string display = ":" + std::to_string(90 + getpid() % 500);
-  pid_t xvfb = fork();
-  if (xvfb == 0) {
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1100x24", "-nolisten", "tcp", (char*)nullptr);
-    _exit(127);
-  }
-  auto stopX = [&] {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  };
-  std::string x = "DISPLAY=" + display + " ";
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) up = run(x + "xdotool getdisplaygeometry").status == 0;
-  if (!up) {
-    stopX();
-    FAIL() << "Xvfb did not start";
-  }
+  popsheet::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  std::string x = "DISPLAY=" + xvfb.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
-  std::string game = env() + x + "SDL_AUDIODRIVER=dummy " + POPSHEET_BINARY + " --scale 2 --window --trace " +
-                     trace.string() + " > " + (dir.path() / "desktop.log").string() + " 2>&1 & echo $!";
-  auto started = run(game);
-  pid_t gamePid = static_cast<pid_t>(std::stol(started.output));
+  auto log = dir.path() / "desktop.log";
+  auto d = dir.path().string();
+  popsheet::test::ChildProcess game(POPSHEET_BINARY, {"--scale", "2", "--window", "--trace", trace.string()},
+                                    {{"DISPLAY", xvfb.display()},
+                                     {"SDL_AUDIODRIVER", "dummy"},
+                                     {"XDG_CONFIG_HOME", d + "/config"},
+                                     {"XDG_CACHE_HOME", d + "/cache"},
+                                     {"XDG_DATA_HOME", d + "/data"},
+                                     {"XDG_STATE_HOME", d + "/state"},
+                                     {"LANG", "en_US.UTF-8"},
+                                     {"POPSHEET_CompetitionFeedURL", "http://127.0.0.1:9/x"}},
+                                    log);
+  ASSERT_TRUE(game.started());
+  auto traced = [&] { return lines(slurp(trace)); };
+  auto pops = [&] {
+    auto t = traced();
+    return countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");
+  };
+  constexpr auto kLimit = std::chrono::seconds(30);
+  ASSERT_TRUE(popsheet::test::waitFor([&] { return countContaining(traced(), " touches allow 0") > 0 || !game.running(); },
+                                      kLimit) &&
+              game.running())
+      << "the round never started\n" << slurp(trace) << slurp(log);
   auto window = run(x + "timeout 30 xdotool search --sync --onlyvisible --name Popsheet");
-  if (window.status != 0) {
-    kill(gamePid, SIGKILL);
-    stopX();
-    FAIL() << "no window: " << window.output << slurp(dir.path() / "desktop.log");
-  }
+  ASSERT_EQ(window.status, 0) << "no window: " << window.output << slurp(log);
   std::string id = lines(window.output).back();
-  // Click the first bubble of the first three columns: screen points (32, 93), (83, 122), (134, 93) at scale 2.
+  // Click the first bubble of the first three columns: screen points (32, 93), (83, 122), (134, 93) at
+  // scale 2, each once the game has taken the click before.
+  int clicks = 0;
   for (auto [px, py] : std::vector<std::pair<int, int>>{{32, 93}, {83, 122}, {134, 93}}) {
     run(x + "xdotool mousemove --window " + id + " " + std::to_string(px * 2) + " " + std::to_string(py * 2) +
         " click 1");
+    ++clicks;
+    EXPECT_TRUE(popsheet::test::waitFor([&] { return pops() >= clicks; }, kLimit))
+        << "click " << clicks << " popped nothing\n" << slurp(trace);
   }
-  // Give the game a moment to take the clicks, then ask it to quit (bare Xvfb has no window manager
-  // to close the window politely). The game is the shell's child, not ours: watch it with kill(0).
-  run("sleep 0.5");
-  kill(gamePid, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 50 && !gone; ++i) {
-    gone = kill(gamePid, 0) != 0;
-    if (!gone) run("sleep 0.1");
-  }
-  if (!gone) kill(gamePid, SIGKILL);
-  EXPECT_TRUE(gone) << "the game quits on SIGTERM";
-  stopX();
-  EXPECT_EQ(slurp(dir.path() / "desktop.log").find("X Error"), std::string::npos) << slurp(dir.path() / "desktop.log");
-  auto t = lines(slurp(trace));
-  EXPECT_GE(countContaining(t, " sound gunshot"), 1) << slurp(dir.path() / "desktop.log");
-  int pops = countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");
-  EXPECT_EQ(pops, 3) << slurp(trace);
+  // Bare Xvfb has no window manager to close the window politely: SIGTERM asks the game to quit.
+  EXPECT_TRUE(game.stop(SIGTERM, kLimit)) << "the game quits on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0) << slurp(log);
+  EXPECT_EQ(slurp(log).find("X Error"), std::string::npos) << slurp(log);
+  auto t = traced();
+  EXPECT_GE(countContaining(t, " sound gunshot"), 1) << slurp(log);
+  EXPECT_EQ(pops(), 3) << slurp(trace);
 }
 
 // cmake --install into a folder: the installed program finds its resources, and the desktop
