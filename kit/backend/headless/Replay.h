@@ -8,7 +8,8 @@
 //   down N X Y        touch number N begins; move N X Y and up N X Y follow it
 //   type TEXT         the rest of the line typed into the first responder, one character an edit
 //   key return        the return key; key backspace
-//   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-')
+//   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-'): the screen as
+//                     last drawn, drawing nothing (a change shows once its frame has come)
 //   quit              stops (so does the end of the file)
 // The trace has one line per event, "T KIND DETAILS", T the virtual time with three decimals.
 
