@@ -196,6 +196,9 @@ TEST_F(ProgramTest, ScreenshotsChangeNothingInAReplay) {
     std::ofstream(s) << twoVolleys(shots);
     auto trace = dir.path() / (shots ? "with-trace.txt" : "without-trace.txt");
     fs::remove_all(dir.path() / "config");  // both start from no high scores
+    // A fresh competition file: no download, whose answer would come in real time, not virtual.
+    fs::create_directories(dir.path() / "cache/popsheet");
+    std::ofstream(dir.path() / "cache/popsheet/proScores.txt") << "fresh\n";
     auto r = run(env() + POPSHEET_BINARY + " --scale 1 --headless --script " + s.string() + " --screenshots " +
                  (dir.path() / "shots").string() + " --trace " + trace.string());
     ASSERT_EQ(r.status, 0) << r.output;
@@ -206,6 +209,7 @@ TEST_F(ProgramTest, ScreenshotsChangeNothingInAReplay) {
                 countContaining(traces[0], " sound SillyPop_1"),
             78)
       << "every tap pops";
+  ASSERT_EQ(countContaining(traces[0], " http "), 0);
   ASSERT_EQ(traces[0].size(), traces[1].size());
   for (std::size_t i = 0; i < traces[0].size(); ++i) EXPECT_EQ(traces[0][i], traces[1][i]) << "line " << i + 1;
 }
