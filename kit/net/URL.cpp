@@ -45,6 +45,12 @@ std::optional<URL> URL::URLWithString(std::string_view text) {
   auto scheme = part(u.get(), CURLUPART_SCHEME);
   auto host = part(u.get(), CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return std::nullopt;
+  // libcurl decodes percent escapes in the host ("http://%80/" has the host byte 0x80): what it
+  // gives back must be printable ASCII too (a name beyond ASCII comes in its xn-- form).
+  for (char c : *host) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f) return std::nullopt;
+  }
   if (*scheme != "http" && *scheme != "https") return std::nullopt;
   URL url;
   url._absoluteString = std::move(copy);
