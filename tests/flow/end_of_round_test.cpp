@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <limits>
+#include "kit/services/games/ForeignConnection.h"
 #include "kit/services/games/Store.h"
 #include "playfield/GameView.h"
 #include "scores/EndGame.h"
@@ -198,11 +199,10 @@ TEST_F(EndOfRoundTest, OnceOnlyFlagsStopLaterReports) {
   main.reportAchievementIdentifier(stem + ".casual", 50, true);
   harness.advance(0.1);
   EXPECT_FALSE(prefs().objectForKey(stem + ".casual"));
-  // Completed and once-only: flagged, even when the service failed (a corrupt store).
-  {
-    kit::services::games::Store::shared().close();
-    std::ofstream(store.path() / "games.sqlite", std::ios::trunc) << "not a database at all, not at all";
-  }
+  // Completed and once-only: flagged, even when the service failed (a store of a newer version).
+  kit::services::games::Store::shared().close();
+  std::filesystem::remove(store.path() / "games.sqlite");
+  ASSERT_TRUE(kit::services::games::ForeignConnection(store.path() / "games.sqlite").setUserVersion(99));
   main.reportAchievementIdentifier(stem + ".casual", 100, true);
   harness.advance(0.1);
   EXPECT_EQ(prefs().objectForKey(stem + ".casual"), Value(true));

@@ -3,13 +3,21 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
 #include <iterator>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "kit/foundation/Format.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 
 namespace kit::services::games {
 namespace {
@@ -47,6 +55,28 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion, "one migration step per schema version");
 
+constexpr const char* kCorrupt = "store corrupt";
+
+bool isCorrupt(int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
+
+// FILE.corrupt-YYYYMMDD-HHMMSS, with a number after it when that name is taken.
+std::filesystem::path asidePath(const std::filesystem::path& file) {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path base = file;
+  base += std::string(".corrupt-") + stamp;
+  std::filesystem::path aside = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec); ++n) {
+    aside = base;
+    aside += "-" + std::to_string(n);
+  }
+  return aside;
+}
+
 std::string whatFor(int code) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -54,7 +84,7 @@ std::string whatFor(int code) {
       return "store locked";
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-      return "store corrupt";
+      return kCorrupt;
     case SQLITE_READONLY:
     case SQLITE_PERM:
       return "store unwritable";
@@ -143,6 +173,62 @@ struct Store::Connection {
   int exec(const char* sql) const { return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr); }
 };
 
+// The store's own thread: runs queued work in order, and posts what the work returns to the main
+// run loop, counted as background work there until it is posted.
+class Store::Worker {
+ public:
+  explicit Worker(Store& store) : _store(store), _thread([this] { run(); }) {}
+
+  ~Worker() {
+    *_alive = false;  // what is still to run on the main run loop finds no one there
+    {
+      std::lock_guard lock(_mutex);
+      _stopping = true;
+    }
+    _wake.notify_one();
+    _thread.join();
+  }
+
+  void push(Work work) {
+    foundation::RunLoop::main().beginBackgroundWork();
+    {
+      std::lock_guard lock(_mutex);
+      _queue.push_back(std::move(work));
+    }
+    _wake.notify_one();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      Work work;
+      {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        if (_queue.empty()) return;  // stopping, and all queued work done
+        work = std::move(_queue.front());
+        _queue.pop_front();
+      }
+      std::function<void()> then = work ? work(_store) : nullptr;
+      auto& loop = foundation::RunLoop::main();
+      if (then) {
+        loop.post([alive = _alive, then = std::move(then)] {
+          if (*alive) then();
+        });
+      }
+      loop.endBackgroundWork();
+    }
+  }
+
+  Store& _store;
+  std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::deque<Work> _queue;
+  bool _stopping = false;
+  std::thread _thread;  // last: starts once the rest is ready
+};
+
 Store& Store::shared() {
   static Store store;
   return store;
@@ -150,26 +236,77 @@ Store& Store::shared() {
 
 std::filesystem::path Store::defaultPath() { return foundation::Paths::dataDirectory() / "games.sqlite"; }
 
-Store::Store() = default;
-Store::~Store() = default;
+Store::Store() {
+  foundation::RunLoop::main();  // made first, so it outlives the store's thread at exit
+  _worker = std::make_unique<Worker>(*this);
+}
+
+Store::~Store() { _worker.reset(); }
+
+void Store::perform(Work work) { _worker->push(std::move(work)); }
 
 void Store::setPath(std::filesystem::path file) {
+  std::lock_guard lock(_mutex);
   close();
   _path = std::move(file);
 }
 
-std::filesystem::path Store::path() const { return _path.empty() ? defaultPath() : _path; }
+std::filesystem::path Store::path() const {
+  std::lock_guard lock(_mutex);
+  return _path.empty() ? defaultPath() : _path;
+}
 
-bool Store::isOpen() const { return _db != nullptr; }
+bool Store::isOpen() const {
+  std::lock_guard lock(_mutex);
+  return _db != nullptr;
+}
 
-void Store::close() { _db.reset(); }
+void Store::close() {
+  std::lock_guard lock(_mutex);
+  _db.reset();
+}
 
 std::optional<Store::Failure> Store::fail(Failure failure) {
   close();
+  // A file found damaged is kept for the player, out of the way, and the next request starts anew.
+  if (failure.what == kCorrupt) moveAside(path());
   return failure;
 }
 
+bool Store::moveAside(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return false;
+  auto aside = asidePath(file);
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    foundation::RunLoop::main().post([why = ec.message()] {
+      foundation::log("The games store is corrupt and could not be moved aside (" + why + ")");
+    });
+    return false;
+  }
+  // The journal of the damaged file goes with it: it must not be laid over the new store.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto journal = file;
+    journal += suffix;
+    if (!std::filesystem::exists(journal, ec)) continue;
+    auto journalAside = aside;
+    journalAside += suffix;
+    std::filesystem::rename(journal, journalAside, ec);
+    if (ec) std::filesystem::remove(journal, ec);
+  }
+  // The log is the main thread's; the line goes there like the outcome of the work.
+  foundation::RunLoop::main().post([name = aside.filename().string()] {
+    foundation::log("The games store is corrupt; it was moved aside as " + name + " and a new one started");
+  });
+  return true;
+}
+
 std::optional<Store::Failure> Store::open() {
+  std::lock_guard lock(_mutex);
+  return openLocked(true);
+}
+
+std::optional<Store::Failure> Store::openLocked(bool mayMoveAside) {
   if (_db) return std::nullopt;
   auto file = path();
   std::error_code ec;
@@ -185,7 +322,16 @@ std::optional<Store::Failure> Store::open() {
 
   // The version is read before anything is written, so a store of a newer program stays as it is.
   int version = 0;
-  if ((rc = readVersion(raw, version)) != SQLITE_OK) return fail(failureFor(rc, raw));
+  if ((rc = readVersion(raw, version)) != SQLITE_OK) {
+    auto failure = failureFor(rc, raw);
+    if (isCorrupt(rc) && mayMoveAside) {
+      connection.reset();
+      if (moveAside(file)) return openLocked(false);
+      close();
+      return failure;
+    }
+    return fail(std::move(failure));
+  }
   if (!isKnownVersion(version)) return fail(unknownVersion(version));
 
   {
@@ -215,6 +361,7 @@ std::optional<Store::Failure> Store::open() {
 }
 
 std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
+  std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   Query insert(_db->get(),
                "INSERT INTO scores (category, player, alias, value, context, time, sets_default) "
@@ -232,6 +379,7 @@ std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
 
 std::optional<Store::Failure> Store::reportAchievement(const std::string& identifier, const std::string& playerID,
                                                        double percentComplete, double time, AchievementUpdate& update) {
+  std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   sqlite3* db = _db->get();
   const double reported = std::isnan(percentComplete) ? 0.0 : percentComplete;
@@ -285,6 +433,7 @@ std::optional<Store::Failure> Store::reportAchievement(const std::string& identi
 
 std::optional<Store::Failure> Store::bestScores(const std::string& category, double since, int limit,
                                                 std::vector<ScoreRecord>& scores) {
+  std::lock_guard lock(_mutex);
   scores.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),
@@ -305,6 +454,7 @@ std::optional<Store::Failure> Store::bestScores(const std::string& category, dou
 
 std::optional<Store::Failure> Store::achievements(const std::string& playerID,
                                                   std::vector<AchievementRecord>& achievements) {
+  std::lock_guard lock(_mutex);
   achievements.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),
@@ -323,6 +473,7 @@ std::optional<Store::Failure> Store::achievements(const std::string& playerID,
 }
 
 std::optional<Store::Failure> Store::defaultCategory(const std::string& playerID, std::string& category) {
+  std::lock_guard lock(_mutex);
   category.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),

@@ -4,15 +4,23 @@
 //
 // The file is opened at the first operation (lazily) and stays open until close() or a failure:
 // any operation that fails closes the connection, so the next one opens the file again (a lock that
-// has been released, a corrupt file that has been replaced). Opening creates the schema in a new
-// file, migrates an older one, and refuses one of a newer, unknown version without writing to it.
-// The journal is WAL; a lock held by someone else is waited for kBusyTimeoutMs, then it is a failure.
+// has been released). Opening creates the schema in a new file, migrates an older one, and refuses
+// one of a newer, unknown version without writing to it. A file that is no database, or one found
+// damaged, is moved aside (FILE.corrupt-DATE-TIME, logged) and a new store is started in its place,
+// so the reports after it are kept again. The journal is WAL; a lock held by someone else is waited
+// for kBusyTimeoutMs, then it is a failure.
 //
-// Main thread only. Nothing else in the program sees SQLite: every result comes back as plain values.
+// The game's reports go through perform(), which runs them on the store's own thread, so a store
+// that is locked or slow never holds up the main thread. The operations below may be called on any
+// thread; they take turns (a main-thread call waits for the operation under way on the store's
+// thread, at most about one busy timeout). Nothing else in the program sees SQLite: every result
+// comes back as plain values.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +71,13 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
+  // Runs WORK on the store's own thread, after all work queued before it, then the function WORK
+  // returns (if any) on the main run loop, in the same order. Returns at once, from any thread.
+  // The thread lives as long as the store: when the store goes, it finishes the work already
+  // queued and stops, and what that work would still run on the main run loop is dropped.
+  using Work = std::function<std::function<void()>(Store& store)>;
+  void perform(Work work);
+
   // Points the store at FILE (closing the current one); an empty path goes back to defaultPath(),
   // which is read again at each opening.
   void setPath(std::filesystem::path file);
@@ -91,10 +106,16 @@ class Store {
 
  private:
   struct Connection;
+  class Worker;
+  std::optional<Failure> openLocked(bool mayMoveAside);
   std::optional<Failure> fail(Failure failure);
+  // Moves a corrupt file (and its journal) aside; false when it cannot be moved.
+  bool moveAside(const std::filesystem::path& file);
 
+  mutable std::recursive_mutex _mutex;  // around every operation and the connection
   std::filesystem::path _path;
   std::unique_ptr<Connection> _db;
+  std::unique_ptr<Worker> _worker;  // declared last: it stops first
 };
 
 }  // namespace kit::services::games
