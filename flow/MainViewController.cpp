@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
@@ -12,6 +12,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BasicAnimation.h"
+#include "online/AchievementReporter.h"
 #include "online/GameKitHelper.h"
 #include "playfield/GameView.h"
 #include "playfield/ScoreView.h"
@@ -183,6 +184,11 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
       if (s - best >= 21) reportAchievementIdentifier(stem + ".achiever", 100, false);
     }
   }
+}
+
+void MainViewController::reportAchievementIdentifier(const std::string& identifier, float percentComplete,
+                                                     bool onceOnly) {
+  AchievementReporter::reportAchievementIdentifier(identifier, percentComplete, onceOnly);
 }
 
 void MainViewController::getHighScoreNameIfNecessary() {

@@ -1,6 +1,6 @@
 #pragma once
 // How every games request is made and ends (internal to the services): the request's work runs on
-// the store's own thread (Store::perform), so the call that made it returns at once; a failure is
+// the games services' own thread (StoreQueue), so the call that made it returns at once; a failure is
 // then traced as "games error REQUEST WHAT", and the completion gets the outcome on the main run
 // loop, never inside the call that made the request. Completions run in the order their requests
 // were made.
@@ -25,8 +25,8 @@ struct Outcome {
   std::function<void()> before;
 };
 
-// Runs WORK on the shared store's thread. WORK sees only what it captured and the store: it must not
-// touch the main thread's objects (those belong in Outcome::before).
+// Runs WORK on the installed store, on the games services' thread. WORK sees only what it captured
+// and the store: it must not touch the main thread's objects (those belong in Outcome::before).
 void request(std::string_view request, std::function<Outcome(Store& store)> work, CompletionHandler completion);
 
 }  // namespace kit::services::games::detail

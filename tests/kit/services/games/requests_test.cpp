@@ -13,7 +13,9 @@
 #include "kit/services/games/Achievement.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/services/games/Score.h"
+#include "kit/services/games/SqliteStore.h"
 #include "kit/services/games/Store.h"
+#include "kit/services/games/StoreQueue.h"
 #include "tests/kit/services/games/GamesTestSupport.h"
 
 using kit::services::games::Achievement;
@@ -22,7 +24,9 @@ using kit::services::games::Error;
 using kit::services::games::LocalPlayer;
 using kit::services::games::Score;
 using kit::services::games::ScoreRecord;
+using kit::services::games::SqliteStore;
 using kit::services::games::Store;
+using kit::services::games::StoreQueue;
 using namespace games_test;
 
 namespace {
@@ -193,7 +197,7 @@ TEST_F(RequestsTest, RequestsReturnAtOnceAndTheStoreIsWrittenOnItsOwnThread) {
     ~Release() { go.set_value(); }
   };
   std::optional<Release> release(std::in_place, go);
-  Store::shared().perform([held = go.get_future().share()](Store&) -> std::function<void()> {
+  StoreQueue::shared().perform([held = go.get_future().share()](Store&) -> std::function<void()> {
     held.wait();
     return nullptr;
   });
@@ -212,7 +216,7 @@ TEST_F(RequestsTest, RequestsReturnAtOnceAndTheStoreIsWrittenOnItsOwnThread) {
   achievement->reportAchievementWithCompletionHandler(record("achievement"));
 
   // Back from every call with nothing written: another program reading the file sees no report.
-  Store other;
+  SqliteStore other;
   other.setPath(file.path());
   std::vector<ScoreRecord> scores;
   EXPECT_FALSE(other.bestScores("c", -1e300, 10, scores));
@@ -254,21 +258,22 @@ TEST_F(RequestsTest, ACorruptStoreIsMovedAsideAndTheReportsGoThrough) {
   EXPECT_TRUE(log[0].starts_with("The games store is corrupt; it was moved aside as games.sqlite.corrupt-")) << log[0];
 }
 
-TEST_F(RequestsTest, AStoreThatGoesFinishesItsQueuedWorkAndDropsWhatWouldRunAfter) {
+TEST_F(RequestsTest, AQueueThatGoesFinishesItsWorkAndDropsWhatWouldRunAfter) {
+  SqliteStore local;
+  local.setPath(file.folder() / "local.sqlite");
   bool stored = false;
   bool ranAfter = false;
   {
-    Store local;
-    local.setPath(file.folder() / "local.sqlite");
-    local.perform([&stored, &ranAfter](Store& store) -> std::function<void()> {
+    StoreQueue queue;
+    queue.perform(local, [&stored, &ranAfter](Store& store) -> std::function<void()> {
       stored = !store.insertScore({"c", "p", "P", 5, 0, 1, false});
       return [&ranAfter] { ranAfter = true; };
     });
-  }  // the store's thread has finished the insert and stopped
+  }  // the queue's thread has finished the insert and stopped
   EXPECT_TRUE(stored);
   harness.advance(0);
   EXPECT_FALSE(ranAfter);
-  Store again;
+  SqliteStore again;
   again.setPath(file.folder() / "local.sqlite");
   std::vector<ScoreRecord> scores;
   EXPECT_FALSE(again.bestScores("c", -1e300, 10, scores));

@@ -1,18 +1,14 @@
-#include "kit/services/games/Store.h"
+#include "kit/services/games/SqliteStore.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
 #include <iterator>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
@@ -75,6 +71,11 @@ std::filesystem::path asidePath(const std::filesystem::path& file) {
     aside += "-" + std::to_string(n);
   }
   return aside;
+}
+
+// The log is the main thread's: a line from the store goes there like the outcome of the work.
+void logOnMainThread(std::string line) {
+  foundation::RunLoop::main().post([line = std::move(line)] { foundation::log(line); });
 }
 
 std::string whatFor(int code) {
@@ -167,121 +168,57 @@ Store::Failure unknownVersion(int version) {
 
 }  // namespace
 
-struct Store::Connection {
+struct SqliteStore::Connection {
   Database db;
   sqlite3* get() const { return db.get(); }
   int exec(const char* sql) const { return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr); }
 };
 
-// The store's own thread: runs queued work in order, and posts what the work returns to the main
-// run loop, counted as background work there until it is posted.
-class Store::Worker {
- public:
-  explicit Worker(Store& store) : _store(store), _thread([this] { run(); }) {}
-
-  ~Worker() {
-    *_alive = false;  // what is still to run on the main run loop finds no one there
-    {
-      std::lock_guard lock(_mutex);
-      _stopping = true;
-    }
-    _wake.notify_one();
-    _thread.join();
-  }
-
-  void push(Work work) {
-    foundation::RunLoop::main().beginBackgroundWork();
-    {
-      std::lock_guard lock(_mutex);
-      _queue.push_back(std::move(work));
-    }
-    _wake.notify_one();
-  }
-
- private:
-  void run() {
-    for (;;) {
-      Work work;
-      {
-        std::unique_lock lock(_mutex);
-        _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
-        if (_queue.empty()) return;  // stopping, and all queued work done
-        work = std::move(_queue.front());
-        _queue.pop_front();
-      }
-      std::function<void()> then = work ? work(_store) : nullptr;
-      auto& loop = foundation::RunLoop::main();
-      if (then) {
-        loop.post([alive = _alive, then = std::move(then)] {
-          if (*alive) then();
-        });
-      }
-      loop.endBackgroundWork();
-    }
-  }
-
-  Store& _store;
-  std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
-  std::mutex _mutex;
-  std::condition_variable _wake;
-  std::deque<Work> _queue;
-  bool _stopping = false;
-  std::thread _thread;  // last: starts once the rest is ready
-};
-
-Store& Store::shared() {
-  static Store store;
+SqliteStore& SqliteStore::shared() {
+  static SqliteStore store;
   return store;
 }
 
-std::filesystem::path Store::defaultPath() { return foundation::Paths::dataDirectory() / "games.sqlite"; }
+std::filesystem::path SqliteStore::defaultPath() { return foundation::Paths::dataDirectory() / "games.sqlite"; }
 
-Store::Store() {
-  foundation::RunLoop::main();  // made first, so it outlives the store's thread at exit
-  _worker = std::make_unique<Worker>(*this);
-}
+SqliteStore::SqliteStore() = default;
+SqliteStore::~SqliteStore() = default;
 
-Store::~Store() { _worker.reset(); }
-
-void Store::perform(Work work) { _worker->push(std::move(work)); }
-
-void Store::setPath(std::filesystem::path file) {
+void SqliteStore::setPath(std::filesystem::path file) {
   std::lock_guard lock(_mutex);
   close();
   _path = std::move(file);
 }
 
-std::filesystem::path Store::path() const {
+std::filesystem::path SqliteStore::path() const {
   std::lock_guard lock(_mutex);
   return _path.empty() ? defaultPath() : _path;
 }
 
-bool Store::isOpen() const {
+bool SqliteStore::isOpen() const {
   std::lock_guard lock(_mutex);
   return _db != nullptr;
 }
 
-void Store::close() {
+void SqliteStore::close() {
   std::lock_guard lock(_mutex);
   _db.reset();
 }
 
-std::optional<Store::Failure> Store::fail(Failure failure) {
+std::optional<Store::Failure> SqliteStore::fail(Failure failure) {
   close();
   // A file found damaged is kept for the player, out of the way, and the next request starts anew.
   if (failure.what == kCorrupt) moveAside(path());
   return failure;
 }
 
-bool Store::moveAside(const std::filesystem::path& file) {
+bool SqliteStore::moveAside(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return false;
   auto aside = asidePath(file);
   std::filesystem::rename(file, aside, ec);
   if (ec) {
-    foundation::RunLoop::main().post([why = ec.message()] {
-      foundation::log("The games store is corrupt and could not be moved aside (" + why + ")");
-    });
+    logOnMainThread("The games store is corrupt and could not be moved aside (" + ec.message() + ")");
     return false;
   }
   // The journal of the damaged file goes with it: it must not be laid over the new store.
@@ -294,19 +231,17 @@ bool Store::moveAside(const std::filesystem::path& file) {
     std::filesystem::rename(journal, journalAside, ec);
     if (ec) std::filesystem::remove(journal, ec);
   }
-  // The log is the main thread's; the line goes there like the outcome of the work.
-  foundation::RunLoop::main().post([name = aside.filename().string()] {
-    foundation::log("The games store is corrupt; it was moved aside as " + name + " and a new one started");
-  });
+  logOnMainThread("The games store is corrupt; it was moved aside as " + aside.filename().string() +
+                  " and a new one started");
   return true;
 }
 
-std::optional<Store::Failure> Store::open() {
+std::optional<Store::Failure> SqliteStore::open() {
   std::lock_guard lock(_mutex);
   return openLocked(true);
 }
 
-std::optional<Store::Failure> Store::openLocked(bool mayMoveAside) {
+std::optional<Store::Failure> SqliteStore::openLocked(bool mayMoveAside) {
   if (_db) return std::nullopt;
   auto file = path();
   std::error_code ec;
@@ -360,7 +295,7 @@ std::optional<Store::Failure> Store::openLocked(bool mayMoveAside) {
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
+std::optional<Store::Failure> SqliteStore::insertScore(const ScoreRecord& score) {
   std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   Query insert(_db->get(),
@@ -377,7 +312,7 @@ std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::reportAchievement(const std::string& identifier, const std::string& playerID,
+std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& identifier, const std::string& playerID,
                                                        double percentComplete, double time, AchievementUpdate& update) {
   std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
@@ -431,7 +366,7 @@ std::optional<Store::Failure> Store::reportAchievement(const std::string& identi
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::bestScores(const std::string& category, double since, int limit,
+std::optional<Store::Failure> SqliteStore::bestScores(const std::string& category, double since, int limit,
                                                 std::vector<ScoreRecord>& scores) {
   std::lock_guard lock(_mutex);
   scores.clear();
@@ -452,7 +387,7 @@ std::optional<Store::Failure> Store::bestScores(const std::string& category, dou
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::achievements(const std::string& playerID,
+std::optional<Store::Failure> SqliteStore::achievements(const std::string& playerID,
                                                   std::vector<AchievementRecord>& achievements) {
   std::lock_guard lock(_mutex);
   achievements.clear();
@@ -472,7 +407,7 @@ std::optional<Store::Failure> Store::achievements(const std::string& playerID,
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::defaultCategory(const std::string& playerID, std::string& category) {
+std::optional<Store::Failure> SqliteStore::defaultCategory(const std::string& playerID, std::string& category) {
   std::lock_guard lock(_mutex);
   category.clear();
   if (auto failure = open()) return failure;
