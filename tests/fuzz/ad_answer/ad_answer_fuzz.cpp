@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/graphics/CairoEngine.h"
+#include "kit/graphics/Engine.h"
 #include "kit/graphics/Image.h"
 #include "kit/net/URL.h"
 #include "kit/services/ads/HttpAdSource.h"
@@ -76,6 +78,12 @@ std::string adAnswerViolation(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace popsheet::fuzz
+
+// The libFuzzer program has no test main: it installs the picture decoder the game uses.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kit::graphics::Engine::install(&kit::graphics::CairoEngine::shared());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!popsheet::fuzz::adAnswerViolation(data, size).empty()) std::abort();
