@@ -63,7 +63,7 @@ class ProgramTest : public ::testing::Test {
   std::string env() const {
     auto d = dir.path().string();
     return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
+           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 LANGUAGE= POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
   }
   fs::path script(const std::string& text) {
     auto p = dir.path() / "script.txt";
