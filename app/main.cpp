@@ -13,6 +13,7 @@
 #include "kit/backend/headless/Replay.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
+#include "kit/net/HttpTransfer.h"
 
 #ifdef POPSHEET_HAVE_SDL
 #include "kit/backend/sdl/SdlBackend.h"
@@ -29,6 +30,7 @@ const char* kUsage =
     "  --fullscreen         start in full screen (F11 or Alt+Enter toggles)\n"
     "  --window             start in a window\n"
     "  --mute               no sound for this run (M toggles and is remembered)\n"
+    "  --offline            no network use: no competition file, no ads from a server\n"
     "  --datadir DIR        the game's resources (default: beside the program, or the installed ones)\n"
     "  --trace FILE         write what the game does to FILE, one event a line\n"
     "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
@@ -43,6 +45,7 @@ struct Arguments {
   bool tall = false;
   std::optional<bool> fullscreen;
   bool mute = false;
+  bool offline = false;
 };
 
 int usageError(const std::string& what) {
@@ -89,11 +92,14 @@ int main(int argc, char** argv) {
       args.fullscreen = false;
     } else if (a == "--mute") {
       args.mute = true;
+    } else if (a == "--offline") {
+      args.offline = true;
     } else {
       return usageError("unknown option " + a);
     }
   }
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
+  if (args.offline) kit::net::HttpTransfer::setOffline(true);
 
   auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>(true);
   if (args.headless) {

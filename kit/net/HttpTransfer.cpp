@@ -38,6 +38,8 @@ struct HttpTransfer::Shared : std::enable_shared_from_this<HttpTransfer::Shared>
 
   // Set on the main thread, read on the transfer thread: stop posting as soon as possible.
   std::atomic<bool> cancelled{false};
+  // Started while the process was offline: never handed to the transfer thread.
+  bool offline = false;
 
   // Transfer thread only (after start).
   std::unique_ptr<CURL, EasyDeleter> easy;
@@ -232,11 +234,35 @@ HttpTransfer::HttpTransfer(URL url, std::shared_ptr<Shared> shared) : _url(std::
 
 HttpTransfer::~HttpTransfer() { cancel(); }
 
+namespace {
+std::atomic<bool> gOffline{false};
+}  // namespace
+
+void HttpTransfer::setOffline(bool offline) { gOffline.store(offline); }
+bool HttpTransfer::isOffline() { return gOffline.load(); }
+
 void HttpTransfer::start() {
   if (_shared->state != State::Created) return;
   _shared->state = State::Running;
+  if (isOffline()) {
+    startOffline();
+    return;
+  }
   foundation::trace("http", "get " + _shared->url);
   TransferThread::shared().add(_shared);
+}
+
+// Fails as a transfer with no network would, on the run loop, without a word on the wire or in the
+// trace's http lines.
+void HttpTransfer::startOffline() {
+  _shared->offline = true;
+  foundation::RunLoop::main().post([transfer = _shared] {
+    if (transfer->state != State::Running) return;
+    transfer->state = State::Ended;
+    HttpTransfer::Callbacks callbacks = std::move(transfer->callbacks);
+    transfer->callbacks = {};
+    if (callbacks.didFailWithError) callbacks.didFailWithError(kOfflineReason);
+  });
 }
 
 void HttpTransfer::cancel() {
@@ -244,6 +270,7 @@ void HttpTransfer::cancel() {
   _shared->state = State::Cancelled;
   _shared->cancelled.store(true);
   _shared->callbacks = {};
+  if (_shared->offline) return;
   foundation::trace("http", "cancel " + _shared->url);
   TransferThread::shared().remove(_shared);
 }

@@ -21,7 +21,11 @@
 // Trace lines (kind "http"): "get URL" at start, "done URL STATUS BYTES", "fail URL REASON",
 // "cancel URL".
 //
-// Main thread only. Destroying a running transfer cancels it.
+// Offline (setOffline(true), the game's --offline): no transfer reaches the network. start() then
+// delivers didFailWithError(kOfflineReason) on the run loop, as a failed connection would, and writes
+// no trace line.
+//
+// Main thread only (but setOffline). Destroying a running transfer cancels it.
 
 #include <cstddef>
 #include <functional>
@@ -38,6 +42,7 @@ class HttpTransfer {
   static constexpr int kMaximumRedirects = 10;
   static constexpr double kDefaultIdleTimeout = 60.0;
   static constexpr std::size_t kDefaultMaximumBodySize = 4u * 1024u * 1024u;
+  static constexpr const char* kOfflineReason = "offline: no network use";
 
   struct Callbacks {
     // A piece of the body; the view is valid for the length of the call.
@@ -70,10 +75,15 @@ class HttpTransfer {
 
   const URL& url() const { return _url; }
 
+  // For the whole process; set before the game starts.
+  static void setOffline(bool offline);
+  static bool isOffline();
+
   struct Shared;  // the part that the transfer thread and queued deliveries share
 
  private:
   HttpTransfer(URL url, std::shared_ptr<Shared> shared);
+  void startOffline();
 
   URL _url;
   std::shared_ptr<Shared> _shared;

@@ -64,6 +64,31 @@ void insertCharacters(const char* utf8) {
   }
 }
 
+// SDL falls back to its offscreen driver when no display answers, and the game would then run unseen
+// for ever. Without a display, or when SDL found none, the window cannot open: one line says so.
+// A driver named in SDL_VIDEODRIVER is taken as asked for, offscreen included.
+bool noDisplayBeforeStart() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) return false;
+  foundation::log("No display: neither DISPLAY nor WAYLAND_DISPLAY is set (popsheet --headless plays without one)");
+  return true;
+}
+
+bool noDisplayAfterStart() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy" && !name.empty()) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  foundation::log(std::string("No display: could not open the display ") + (x11 && *x11 ? x11 : "") +
+                  " (popsheet --headless plays without one)");
+  return true;
+}
+
 }  // namespace
 
 void SdlBackend::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -112,12 +137,17 @@ bool SdlBackend::open() {
   // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (noDisplayBeforeStart()) return false;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     foundation::log(std::string("Could not start the display: ") + SDL_GetError());
     SDL_Quit();
     return false;
   }
   _sdlStarted = true;
+  if (noDisplayAfterStart()) {
+    close();
+    return false;
+  }
   _wakeEventType = SDL_RegisterEvents(1);
 
   ui::Screen::setHeight(_options.tall ? 568 : 480);

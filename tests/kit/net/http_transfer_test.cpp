@@ -202,6 +202,31 @@ TEST_F(HttpTransferTest, CancelDropsChunksAndTheEndAlreadyQueued) {
   EXPECT_EQ(traces, (std::vector<std::string>{"get " + server.url("/ok"), "cancel " + server.url("/ok")}));
 }
 
+// --offline: a transfer fails as one with no network would, later on the run loop, and nothing
+// reaches the server or the trace; cancelling one before its failure arrives stops that too.
+TEST_F(HttpTransferTest, OfflineTransfersFailWithoutTouchingTheNetwork) {
+  server.serve("/feed", 200, "body");
+  HttpTransfer::setOffline(true);
+  auto transfer = make(server.url("/feed"));
+  transfer->start();
+  EXPECT_EQ(record.ends, 0) << "never inside start()";
+  EXPECT_TRUE(transfer->isRunning());
+  ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+  EXPECT_EQ(record.failure, std::string(HttpTransfer::kOfflineReason));
+  EXPECT_EQ(record.chunks, 0);
+  EXPECT_FALSE(transfer->isRunning());
+
+  record = {};
+  auto cancelled = make(server.url("/feed"));
+  cancelled->start();
+  cancelled->cancel();
+  drain();
+  HttpTransfer::setOffline(false);
+  EXPECT_EQ(record.ends, 0);
+  EXPECT_TRUE(traces.empty());
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 // A body that stalls after its first piece until the client goes away.
 class StallingServerTest : public HttpTransferTest {
  protected:
