@@ -25,7 +25,7 @@ const char* kUsage =
     "Usage: popsheet [OPTIONS]\n"
     "Pop as many bubbles as you can in 45 seconds.\n"
     "\n"
-    "  --scale 1|2|3        pixels per point of the window (default: from the display)\n"
+    "  --scale N            pixels per point of the window, 1 to 3 (default: from the display)\n"
     "  --tall               a 320 x 568 screen instead of 320 x 480\n"
     "  --fullscreen         start in full screen (F11 or Alt+Enter toggles)\n"
     "  --window             start in a window\n"
@@ -41,7 +41,7 @@ const char* kUsage =
 struct Arguments {
   bool headless = false;
   std::optional<std::string> script, screenshots, trace, datadir;
-  int scale = 0;
+  double scale = 0;
   bool tall = false;
   std::optional<bool> fullscreen;
   bool mute = false;
@@ -82,8 +82,12 @@ int main(int argc, char** argv) {
       if (!value(args.datadir)) return usageError("--datadir needs a DIR");
     } else if (a == "--scale") {
       std::optional<std::string> s;
-      if (!value(s) || (*s != "1" && *s != "2" && *s != "3")) return usageError("--scale takes 1, 2 or 3");
-      args.scale = std::atoi(s->c_str());
+      char* end = nullptr;
+      double scale = value(s) ? std::strtod(s->c_str(), &end) : 0;
+      if (!s || s->empty() || *end != '\0' || !(scale >= 1 && scale <= 3)) {
+        return usageError("--scale takes a number from 1 to 3");
+      }
+      args.scale = scale;
     } else if (a == "--tall") {
       args.tall = true;
     } else if (a == "--fullscreen") {

@@ -50,6 +50,70 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// An X server on a free display of its own choosing (-displayfd), stopped with the test.
+class XServer {
+ public:
+  explicit XServer(const std::string& geometry) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    _pid = fork();
+    if (_pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", (geometry + "x24").c_str(), "-nolisten", "tcp",
+             (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) _display = ":" + number;
+  }
+  ~XServer() {
+    if (_pid > 0) {
+      kill(_pid, SIGTERM);
+      waitpid(_pid, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return _display; }
+
+ private:
+  pid_t _pid = -1;
+  std::string _display;
+};
+
+// The game started by the test itself, so the test can wait for it and nothing outlives it.
+class Game {
+ public:
+  explicit Game(const std::string& command) {
+    _pid = fork();
+    if (_pid == 0) {
+      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), (char*)nullptr);
+      _exit(127);
+    }
+  }
+  // SIGTERM quits the game as closing the window does; the status it ends with.
+  int stop() {
+    if (_pid <= 0) return -1;
+    kill(_pid, SIGTERM);
+    int status = 0;
+    waitpid(_pid, &status, 0);
+    _pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Game() {
+    if (_pid > 0) {
+      kill(_pid, SIGKILL);
+      waitpid(_pid, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t _pid = -1;
+};
+
 class LaunchTest : public ::testing::Test {
  protected:
   popsheet::test::TempDir dir;
@@ -104,6 +168,49 @@ TEST_F(LaunchTest, OfflineRoundUsesNoNetwork) {
   EXPECT_EQ(adFailed, 1) << slurp(trace);
   EXPECT_EQ(board, 1);
   EXPECT_TRUE(fs::exists(dir.path() / "shots/board.png"));
+}
+
+// The window opens inside the display's usable area, shrunk to a real scale when the asked one does
+// not fit (--scale 3 on a 1200-pixel display), never below the 1x screen, which is its minimum; full
+// screen covers the display even on an X server with no window manager to grant the request.
+TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
+  if (run("command -v Xvfb && command -v xdotool && command -v xprop").status != 0) {
+    GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
+  }
+  struct Case {
+    const char* name;
+    const char* display;
+    const char* options;
+    const char* geometry;  // what xdotool reports once the window is placed
+  };
+  const Case cases[] = {
+      {"--scale 3 on 1920 x 1200", "1920x1200", "--scale 3 --window", "Position: 573,40 (screen: 0)\n  Geometry: 773x1160"},
+      {"--scale 3 on a display too small for 2", "800x600", "--scale 3 --window", "Position: 213,40 (screen: 0)\n  Geometry: 373x560"},
+      {"a display smaller than the 1x screen", "640x480", "--scale 2 --window", "Geometry: 320x480"},
+      {"--scale 1.5", "1920x1200", "--scale 1.5 --window", "Geometry: 480x720"},
+      {"full screen on 1920 x 1200", "1920x1200", "--fullscreen", "Position: 0,0 (screen: 0)\n  Geometry: 1920x1200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XServer x(c.display);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::string d = "DISPLAY=" + x.display() + " ";
+    Game game(env() + d + POPSHEET_BINARY + " " + c.options + " > " + (dir.path() / "game.log").string() + " 2>&1");
+    auto window = run(d + "timeout 30 xdotool search --sync --onlyvisible --name Popsheet");
+    ASSERT_EQ(window.status, 0) << window.output << slurp(dir.path() / "game.log");
+    std::string id = lines(window.output).back();
+    // The game places the window once it is shown: wait for that state, a bounded number of looks.
+    std::string geometry;
+    for (int i = 0; i < 2000 && geometry.find(c.geometry) == std::string::npos; ++i) {
+      geometry = run(d + "xdotool getwindowgeometry " + id).output;
+    }
+    EXPECT_NE(geometry.find(c.geometry), std::string::npos) << geometry;
+    if (std::string(c.options).find("--window") != std::string::npos) {
+      auto hints = run(d + "xprop -id " + id + " WM_NORMAL_HINTS").output;
+      EXPECT_NE(hints.find("minimum size: 320 by 480"), std::string::npos) << hints;
+    }
+    EXPECT_EQ(game.stop(), 0) << slurp(dir.path() / "game.log");
+  }
 }
 
 }  // namespace
