@@ -43,6 +43,35 @@ constexpr std::size_t kShortenedName = 17;
 
 std::string localized(const char* key) { return Bundle::mainBundle().localizedStringForKey(key); }
 
+// The player column runs from x 87 to just short of the row's score (right-aligned at x 280). A name
+// too wide for it is drawn smaller, down to kSmallestNameSize, and clipped at the column's edge below
+// that, so a long name never runs into the scores.
+constexpr double kNameX = 87;
+constexpr double kScoreRight = 280;
+constexpr double kNameScoreGap = 8;
+constexpr double kSmallestNameSize = 12;
+// Of the row font's line, the part above the baseline (Liberation Sans: about four fifths), so a
+// smaller name keeps the row's baseline.
+constexpr double kAscentOfLine = 0.8;
+
+void drawName(kit::graphics::Canvas& canvas, const std::string& name, double y, const Font& row,
+              const std::string& score) {
+  double scoreWidth = score.empty() ? 0 : row.sizeWithText(score).width;
+  double room = kScoreRight - scoreWidth - kNameScoreGap - kNameX;
+  Font font = row;
+  while (font.sizeWithText(name).width > room && font.pointSize() - 0.5 >= kSmallestNameSize) {
+    font = font.withSize(font.pointSize() - 0.5);
+  }
+  if (font.pointSize() == row.pointSize() && font.sizeWithText(name).width <= room) {
+    canvas.drawTextAtPoint(name, Point{kNameX, y}, row);
+    return;
+  }
+  double lineHeight = row.sizeWithText(name).height;
+  double drop = (lineHeight - font.sizeWithText(name).height) * kAscentOfLine;
+  canvas.drawTextInRect(name, Rect(kNameX, y + drop, room, lineHeight), font, LineBreakMode::Clip,
+                        TextAlignment::Left);
+}
+
 }  // namespace
 
 EndGame::EndGame(Rect frame) : View(frame) {
@@ -185,11 +214,12 @@ void EndGame::drawRect(Rect) {
     const double y = kFirstRowY + kRowSpacing * static_cast<double>(i);
     canvas->drawTextInRect(kit::format("%d", i + 1), Rect(30, y, 50, 40), row, LineBreakMode::Clip,
                            TextAlignment::Center);
+    auto score = HighScoreTable::score(entry);
     if (auto name = HighScoreTable::name(entry)) {
       if (kit::utf16::length(*name) > kLongestWholeName) *name = kit::utf16::prefix(*name, kShortenedName);
-      canvas->drawTextAtPoint(*name, Point{87, y}, row);
+      drawName(*canvas, *name, y, row, score ? std::to_string(*score) : std::string());
     }
-    if (auto score = HighScoreTable::score(entry)) {
+    if (score) {
       canvas->drawTextInRect(std::to_string(*score), Rect(180, y, 100, 40), row, LineBreakMode::Clip,
                              TextAlignment::Right);
     }
