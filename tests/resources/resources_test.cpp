@@ -80,6 +80,8 @@ constexpr const char* kOtherKeys[] = {
     "achievement.consistent", "achievement.achiever",  "Done",                   "Today",
     "This Week",            "All Time",                "Leaderboard",            "Achievements",
     "Share",                "Cancel",                  "Mail",
+    // The desktop entry's and the metainfo's words, built into them from these tables.
+    "package.Name", "package.GenericName", "package.Comment", "package.Keywords", "package.summary",
 };
 
 struct PromoKey {
