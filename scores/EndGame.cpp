@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "kit/foundation/Log.h"
 #include "kit/services/ads/HttpAdSource.h"
+#include "kit/services/games/LeaderboardViewController.h"
 #include "kit/services/games/Score.h"
 #include "scores/CompetitionFeed.h"
 #include "kit/services/share/ActivityViewController.h"
@@ -53,6 +54,38 @@ constexpr double kSmallestNameSize = 12;
 // Of the row font's line, the part above the baseline (Liberation Sans: about four fifths), so a
 // smaller name keeps the row's baseline.
 constexpr double kAscentOfLine = 0.8;
+
+// The leaderboard screen in the board's own look: the board's blue, its dark band for the title bar,
+// its cream paper card under the rows and the achievements, brown script for the titles, dark grey
+// rows and the gold of the first rank's disc for the player's own.
+kit::services::games::LeaderboardView::Appearance boardLook() {
+  auto look = kit::services::games::LeaderboardView::defaultAppearance();
+  const Color paper = Color::colorWithRed(0.980, 0.961, 0.922, 1);
+  const Color paperShade = Color::colorWithRed(0.918, 0.859, 0.729, 1);
+  look.background = Color::colorWithRed(0.380, 0.510, 0.627, 1);
+  look.bar = Color::colorWithRed(0.090, 0.145, 0.227, 1);
+  look.barEdge = Color::colorWithRed(0.600, 0.400, 0.200, 0.35);
+  look.title = Color::whiteColor();
+  look.onAccent = Color::colorWithRed(0.300, 0.180, 0.040, 1);
+  look.segment = paper;
+  look.segmentTitle = Color::brownColor();
+  look.card = paper;
+  look.cardEdge = paperShade;
+  look.text = Color::darkGrayColor();
+  look.muted = Color::brownColor();
+  look.stripe = Color::colorWithRed(0.600, 0.400, 0.200, 0.07);
+  look.highlight = Color::colorWithRed(0.980, 0.765, 0.275, 0.22);
+  look.sectionTitle = Color::brownColor();
+  look.cell = Color::colorWithRed(0.953, 0.925, 0.875, 1);
+  look.track = paperShade;
+  look.accentText = Color::colorWithRed(0.780, 0.440, 0.000, 1);
+  look.rankDiscs = true;
+  look.titleFont = kHeaderFont;
+  look.titleFontSize = 24;
+  look.sectionFont = kHeaderFont;
+  look.sectionFontSize = 17;
+  return look;
+}
 
 void drawName(kit::graphics::Canvas& canvas, const std::string& name, double y, const Font& row,
               const std::string& score) {
@@ -179,6 +212,7 @@ void EndGame::showLeaderboard() {
   leaderboard->setLeaderboardDelegate(this);
   leaderboard->setTimeScope(kit::services::games::TimeScope::Today);
   leaderboard->setCategory(Settings::LeaderboardCategory());
+  leaderboard->setAppearance(boardLook());
   if (_parentContoller) _parentContoller->presentViewController(leaderboard, true);
 }
 

@@ -79,7 +79,7 @@ constexpr const char* kOtherKeys[] = {
     "achievement.casual",   "achievement.serious",     "achievement.addicted",   "achievement.double",
     "achievement.consistent", "achievement.achiever",  "Done",                   "Today",
     "This Week",            "All Time",                "Leaderboard",            "Achievements",
-    "Share",                "Cancel",                  "Mail",
+    "Share",                "Cancel",                  "Mail",                   "No scores yet",
     // The desktop entry's and the metainfo's words, built into them from these tables.
     "package.Name", "package.GenericName", "package.Comment", "package.Keywords", "package.summary",
 };
