@@ -172,7 +172,8 @@ TEST_F(LaunchTest, OfflineRoundUsesNoNetwork) {
 
 // The window opens inside the display's usable area, shrunk to a real scale when the asked one does
 // not fit (--scale 3 on a 1200-pixel display), never below the 1x screen, which is its minimum; full
-// screen covers the display even on an X server with no window manager to grant the request.
+// screen covers the display even on an X server with no window manager to grant the request, and
+// leaving it gives the window back its place.
 TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
   if (run("command -v Xvfb && command -v xdotool && command -v xprop").status != 0) {
     GTEST_SKIP() << "Xvfb, xdotool or xprop missing";
@@ -214,6 +215,14 @@ TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
     EXPECT_NE(geometry.find(c.geometry), std::string::npos) << geometry;
     if (windowed) {
       EXPECT_NE(hints.find("minimum size: 320 by 480"), std::string::npos) << hints;
+    }
+    if (!windowed) {
+      // F11 leaves full screen: the window comes back at the size and place it opened with.
+      run(d + "xdotool key --window " + id + " F11");
+      for (int i = 0; i < 2000 && geometry.find("Geometry: 640x960") == std::string::npos; ++i) {
+        geometry = run(d + "xdotool getwindowgeometry " + id).output;
+      }
+      EXPECT_NE(geometry.find("Position: 640,140 (screen: 0)\n  Geometry: 640x960"), std::string::npos) << geometry;
     }
     // Stopped, and waited for: nothing outlives the test. (Its status is not judged: under the
     // sanitizers the X and GL libraries that SDL unloads at exit are reported as leaking.)

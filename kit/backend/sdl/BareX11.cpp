@@ -32,7 +32,7 @@ bool windowManagerRuns(Display* display) {
 }  // namespace
 #endif
 
-void matchBareX11Window(SDL_Window* window) {
+void matchBareX11Window(SDL_Window* window, const graphics::Rect& windowed) {
 #ifdef POPSHEET_BARE_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -44,8 +44,11 @@ void matchBareX11Window(SDL_Window* window) {
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0) return;
     x = bounds.x, y = bounds.y, width = bounds.w, height = bounds.h;
   } else {
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &width, &height);
+    if (windowed.isEmpty()) return;
+    x = static_cast<int>(windowed.origin.x), y = static_cast<int>(windowed.origin.y);
+    width = static_cast<int>(windowed.size.width), height = static_cast<int>(windowed.size.height);
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, x, y);
   }
   if (width <= 0 || height <= 0) return;
   XMoveResizeWindow(info.info.x11.display, info.info.x11.window, x, y, static_cast<unsigned>(width),
@@ -53,6 +56,7 @@ void matchBareX11Window(SDL_Window* window) {
   XFlush(info.info.x11.display);
 #else
   (void)window;
+  (void)windowed;
 #endif
 }
 

@@ -168,6 +168,7 @@ bool SdlBackend::open() {
     windowScale = defaultScale(dpi, usable.size, screen);
   }
   graphics::Rect frame = windowFrame(windowScale, usable, screen);
+  if (!usable.isEmpty()) _windowedFrame = frame;
 
   bool fullScreen = _options.fullscreen.value_or(_settings.fullScreen().value_or(false));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -191,7 +192,7 @@ bool SdlBackend::open() {
   }
   // After the renderer, which may have made the window again for its kind of drawing.
   SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width), static_cast<int>(screen.height));
-  matchBareX11Window(_window.get());
+  matchBareX11Window(_window.get(), _windowedFrame);
   // Typing goes to SDL only while a text field wants it (SDL starts with it on).
   SDL_StopTextInput();
 
@@ -487,7 +488,7 @@ void SdlBackend::windowEvent(const SDL_Event& event) {
       _needsPresent = true;
       break;
     case SDL_WINDOWEVENT_SHOWN:
-      matchBareX11Window(_window.get());
+      matchBareX11Window(_window.get(), _windowedFrame);
       _needsPresent = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -514,13 +515,21 @@ void SdlBackend::toggleMute() {
   _statusBarChanged = true;
 }
 
+void SdlBackend::rememberWindowedFrame() {
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(_window.get(), &x, &y);
+  SDL_GetWindowSize(_window.get(), &width, &height);
+  if (width > 0 && height > 0) _windowedFrame = graphics::Rect(x, y, width, height);
+}
+
 void SdlBackend::toggleFullScreen() {
   bool fullScreen = (SDL_GetWindowFlags(_window.get()) & SDL_WINDOW_FULLSCREEN) == 0;
+  if (fullScreen) rememberWindowedFrame();
   if (SDL_SetWindowFullscreen(_window.get(), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     foundation::log(std::string("Could not switch full screen: ") + SDL_GetError());
     return;
   }
-  matchBareX11Window(_window.get());
+  matchBareX11Window(_window.get(), _windowedFrame);
   _settings.setFullScreen(fullScreen);
   _needsPresent = true;
 }

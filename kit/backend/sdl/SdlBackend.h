@@ -118,6 +118,7 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
 
   void toggleMute();
   void toggleFullScreen();
+  void rememberWindowedFrame();
   void shake();
 
   Options _options;
@@ -125,6 +126,7 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   MuteSwitch _mute;
   double _scale = 1;
   graphics::Size _picturePixels;  // the canvas's and the texture's size
+  graphics::Rect _windowedFrame;  // where the window goes when it is not full screen
 
   bool _sdlStarted = false;
   bool _installed = false;
