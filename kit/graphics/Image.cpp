@@ -1,6 +1,8 @@
 #include "kit/graphics/Image.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -62,6 +64,15 @@ std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) 
 
 int Image::imageTierForScale(double scale) { return scale > 2 ? 3 : scale >= 2 ? 2 : 1; }
 
+std::shared_ptr<Image> Image::forScreenScale(const std::shared_ptr<Image>& image) {
+  if (!image || image->_bundleName.empty()) return image;
+  if (imageTierForScale(screenScale()) == static_cast<int>(std::lround(image->_scale))) return image;
+  auto fresh = imageNamed(image->_bundleName);
+  if (!fresh || fresh->_scale == image->_scale) return image;
+  if (!image->isStretchable()) return fresh;
+  return fresh->stretchableImageWithLeftCapWidth(image->_leftCapWidth, image->_topCapHeight);
+}
+
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
   if (name.empty()) return nullptr;
   std::string file(name);
@@ -85,6 +96,7 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
   for (const auto& [candidate, scale] : candidates) {
     if (auto path = bundle.pathForResource(candidate, "")) {
       if (auto image = loadPNG(*path, scale)) {
+        image->_bundleName = std::string(name);
         cache.emplace(key, image);
         return image;
       }
@@ -116,6 +128,7 @@ int Image::pixelHeight() const { return _pixels->pixelHeight(); }
 
 std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const {
   std::shared_ptr<Image> copy(new Image(_pixels, _scale));
+  copy->_bundleName = _bundleName;
   copy->_leftCapWidth = std::max(0, leftCapWidth);
   copy->_topCapHeight = std::max(0, topCapHeight);
   return copy;

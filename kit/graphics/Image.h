@@ -29,6 +29,10 @@ class Image {
   static std::shared_ptr<Image> imageNamed(std::string_view name);
   // 1, 2 or 3: which file imageNamed prefers at a screen scale of SCALE.
   static int imageTierForScale(double scale);
+  // IMAGE as the screen's scale now wants it: for an image from imageNamed whose file the scale no
+  // longer picks (a window gone full screen), the same image from the file it picks now, caps kept;
+  // otherwise IMAGE itself. Views that hold an image draw it through this.
+  static std::shared_ptr<Image> forScreenScale(const std::shared_ptr<Image>& image);
   // A PNG file; a name ending in "@2x.png" has scale 2, "@3x.png" scale 3. nullptr (and one log line) when the file is
   // missing or not a PNG.
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
@@ -76,6 +80,7 @@ class Image {
 
   std::shared_ptr<Bitmap> _pixels;  // shared with the stretchable copies
   double _scale = 1;
+  std::string _bundleName;  // the name imageNamed was given, for forScreenScale
   int _leftCapWidth = 0;
   int _topCapHeight = 0;
   mutable std::unique_ptr<Slices> _slices;

@@ -78,7 +78,22 @@ TEST_F(ImageLookupTest, ScalesAboveTwoPreferTheAt3xFileAndOddScalesPickByTier) {
     EXPECT_EQ(image->size(), (Size{4, 4}));
   }
   EXPECT_EQ(Image::imageWithContentsOfFile(bundleDir() / "Tri@3x.png")->scale(), 3);
-  setScreenScale(1);
+
+  // An image held from before the window changed its scale is drawn from the file picked now.
+  setScreenScale(2);
+  auto held = Image::imageNamed("Tri");
+  auto stretchable = held->stretchableImageWithLeftCapWidth(1, 1);
+  auto decoded = Image::imageWithContentsOfFile(bundleDir() / "Tri@2x.png");
+  EXPECT_EQ(Image::forScreenScale(held), held) << "still the right file";
+  setScreenScale(2.5);
+  EXPECT_EQ(Image::forScreenScale(held)->scale(), 3);
+  EXPECT_EQ(Image::forScreenScale(held)->size(), (Size{4, 4}));
+  EXPECT_EQ(Image::forScreenScale(stretchable)->scale(), 3);
+  EXPECT_EQ(Image::forScreenScale(stretchable)->leftCapWidth(), 1);
+  EXPECT_EQ(Image::forScreenScale(decoded), decoded) << "not the bundle's: kept";
+  auto noThree = Image::imageNamed("NoThree");  // at 2.5 its best is the @2x file
+  EXPECT_EQ(Image::forScreenScale(noThree), noThree);
+  EXPECT_EQ(Image::forScreenScale(nullptr), nullptr);
 }
 
 TEST_F(ImageLookupTest, MissingImageIsNullAndLoggedOnce) {
