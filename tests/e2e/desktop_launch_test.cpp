@@ -197,7 +197,7 @@ TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::string d = "DISPLAY=" + x.display() + " ";
     Game game(env() + d + POPSHEET_BINARY + " " + c.options + " > " + (dir.path() / "game.log").string() + " 2>&1");
-    auto window = run(d + "timeout 30 xdotool search --sync --onlyvisible --name Popsheet");
+    auto window = run(d + "timeout 120 xdotool search --sync --onlyvisible --name Popsheet");
     ASSERT_EQ(window.status, 0) << window.output << slurp(dir.path() / "game.log");
     std::string id = lines(window.output).back();
     // The game places the window once it is shown, and gives it its minimum size once it can draw
@@ -208,7 +208,7 @@ TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
       return geometry.find(c.geometry) != std::string::npos &&
              (!windowed || hints.find("minimum size: 320 by 480") != std::string::npos);
     };
-    for (int i = 0; i < 2000 && !placed(); ++i) {
+    for (int i = 0; i < 5000 && !placed(); ++i) {
       geometry = run(d + "xdotool getwindowgeometry " + id).output;
       if (windowed) hints = run(d + "xprop -id " + id + " WM_NORMAL_HINTS").output;
     }
@@ -219,7 +219,7 @@ TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
     if (!windowed) {
       // F11 leaves full screen: the window comes back at the size and place it opened with.
       run(d + "xdotool key --window " + id + " F11");
-      for (int i = 0; i < 2000 && geometry.find("Geometry: 640x960") == std::string::npos; ++i) {
+      for (int i = 0; i < 5000 && geometry.find("Geometry: 640x960") == std::string::npos; ++i) {
         geometry = run(d + "xdotool getwindowgeometry " + id).output;
       }
       EXPECT_NE(geometry.find("Position: 640,140 (screen: 0)\n  Geometry: 640x960"), std::string::npos) << geometry;

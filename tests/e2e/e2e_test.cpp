@@ -229,6 +229,7 @@ TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
   auto r = run("cmake --install " + std::string(POPSHEET_BUILD_DIR) + " --prefix " + prefix.string());
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@2x.png"));
+  EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@3x.png"));
   EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor/256x256/apps/org.popsheet.Popsheet.png"));
   EXPECT_TRUE(fs::exists(prefix / "share/man/man6/popsheet.6"));
   auto desktop = prefix / "share/applications/org.popsheet.Popsheet.desktop";
