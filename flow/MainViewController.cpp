@@ -1,5 +1,7 @@
 #include "flow/MainViewController.h"
 
+#include "flow/AchievementCriteria.h"
+
 #include "settings/Settings.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
@@ -145,24 +147,15 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   long long total = prefs.integerForKey(kTotalBubblesKey).value_or(0) + _gameView->popCount();
   prefs.setInteger(total, kTotalBubblesKey);
 
-  const std::string stem = Settings::LeaderboardCategory();
-  double t = static_cast<double>(total);
-  reportAchievementIdentifier(stem + ".casual", static_cast<float>(t / 500.0 * 100.0), true);
-  if (total > 500) {
-    reportAchievementIdentifier(stem + ".serious", static_cast<float>(t / 5000.0 * 100.0), true);
-    if (total > 5000) reportAchievementIdentifier(stem + ".addicted", static_cast<float>(t / 50000.0 * 100.0), true);
-  }
-  if (_gameView->doubleCount() >= 10) reportAchievementIdentifier(stem + ".double", 100, false);
-
   // Against the stored table, which does not hold this round's score yet.
+  std::optional<long long> storedBest;
   auto stored = prefs.arrayForKey(HighScoreTable::kTopScoresKey);
-  if (stored && stored->size() >= 2) {
-    long long best = HighScoreTable::score((*stored)[0]).value_or(0);
-    if (best >= 201) {
-      long long s = _highScoreView->finalScore();
-      if (s == best) reportAchievementIdentifier(stem + ".consistent", 100, false);
-      if (s - best >= 21) reportAchievementIdentifier(stem + ".achiever", 100, false);
-    }
+  if (stored && stored->size() >= 2) storedBest = HighScoreTable::score((*stored)[0]).value_or(0);
+
+  const std::string stem = Settings::LeaderboardCategory();
+  for (const auto& report : AchievementCriteria::reportsForRound(total, _gameView->doubleCount(), storedBest,
+                                                                 _highScoreView->finalScore())) {
+    reportAchievementIdentifier(stem + report.suffix, report.percentComplete, report.onceOnly);
   }
 }
 
