@@ -11,6 +11,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "online/AchievementReporter.h"
 #include "online/GameKitHelper.h"
 #include "playfield/GameView.h"
@@ -38,7 +39,6 @@ MainViewController::MainViewController() {
 
 MainViewController::~MainViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
-  ViewAnimation::cancelDidStops(this);
   if (_listenForTaps) _listenForTaps->invalidate();
 }
 
@@ -110,7 +110,7 @@ void MainViewController::playAgain(Button* sender) {
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromLeft, _gameLayer, true);
   GameView* field = _gameView.get();
-  ViewAnimation::setAnimationDidStop([field](const std::string&, bool) { field->startGame(); }, this);
+  _flippedToField = ViewAnimation::setCancellableAnimationDidStop([field](const std::string&, bool) { field->startGame(); });
   ViewAnimation::setAnimationDuration(1.0);
   _highScoreView->removeFromSuperview();
   _gameLayer->addSubview(_gameView);
@@ -134,7 +134,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationDuration(0.85);
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromRight, _gameLayer, true);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); }, this);
+  _flippedToBoard = ViewAnimation::setCancellableAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); });
   _highScoreView->setFinalScore(finalScore);
   _gameView->resetGame();
   _gameView->removeFromSuperview();
@@ -179,7 +179,7 @@ void MainViewController::updateScores() {
   ViewAnimation::beginAnimations("FadingNewScore");
   ViewAnimation::setAnimationDuration(0.5);
   ViewAnimation::setAnimationDelay(0.2);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); }, this);
+  _scoreFaded = ViewAnimation::setCancellableAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); });
   _enterScore->view()->setAlpha(0);
   ViewAnimation::commitAnimations();
 }

@@ -8,6 +8,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "playfield/BubbleView.h"
 
 namespace popsheet {
@@ -88,7 +89,6 @@ GameView::GameView(Rect frame) : View(frame) {
 }
 
 GameView::~GameView() {
-  ViewAnimation::cancelDidStops(this);  // a banner still fading must not call a board that is gone
   for (SoundField field : kDisposeOrder) kit::audio::disposeSystemSoundID(this->*field);
   // Whatever outlives the board (a bubble or header someone else still holds) must not call back.
   for (auto& view : subviews()) {
@@ -134,7 +134,7 @@ void GameView::startGame() {
   addSubview(goBanner);  // the topmost
 
   ViewAnimation::beginAnimations(kBannerAnimation);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { StartBannerDone(); }, this);
+  _bannerFaded = ViewAnimation::setCancellableAnimationDidStop([this](const std::string&, bool) { StartBannerDone(); });
   ViewAnimation::setAnimationDuration(kBannerDuration);
   goBanner->layer().setOpacity(0.0);
   goBanner->setTransform(AffineTransform::makeScale(kBannerEndScale, kBannerEndScale));

@@ -12,6 +12,7 @@
 
 #include "kit/audio/SystemSound.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/DidStopToken.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/View.h"
 #include "playfield/BubbleDelegate.h"
@@ -72,6 +73,7 @@ class GameView : public kit::ui::View, public BubbleDelegate {
 
   int _popCount = 0;
   int _doubleCount = 0;
+  kit::ui::DidStopToken _bannerFaded;  // a banner still fading must not call a board that is gone
 };
 
 }  // namespace popsheet

@@ -16,6 +16,7 @@
 #include "scores/CompetitionFeed.h"
 #include "kit/services/share/ActivityViewController.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/ViewController.h"

@@ -9,6 +9,7 @@
 #include "kit/foundation/utf16.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Label.h"
 #include "online/GameKitHelper.h"
 #include "scores/EndGame.h"
