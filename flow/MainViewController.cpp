@@ -3,6 +3,7 @@
 #include "flow/AchievementCriteria.h"
 
 #include "settings/Settings.h"
+#include "style/Style.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
@@ -79,12 +80,12 @@ void MainViewController::getPro() {
 void MainViewController::addPlayAgainButton() {
   _getPro->setEnabled(true);
   auto button = Button::buttonWithType(0);
-  button->titleLabel()->setFont(kit::graphics::Font::fontWithName("SignPainter-HouseBrush", 20));
+  button->titleLabel()->setFont(kit::graphics::Font::fontWithName(style::kHandwrittenFont, 20));
   button->setTitle(Bundle::mainBundle().localizedStringForKey("Play Again"), kit::ui::ControlStateNormal);
   button->setTitleEdgeInsets({3, 2, 0, 0});
   button->setTitleColor(kit::graphics::Color::lightGrayColor(), kit::ui::ControlStateHighlighted);
-  button->setBackgroundImage(kit::graphics::Image::imageNamed("PlayAgain.png"), kit::ui::ControlStateNormal);
-  button->setBackgroundImage(kit::graphics::Image::imageNamed("PlayAgainHighlighted.png"),
+  button->setBackgroundImage(kit::graphics::Image::imageNamed(style::kPlayAgainImage), kit::ui::ControlStateNormal);
+  button->setBackgroundImage(kit::graphics::Image::imageNamed(style::kPlayAgainHighlightedImage),
                              kit::ui::ControlStateHighlighted);
   button->setFrame(Rect(63, 291, 194, 38));
   button->layer().setOpacity(0);

@@ -55,7 +55,6 @@ constexpr SoundField kDisposeOrder[] = {
     &GameView::sound_horn, &GameView::sound_bonus2,  &GameView::sound_tickin2,
 };
 
-const kit::graphics::Color kBoardColor = kit::graphics::Color::colorWithRed(0.462, 0.608, 0.725, 1.0);
 
 const Rect kHeaderFrame(0, 0, 320, 42);
 
@@ -79,7 +78,7 @@ constexpr double kBannerDuration = 0.5;
 GameView::GameView(Rect frame) : View(frame) {
   registerSounds();
   goBanner = std::make_shared<kit::ui::ImageView>(kit::graphics::Image::imageNamed(kBannerImage));
-  setBackgroundColor(kBoardColor);
+  setBackgroundColor(style::kSheetColor);
   theScore = std::make_shared<ScoreView>(kHeaderFrame);
   theScore->setDelegate(this);
   theScore->setAutoresizingMask(kit::ui::ViewAutoresizingFlexibleRightMargin);

@@ -17,12 +17,13 @@
 #include "kit/ui/View.h"
 #include "playfield/BubbleDelegate.h"
 #include "playfield/ScoreView.h"
+#include "style/Style.h"
 
 namespace popsheet {
 
 class GameView : public kit::ui::View, public BubbleDelegate {
  public:
-  static constexpr const char* kBannerImage = "GO.png";
+  static constexpr const char* kBannerImage = style::kStartBannerImage;
   static constexpr const char* kBannerAnimation = "startBanner";
   static constexpr const char* kUnknownSoundLog = "Unknown sound '%@'";
   static constexpr const char* kSoundFileType = "aif";
