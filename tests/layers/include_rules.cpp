@@ -141,7 +141,9 @@ void check(const std::string& file, int line, const std::string& include, bool q
   if (!outsideTheLayers(file)) {
     for (const auto& library : libraries()) {
       if (std::regex_search(include, library.header) && !anyPrefix(file, library.includers)) {
-        out.push_back({file, line, written, library.name + " headers belong only in its implementation"});
+        std::string where;
+        for (const auto& i : library.includers) where += (where.empty() ? "" : ", ") + i + "*";
+        out.push_back({file, line, written, library.name + " headers belong only in " + where});
       }
     }
   }

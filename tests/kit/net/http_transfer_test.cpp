@@ -303,6 +303,16 @@ TEST(URLTest, AcceptsOnlyAbsoluteWebAddressesWithAHost) {
       {"http://popsheet.org/\nx", false},
       {"http://popsheet.org/\xc3\xa9", false},
       {"not a url at all", false},
+      // The authority: user information, ports, address literals, escapes.
+      {"http://user:pw@popsheet.org/x", true},
+      {"http://popsheet.org:/x", true},
+      {"http://popsheet.org:65536/", false},
+      {"http://popsheet.org:8a/", false},
+      {"http://a:b:c/", false},
+      {"http://[::1/", false},
+      {"http://[1.2.3.4]/", false},
+      {"http://pop%73heet.org/", true},
+      {"http://pop%2Fsheet.org/", false},
   };
   for (const Case& c : cases) {
     auto url = URL::URLWithString(c.text);
