@@ -14,6 +14,7 @@
 #include "kit/backend/sdl/MixerSoundPlayer.h"
 #include "kit/backend/sdl/Shake.h"
 #include "kit/backend/sdl/WindowLayout.h"
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
@@ -35,9 +36,6 @@ using graphics::Size;
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
-constexpr const char* kTitle = "Popsheet";
-// The desktop entry's name, so docks and task bars match the window to its icon.
-constexpr const char* kDesktopID = "org.popsheet.Popsheet";
 // Events handled in one go before timers and frames get their turn again.
 constexpr int kEventBatch = 256;
 
@@ -115,7 +113,7 @@ graphics::Size SdlBackend::screenSize() const { return ui::Screen::bounds().size
 // The game's own icon from the bundle, for the title bar and the task switcher; none if it is missing.
 void SdlBackend::setWindowIcon() {
   auto path = foundation::Bundle::mainBundle().resourcePath() / "icons/hicolor/128x128/apps" /
-              (std::string(kDesktopID) + ".png");
+              (foundation::applicationIdentity().desktopID + ".png");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
   auto icon = graphics::Image::imageWithContentsOfFile(path);
@@ -131,10 +129,12 @@ void SdlBackend::setWindowIcon() {
 }
 
 bool SdlBackend::open() {
-  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  // SDL reads the window class from the environment; a value already there wins.
-  setenv("SDL_VIDEO_X11_WMCLASS", kDesktopID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopID, 0);
+  const auto& identity = foundation::applicationIdentity();
+  SDL_SetHint(SDL_HINT_APP_NAME, identity.displayName.c_str());
+  // SDL reads the window class from the environment; a value already there wins. Docks and task bars
+  // match it to the desktop entry and its icon.
+  setenv("SDL_VIDEO_X11_WMCLASS", identity.windowClass.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity.windowClass.c_str(), 0);
   // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -176,7 +176,7 @@ bool SdlBackend::open() {
   bool placed = !usable.isEmpty();
   int x = placed ? static_cast<int>(frame.origin.x) : SDL_WINDOWPOS_CENTERED;
   int y = placed ? static_cast<int>(frame.origin.y) : SDL_WINDOWPOS_CENTERED;
-  _window.reset(SDL_CreateWindow(kTitle, x, y, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
+  _window.reset(SDL_CreateWindow(foundation::applicationIdentity().displayName.c_str(), x, y, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
                                  flags));
   if (!_window) {
     foundation::log(std::string("Could not open the window: ") + SDL_GetError());
