@@ -63,12 +63,15 @@ class RunLoop {
 
   // Runs until quit().
   void run();
-  // Runs until DATE has come (or quit()). Under a virtual clock this is advance(DATE - now).
+  // Runs until DATE has come (or quit()), and what fell due by then. Under a virtual clock this is
+  // advance(DATE - now).
   void runUntil(double date);
   void quit();
 
   // Virtual clock only: moves time forward by SECONDS, firing all that falls due in order.
   void advance(double seconds);
+  // The same, up to DATE on the clock (a DATE in the past moves nothing but runs what is due).
+  void advanceTo(double date);
 
   // For backends and tests.
   double nextFireDate() const;  // infinity when no timer is scheduled
