@@ -18,6 +18,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/Key.h"
 
 namespace kit::graphics {
 class Image;
@@ -90,6 +91,11 @@ class Harness final : public Backend {
   void type(const std::string& text);
   void keyReturn();
   void keyBackspace();
+  // A key press as the keyboard makes it (Application::keyDown); Space also types a space into a
+  // text field that is first responder, as a keyboard's text input does. Returns whether it was taken.
+  bool key(ui::KeyPress press);
+  // What Ctrl+V pastes.
+  void setClipboard(std::string text) { _clipboard = std::move(text); }
 
   // Frames.
   Frame render();
@@ -113,6 +119,8 @@ class Harness final : public Backend {
   // Backend.
   bool openURL(const std::string& url) override;
   void textInputChanged(bool active) override { _textInput = active; }
+  std::string clipboardText() override { return _clipboard; }
+  void setClipboardText(const std::string& text) override { _clipboard = text; }
 
  private:
   Options _options;
@@ -123,6 +131,7 @@ class Harness final : public Backend {
   std::vector<std::string> _opened;
   std::vector<std::string> _trace;
   bool _textInput = false;
+  std::string _clipboard;
 };
 
 }  // namespace kit::backend::headless
