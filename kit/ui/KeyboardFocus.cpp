@@ -144,8 +144,8 @@ void focusOn(const Candidate& c) {
 
 enum class Direction { Left, Right, Up, Down };
 
-// The nearest candidate whose centre lies in DIRECTION from the current one's, by the distance along
-// the direction plus the distance across it.
+// The nearest candidate whose centre lies in DIRECTION from the current one's (within 45 degrees of
+// it), by the distance along the direction plus the distance across it.
 const Candidate* nearest(const std::vector<Candidate>& all, const Candidate& from, Direction direction) {
   const Candidate* best = nullptr;
   double bestCost = 1e300;
@@ -160,7 +160,7 @@ const Candidate* nearest(const std::vector<Candidate>& all, const Candidate& fro
       case Direction::Up: along = -dy, across = std::fabs(dx); break;
       case Direction::Down: along = dy, across = std::fabs(dx); break;
     }
-    if (along < 1) continue;
+    if (along < 1 || across > along) continue;  // within 45 degrees of the direction
     double cost = along + across;
     if (cost < bestCost) bestCost = cost, best = &c;
   }

@@ -6,9 +6,10 @@
 // What can take focus: every view that says so (View::canBecomeFocused: enabled buttons, and what
 // the game marks), that is shown, takes touches and is not covered where its centre is. Tab and
 // Shift+Tab go through them in reading order (top to bottom, then left to right), round and round;
-// the arrow keys go to the nearest one in their direction. The first arrow or Tab shows the ring on
-// the first in reading order (the one last focused, if it can still take focus), without moving it;
-// Space and Return press the focused view while the ring shows. A touch or a click hides the ring.
+// the arrow keys go to the nearest one in their direction (within 45 degrees of it). The first arrow
+// or Tab shows the ring on the first in reading order (the one last focused, if it can still take
+// focus), without moving it; Space and Return press the focused view while the ring shows. A touch or
+// a click hides the ring.
 //
 // The ring is a kit view laid over the focused view, inside its bounds, so it moves, fades and flips
 // with it and goes with it when it leaves the window. Trace ("focus"): "focus CLASS X Y W H" when the
