@@ -17,6 +17,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/foundation/Trace.h"
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Screen.h"
@@ -55,6 +56,12 @@ std::string localTimeText(double t) {
 // SDL's text input carries what was typed in one piece: a key's character, or an input method's
 // committed word, which is one edit of the field like a paste.
 void insertCharacters(const char* utf8) { ui::Application::sharedApplication().insertText(std::string(utf8)); }
+
+// An input method draws the text being composed and its candidates itself; the field gets the commit.
+void setTextInputHints() {
+  SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+}
 
 }  // namespace
 
@@ -99,6 +106,7 @@ void SdlBackend::setWindowIcon() {
 }
 
 bool SdlBackend::open() {
+  setTextInputHints();
   SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
   // SDL reads the window class from the environment; a value already there wins.
   setenv("SDL_VIDEO_X11_WMCLASS", kDesktopID, 0);
@@ -475,6 +483,7 @@ void SdlBackend::toggleFullScreen() {
   }
   _settings.setFullScreen(fullScreen);
   _needsPresent = true;
+  foundation::trace("window", fullScreen ? "full screen" : "windowed");
 }
 
 }  // namespace kit::backend::sdl
