@@ -132,6 +132,28 @@ TEST_F(KeyboardTest, TheCaretAndTheSelectionFollowTheEditingKeys) {
   }
 }
 
+TEST_F(KeyboardTest, ANameWiderThanTheFieldScrollsToKeepTheCaretInView) {
+  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
+  field->setFont(kit::graphics::Font::systemFontOfSize(17));
+  root->addSubview(field);
+  field->becomeFirstResponder();
+  const std::string name(18, 'W');
+  field->setText(name);  // the caret at the end
+  auto drawn = [&] {
+    auto frame = harness->render();
+    auto* text = frame.find(field->text());
+    EXPECT_NE(text, nullptr);
+    return text ? text->rect : Rect();
+  };
+  Rect atEnd = drawn();
+  EXPECT_LT(atEnd.minX(), 60) << "scrolled: the start is out of view";
+  EXPECT_NEAR(atEnd.maxX(), 260, 4) << "the end, and the caret, in view";
+  press("home");
+  EXPECT_NEAR(drawn().minX(), 60, 1);
+  field->setText("Ann");
+  EXPECT_NEAR(drawn().minX(), 60, 1) << "a short name does not scroll";
+}
+
 TEST_F(KeyboardTest, EditsOfSelectionsPastesAndInputMethodCommitsAreOneEditEach) {
   auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
   EditLog log;
