@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/backend/Backend.h"
+#include "kit/ui/Backend.h"
 #include "kit/foundation/utf16.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GraphicsContext.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kit::backend {
+namespace kit::ui {
 
 class Backend {
  public:
@@ -20,4 +20,4 @@ class Backend {
   virtual void setClipboardText(const std::string& text) { (void)text; }
 };
 
-}  // namespace kit::backend
+}  // namespace kit::ui
