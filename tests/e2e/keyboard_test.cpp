@@ -240,8 +240,12 @@ TEST_F(KeyboardProgramTest, EscapeLeavesFullScreenAndCtrlQQuitsWithThePreference
   std::string d = "DISPLAY=" + x.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
   auto log = dir.path() / "desktop.log";
-  pid_t game = startGame(env() + d + "SDL_AUDIODRIVER=dummy", {POPSHEET_BINARY, "--scale", "2", "--fullscreen",
-                                                              "--trace", trace.string()}, log);
+  // Under the sanitizers the game's leak check is off here: SDL reaches the input method through
+  // D-Bus once a text field takes typing, and D-Bus's process-wide buffers, allocated in a library SDL
+  // unloads at exit, cannot be named by a suppression. The headless tests check the game's own leaks.
+  std::string quiet = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+  pid_t game = startGame(env() + d + "SDL_AUDIODRIVER=dummy " + quiet,
+                         {POPSHEET_BINARY, "--scale", "2", "--fullscreen", "--trace", trace.string()}, log);
   ASSERT_GT(game, 0);
   bool exited = false;
   int status = 0;
@@ -257,6 +261,8 @@ TEST_F(KeyboardProgramTest, EscapeLeavesFullScreenAndCtrlQQuitsWithThePreference
     FAIL() << "no window: " << window.output << slurp(log);
   }
   std::string id = lines(window.output).back();
+  // Keys once the game is running its round, so none is lost to a launch still under way.
+  ASSERT_TRUE(eventually([&] { return slurp(trace).find(" sound gunshot\n") != std::string::npos; }, 60)) << slurp(log);
   run(d + "xdotool windowfocus --sync " + id);
   run(d + "xdotool key --clearmodifiers Escape");
   // (Bare Xvfb has no window manager to make the window fill the screen; the game says what it did.)
