@@ -187,6 +187,8 @@ bool KeyboardFocus::keyDown(KeyPress press) {
     auto& app = Application::sharedApplication();
     app.touchDown(kTouchIdentifier, centre);
     app.touchUp(kTouchIdentifier, centre);
+    // What the press put on the view (a bubble's bonus badge) goes under the ring.
+    if (s.ring && s.ring->superview() == focused.get()) focused->bringSubviewToFront(s.ring.get());
     return true;
   }
   if (all.empty()) return false;

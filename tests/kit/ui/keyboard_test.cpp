@@ -348,6 +348,13 @@ TEST_F(FocusTest, APressIsATouchOnTheCentreAndTouchBlockingDropsIt) {
   EXPECT_EQ(KeyboardFocus::focusedView(), nullptr);
   press("left");
   EXPECT_EQ(KeyboardFocus::focusedView(), a.button.get());
+  // What a press puts on the view (a bubble's badge) goes under the ring.
+  a.button->addTarget([](Button* sender) { sender->addSubview(std::make_shared<View>(sender->bounds())); },
+                      ControlEvent::TouchUpInside);
+  press("space");
+  EXPECT_EQ(a.presses, 2);
+  ASSERT_EQ(a.button->subviews().size(), 2u);
+  EXPECT_FALSE(a.button->subviews().back()->isUserInteractionEnabled()) << "the ring, on top";
   // Keys the ring does not use, and keys while a text field is first responder, are not taken.
   EXPECT_FALSE(harness->key(key("ctrl+a")));
   auto field = std::make_shared<TextField>(Rect(0, 300, 100, 30));
@@ -356,7 +363,7 @@ TEST_F(FocusTest, APressIsATouchOnTheCentreAndTouchBlockingDropsIt) {
   press("right");
   press("space");
   EXPECT_EQ(KeyboardFocus::focusedView(), a.button.get());
-  EXPECT_EQ(a.presses, 1);
+  EXPECT_EQ(a.presses, 2);
   EXPECT_EQ(field->text(), " ") << "Space types a space into the field";
 }
 
