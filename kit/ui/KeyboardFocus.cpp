@@ -48,7 +48,7 @@ class FocusRing : public View {
       ring = Rect(b.midX() - side / 2, b.midY() - side / 2, side, side);
     }
     double radius = round ? ring.width() / 2 : std::min(12.0, std::min(w, h) / 2);
-    canvas->setFillColor(Color::colorWithRed(0.30, 0.16, 0.0, 0.9));
+    canvas->setFillColor(Color::colorWithRed(0.30, 0.16, 0.0, 1));
     graphics::strokeRoundedRect(*canvas, ring, radius, 5);
     canvas->setFillColor(Color::colorWithRed(1.0, 0.80, 0.12, 1));
     graphics::strokeRoundedRect(*canvas, ring.inset(1, 1), radius - 1, 3);
