@@ -240,11 +240,7 @@ TEST_F(KeyboardProgramTest, EscapeLeavesFullScreenAndCtrlQQuitsWithThePreference
   std::string d = "DISPLAY=" + x.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
   auto log = dir.path() / "desktop.log";
-  // Under the sanitizers the game's leak check is off here: SDL reaches the input method through
-  // D-Bus once a text field takes typing, and D-Bus's process-wide buffers, allocated in a library SDL
-  // unloads at exit, cannot be named by a suppression. The headless tests check the game's own leaks.
-  std::string quiet = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
-  pid_t game = startGame(env() + d + "SDL_AUDIODRIVER=dummy " + quiet,
+  pid_t game = startGame(env() + d + "SDL_AUDIODRIVER=dummy",
                          {POPSHEET_BINARY, "--scale", "2", "--fullscreen", "--trace", trace.string()}, log);
   ASSERT_GT(game, 0);
   bool exited = false;
