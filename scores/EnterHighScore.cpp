@@ -91,6 +91,18 @@ bool EnterHighScore::textFieldShouldChangeCharactersInRange(TextField& field, ki
   return false;
 }
 
+// A paste is outside text of any length: it goes in whole only when the name it makes is at most 18
+// characters long; a longer one vibrates and changes nothing. Within that, the rule above holds.
+bool EnterHighScore::textFieldShouldPaste(TextField& field, kit::ui::TextRange range, const std::string& string) {
+  std::size_t length = kit::utf16::length(field.text());
+  std::size_t replaced = std::min(range.length, length);
+  if (length <= kLongestName && length - replaced + kit::utf16::length(string) > kLongestName + 1) {
+    kit::audio::playAlertSound(kit::audio::kSystemSoundIDVibrate);
+    return false;
+  }
+  return textFieldShouldChangeCharactersInRange(field, range, string);
+}
+
 bool EnterHighScore::textFieldShouldReturn(TextField&) {
   auto keep = shared_from_this();  // "Update Scores" starts the fade that ends with releasing the panel
   saveHighScore();
