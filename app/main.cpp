@@ -13,6 +13,7 @@
 #include "kit/backend/headless/Replay.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/FileAccess.h"
 
 #ifdef POPSHEET_HAVE_SDL
 #include "kit/backend/sdl/SdlBackend.h"
@@ -53,6 +54,7 @@ int usageError(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kit::foundation::FileAccess::ignoreFileSizeSignal();
   Arguments args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

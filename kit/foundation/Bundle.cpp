@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/foundation/JsonReader.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
@@ -79,16 +80,13 @@ void Bundle::loadTables() const {
   for (const auto& lang : _languages) {
     std::map<std::string, std::string, std::less<>> table;
     auto path = _resourcePath / "l10n" / (lang + ".json");
-    std::ifstream in(path);
-    if (in) {
-      auto doc = nlohmann::json::parse(in, nullptr, false);
-      if (doc.is_object()) {
-        for (auto& [k, v] : doc.items()) {
-          if (v.is_string()) table.emplace(k, v.get<std::string>());
-        }
-      } else {
-        log("Localization table " + path.string() + " is not a JSON object; ignored");
+    auto doc = JsonReader::readFile(path);
+    if (doc.value && doc.value->is_object()) {
+      for (auto& [k, v] : doc.value->items()) {
+        if (v.is_string()) table.emplace(k, v.get<std::string>());
       }
+    } else if (!doc.missing) {
+      log("Localization table " + path.string() + " is not a JSON object; ignored");
     }
     _tables.push_back(std::move(table));
   }

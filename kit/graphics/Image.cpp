@@ -2,12 +2,14 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Log.h"
 #include "kit/graphics/CairoSupport.h"
 #include "kit/graphics/Screen.h"
@@ -77,15 +79,7 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-bool isPNGSignature(const std::filesystem::path& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  unsigned char sig[8] = {};
-  std::size_t n = std::fread(sig, 1, sizeof sig, f);
-  std::fclose(f);
-  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  return n == 8 && std::memcmp(sig, png, 8) == 0;
-}
+const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 double scaleForFileName(const std::string& file) {
   auto dot = file.rfind('.');
@@ -94,11 +88,10 @@ double scaleForFileName(const std::string& file) {
 }
 
 std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || !isPNGSignature(path)) return nullptr;
-  cairo_surface_t* s = toARGB32(cairo_image_surface_create_from_png(path.c_str()));
-  if (!s) return nullptr;
-  return ImageAccess::adopt(s, scale);
+  auto contents = foundation::FileAccess::read(path, Image::kMaximumFileBytes);
+  if (!contents.ok()) return nullptr;
+  std::vector<std::uint8_t> bytes(contents.bytes.begin(), contents.bytes.end());
+  return Image::imageWithData(bytes, scale);
 }
 
 std::map<std::string, std::shared_ptr<Image>>& namedCache() {
@@ -186,9 +179,25 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::pat
   return image;
 }
 
-std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& png, double scale) {
-  static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (png.size() < 8 || std::memcmp(png.data(), sig, 8) != 0) return nullptr;
+std::optional<Image::PixelSize> Image::pixelSizeOfPNG(const std::vector<std::uint8_t>& png) {
+  // The signature, then the IHDR chunk: length (13), type, width and height as big-endian 32-bit.
+  if (png.size() < 24 || std::memcmp(png.data(), kSignature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4) != 0)
+    return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(png[at]) << 24 | static_cast<std::uint32_t>(png[at + 1]) << 16 |
+           static_cast<std::uint32_t>(png[at + 2]) << 8 | static_cast<std::uint32_t>(png[at + 3]);
+  };
+  std::uint32_t width = be32(16), height = be32(20);
+  if (width > 0x7fffffff || height > 0x7fffffff) return std::nullopt;  // not a valid PNG
+  return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& png, double scale, PixelSize limit) {
+  auto size = pixelSizeOfPNG(png);
+  if (!size) return nullptr;
+  limit.width = std::min(limit.width, kMaximumPixelSize.width);
+  limit.height = std::min(limit.height, kMaximumPixelSize.height);
+  if (size->width > limit.width || size->height > limit.height) return nullptr;
   ReadState st{&png, 0};
   cairo_surface_t* s = toARGB32(cairo_image_surface_create_from_png_stream(readBytes, &st));
   if (!s) return nullptr;

@@ -3,6 +3,7 @@
 #include "kit/backend/Backend.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
+#include "kit/foundation/utf8.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
@@ -111,7 +112,9 @@ void Application::cancelAllTouches() {
 }
 
 void Application::insertText(const std::string& text) {
-  if (auto* field = TextField::firstResponder()) field->insertText(text);
+  // Text from outside (a keyboard, an input method, a replay script) may hold any bytes; the game
+  // stores what is typed, so only valid UTF-8 goes further.
+  if (auto* field = TextField::firstResponder()) field->insertText(utf8::makeValid(text));
 }
 
 void Application::deleteBackward() {

@@ -42,6 +42,7 @@ class Application {
   void touchMoved(int identifier, graphics::Point point);
   void touchUp(int identifier, graphics::Point point);
   void cancelAllTouches();
+  // TEXT goes to the first responder with every ill-formed UTF-8 sequence replaced by U+FFFD.
   void insertText(const std::string& text);
   void deleteBackward();
   void returnKey();
