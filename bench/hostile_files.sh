@@ -8,7 +8,7 @@
 #      request with a 12,000 x 12,000 pixel PNG (about 140 KB), and what the banner made of it.
 # Each launch is bounded by `timeout` (20 s), so a hang shows as exit status 124.
 # Needs python3 (the picture and the ad server), Xvfb and GNU time.
-# Usage: bench/hostile_files.sh [runs] build-dir...
+# Usage: bench/hostile_files.sh [runs] build-dir...   (ONLY=launch or ONLY=ad runs one half)
 set -euo pipefail
 runs="${1:-5}"; shift
 [ $# -gt 0 ] || set -- build
@@ -36,8 +36,9 @@ plant() {
   esac
 }
 
+only="${ONLY:-all}"
 echo "wait 50" > "$work/script.txt"
-for kind in plain deep fifo zero urandom stale; do
+[ "$only" = ad ] || for kind in plain deep fifo zero urandom stale; do
   for build in "$@"; do
     game="$(cd "$build" && pwd)/popsheet"
     : > "$work/ms"; : > "$work/kb"; status=0
@@ -57,6 +58,7 @@ for kind in plain deep fifo zero urandom stale; do
   done
 done
 
+[ "$only" = launch ] && exit 0
 # The ad: one grey 12,000 x 12,000 PNG, compressed about a thousandfold, served as the creative.
 python3 - "$work/ad.json" <<'PY'
 import base64, json, struct, sys, zlib
@@ -90,7 +92,7 @@ for build in "$@"; do
   game="$(cd "$build" && pwd)/popsheet"
   : > "$work/kb"
   for _ in $(seq "$runs"); do
-    folders
+    folders; rm -f "$work/trace"
     "$game" --scale 2 --window --trace "$work/trace" >/dev/null 2>&1 & pid=$!
     # The round ends at 45 s and asks for an ad; wait for the banner's answer (or the game's end).
     for _ in $(seq 1200); do grep -qE ' ad (received|failed)' "$work/trace" 2>/dev/null && break
