@@ -274,7 +274,7 @@ struct CairoCanvas::Impl {
     const double columns = std::ceil(std::max(r.size.width, 0.0) / em * 8) + 2;
     // In bytes: four at most per character.
     const double most = rows * columns * 4;
-    std::size_t cap = static_cast<std::size_t>(std::min(most, 1e9));
+    std::size_t cap = most >= 0 && most < 1e9 ? static_cast<std::size_t>(most) : std::size_t{1000000000};  // NaN too
     std::size_t length = std::min<std::size_t>(std::max<std::size_t>(cap / 16, 256), cap);
     for (;;) {
       std::string_view part = text.substr(0, characterBoundary(text, length));
