@@ -71,6 +71,21 @@ bool makeWritable(Value& value) {
   return changed;
 }
 
+// Whether the JSON writer takes VALUE as it stands: every string and key valid UTF-8.
+bool isWritable(const Value& value) {
+  if (value.is_string()) return utf8::isValid(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const auto& element : value) {
+      if (!isWritable(element)) return false;
+    }
+  } else if (value.is_object()) {
+    for (const auto& [key, element] : value.items()) {
+      if (!utf8::isValid(key) || !isWritable(element)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Preferences& Preferences::standardUserDefaults() {
@@ -177,15 +192,19 @@ bool Preferences::synchronize() {
 // replaced, here and in memory, and all the others are written as they are.
 bool Preferences::serialize(std::string& data) {
   try {
-    Value fixed = Value::object();
-    for (auto& [key, value] : _values.items()) {
-      std::string name = utf8::makeValid(key);
-      if (makeWritable(value) || name != key) {
-        log("Preference \"" + name + "\" holds text that is not valid UTF-8; it is saved with replacement characters");
+    if (!isWritable(_values)) {
+      // Mended on copies, so the values stay whole in memory whatever happens here.
+      Value fixed = Value::object();
+      for (const auto& [key, value] : _values.items()) {
+        Value copy = value;
+        std::string name = utf8::makeValid(key);
+        if (makeWritable(copy) || name != key) {
+          log("Preference \"" + name + "\" holds text that is not valid UTF-8; it is saved with replacement characters");
+        }
+        fixed[name] = std::move(copy);
       }
-      fixed[name] = std::move(value);
+      _values = std::move(fixed);
     }
-    _values = std::move(fixed);
     data = _values.dump(2) + "\n";
     return true;
   } catch (const std::exception& e) {
