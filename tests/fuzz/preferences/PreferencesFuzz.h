@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 namespace popsheet::fuzz {
 
 // Loads INPUT as the preferences file, writes a value back and loads the result again, checking each

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/PreferencesFuzz.h"
+#include "tests/fuzz/preferences/PreferencesFuzz.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void replay(const std::string& bytes, int& failures) {
 
 std::vector<std::string> seeds() {
   std::vector<std::string> out;
-  for (auto& e : fs::directory_iterator(fs::path(POPSHEET_TEST_SOURCE_DIR) / "fuzz/corpus/preferences")) {
+  for (auto& e : fs::directory_iterator(fs::path(POPSHEET_TEST_SOURCE_DIR) / "fuzz/preferences/corpus")) {
     std::ifstream in(e.path(), std::ios::binary);
     out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,7 @@
 #include "kit/foundation/Preferences.h"
 #include "kit/foundation/Value.h"
 #include "kit/foundation/utf8.h"
-#include "tests/fuzz/PreferencesFuzz.h"
+#include "tests/fuzz/preferences/PreferencesFuzz.h"
 
 namespace popsheet::fuzz {
 namespace {
@@ -127,9 +128,7 @@ std::string preferencesViolation(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace popsheet::fuzz
 
-#ifdef POPSHEET_FUZZ_PREFERENCES
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!popsheet::fuzz::preferencesViolation(data, size).empty()) std::abort();
   return 0;
 }
-#endif
