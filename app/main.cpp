@@ -1,5 +1,6 @@
 // The process entry: the desktop game in a window, or a headless replay of a script.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +39,15 @@ const char* kUsage =
     "  --trace FILE         write what the game does to FILE, one event a line\n"
     "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
     "                       replay FILE without a window, in virtual time (see the manual page)\n"
+    "  --start-date DATE    with --headless: the replay's clock starts at DATE, in ISO 8601\n"
+    "                       (2026-12-18T13:05:00Z; UTC unless it says +HH:MM), not at the time of launch\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
 struct Arguments {
   bool headless = false;
   std::optional<std::string> script, screenshots, trace, datadir;
+  std::optional<double> startDate;
   int scale = 0;
   bool tall = false;
   std::optional<bool> fullscreen;
@@ -89,6 +93,11 @@ int main(int argc, char** argv) {
       if (!value(args.screenshots)) return usageError("--screenshots needs a DIR");
     } else if (a == "--trace") {
       if (!value(args.trace)) return usageError("--trace needs a FILE");
+    } else if (a == "--start-date") {
+      std::optional<std::string> d;
+      if (!value(d) || !(args.startDate = kit::backend::headless::parseStartDate(*d))) {
+        return usageError("--start-date takes an ISO 8601 date such as 2026-12-18T13:05:00Z");
+      }
     } else if (a == "--datadir") {
       if (!value(args.datadir)) return usageError("--datadir needs a DIR");
     } else if (a == "--scale") {
@@ -121,10 +130,15 @@ int main(int argc, char** argv) {
     options.harness.scale = args.scale ? args.scale : 2;
     options.harness.captureLog = false;
     options.harness.freshPreferences = false;
+    // Dates read as real ones (file ages, today, this week), from the whole second of launch: whole
+    // seconds keep the virtual clock's sums rounding alike from one run to the next.
+    options.harness.start = args.startDate ? *args.startDate : std::floor(kit::foundation::Clock::current().now());
     return kit::backend::headless::runReplay(
         options, [&] { delegate->applicationDidFinishLaunching(); }, [&] { delegate.reset(); });
   }
-  if (args.script || args.screenshots) return usageError("--script and --screenshots go with --headless");
+  if (args.script || args.screenshots || args.startDate) {
+    return usageError("--script, --screenshots and --start-date go with --headless");
+  }
 #ifdef POPSHEET_HAVE_SDL
   // The trace of a desktop run counts seconds from launch on the real clock.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);

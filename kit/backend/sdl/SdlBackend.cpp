@@ -112,6 +112,7 @@ bool SdlBackend::open() {
   // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window pops too
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     foundation::log(std::string("Could not start the display: ") + SDL_GetError());
     SDL_Quit();

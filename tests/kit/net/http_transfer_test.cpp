@@ -303,6 +303,12 @@ TEST(URLTest, AcceptsOnlyAbsoluteWebAddressesWithAHost) {
       {"http://popsheet.org/\nx", false},
       {"http://popsheet.org/\xc3\xa9", false},
       {"not a url at all", false},
+      // A host spelled with percent escapes is decoded: it must still come out as printable ASCII.
+      {"http://%41/", true},
+      {"http://%80/", false},
+      {"http://%7f/", false},
+      {"http://%c3%a9/", false},
+      {"http://%80/:pass@::20]:80/", false},  // found by the URL fuzz target
   };
   for (const Case& c : cases) {
     auto url = URL::URLWithString(c.text);

@@ -271,13 +271,13 @@ TEST_F(LeaderboardTest, WithoutACategoryTheDefaultLeaderboardIsShown) {
 TEST_F(LeaderboardTest, AFailingStoreShowsAnEmptyBoardThatStillCloses) {
   seed("Ada", 900, localNoon());
   Store::shared().close();
-  auto undo = storeFaults()[1].make(file);  // corrupt
+  auto undo = storeFaults()[2].make(file);  // a newer version: refused, left as it is
   auto board = show(TimeScope::Today);
   Frame frame = harness.render();
   EXPECT_TRUE(rowsOf(frame).empty());
   EXPECT_NE(frame.find("Leaderboard"), nullptr);
   EXPECT_EQ(harness.traceOf("games"),
-            (std::vector<std::string>{"games leaderboard board today", "games error leaderboard store corrupt"}));
+            (std::vector<std::string>{"games leaderboard board today", "games error leaderboard store version 7 unknown"}));
   tapDone();
   EXPECT_EQ(delegate.finished.size(), 1u);
   undo();
