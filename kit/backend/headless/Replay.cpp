@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/RunLoop.h"
 #include <sstream>
 
 namespace kit::backend::headless {
 namespace {
+
+const char* command() { return foundation::applicationIdentity().commandName.c_str(); }
 
 bool parseNumber(const std::string& word, double* out) {
   if (word.empty()) return false;
@@ -180,7 +183,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
               const std::function<void()>& teardown) {
   std::ifstream in(options.script);
   if (!in) {
-    std::fprintf(stderr, "popsheet: cannot read the script %s\n", options.script.c_str());
+    std::fprintf(stderr, "%s: cannot read the script %s\n", command(), options.script.c_str());
     return 2;
   }
   std::stringstream text;
@@ -188,7 +191,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
   std::string error;
   auto commands = parseReplayScript(text.str(), &error);
   if (!commands) {
-    std::fprintf(stderr, "popsheet: %s: %s\n", options.script.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", command(), options.script.c_str(), error.c_str());
     return 2;
   }
   int status = 0;
@@ -213,7 +216,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
           if (options.screenshots) {
             auto path = *options.screenshots / (c.text + ".png");
             if (!harness.screenshot(path)) {
-              std::fprintf(stderr, "popsheet: cannot write %s\n", path.c_str());
+              std::fprintf(stderr, "%s: cannot write %s\n", command(), path.c_str());
               status = 1;
             }
           }
@@ -226,7 +229,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
       std::ofstream out(*options.trace);
       for (const auto& line : harness.trace()) out << line << '\n';
       if (!out) {
-        std::fprintf(stderr, "popsheet: cannot write the trace %s\n", options.trace->c_str());
+        std::fprintf(stderr, "%s: cannot write the trace %s\n", command(), options.trace->c_str());
         status = 1;
       }
     }
