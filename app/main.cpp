@@ -16,6 +16,7 @@
 #include "kit/backend/headless/Replay.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/FileAccess.h"
 #include "kit/graphics/CairoEngine.h"
 #include "kit/net/CurlTransfer.h"
 #include "kit/net/OfflineTransfer.h"
@@ -74,6 +75,7 @@ void installPlatform() {
 
 int main(int argc, char** argv) {
   kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
+  kit::foundation::FileAccess::ignoreFileSizeSignal();
   Arguments args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

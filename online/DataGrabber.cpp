@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/utf8.h"
 #include "kit/graphics/Image.h"
 #include "kit/net/HttpTransfer.h"
 #include "kit/ui/Application.h"
@@ -23,74 +25,15 @@ namespace popsheet {
 namespace {
 
 constexpr std::size_t kInitialBufferCapacity = 1024;
+static_assert(DataGrabber::kMaximumCopyBytes == kit::net::HttpTransfer::kDefaultMaximumBodySize,
+              "a copy the grabber stored must read back");
 
 void setIndicatorVisible(bool visible) {
   kit::ui::Application::sharedApplication().setNetworkActivityIndicatorVisible(visible);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUTF8(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    auto b1 = static_cast<unsigned char>(text[i + 1]);
-    if (b1 < low || b1 > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      auto b = static_cast<unsigned char>(text[i + k]);
-      if (b < 0x80 || b > 0xBF) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-// The bytes of the regular file at PATH, or nothing. Opened without blocking, so a FIFO or device
-// standing in the copy's place is refused rather than waited on.
-std::optional<std::string> readRegularFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[16384];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
+// The name of a copy's temporary files, written beside it while a download is stored.
+std::string temporaryPrefix(const std::string& base) { return "." + base + ".download-"; }
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& data) {
   std::size_t done = 0;
@@ -114,7 +57,7 @@ bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& d
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = (folder / ("." + base + ".download-" + std::to_string(::getpid()) + "-" + std::to_string(serial++)))
+    temporary = (folder / (temporaryPrefix(base) + std::to_string(::getpid()) + "-" + std::to_string(serial++)))
                     .string();
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
@@ -153,6 +96,9 @@ void DataGrabber::setRemotePath(const std::optional<std::string>& remotePath, co
   while (!relative.empty() && relative.back() == '/') relative.pop_back();
   std::filesystem::path caches = kit::foundation::Paths::cachesDirectory();
   _localFilePath = relative.empty() ? caches.string() : (caches / relative).string();
+  // What a download that was cut short by a kill left beside the copy.
+  std::filesystem::path copy(_localFilePath);
+  kit::foundation::FileAccess::removeStaleFiles(copy.parent_path(), temporaryPrefix(copy.filename().string()));
 }
 
 bool DataGrabber::dataExists() const {
@@ -277,9 +223,9 @@ void DataGrabber::connectionDidFinishLoading() {
 
 std::optional<std::string> DataGrabber::stringContents() const {
   if (_localFilePath.empty()) return std::nullopt;
-  auto bytes = readRegularFile(_localFilePath);
-  if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
-  return bytes;
+  auto contents = kit::foundation::FileAccess::read(_localFilePath, kMaximumCopyBytes);
+  if (!contents.ok() || !kit::utf8::isValid(contents.bytes)) return std::nullopt;
+  return std::move(contents.bytes);
 }
 
 std::shared_ptr<kit::graphics::Image> DataGrabber::imageContents() const {

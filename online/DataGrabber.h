@@ -9,11 +9,16 @@
 // reader sees the old copy or the new one, never part of one. A failed, empty or unwritable download
 // leaves the old copy (or its absence) as it was. Nothing is retried.
 //
+// The copy is read only when it is a regular file of at most kMaximumCopyBytes (as much as a download
+// can bring): a FIFO, a device or a huge file planted in its place reads as no copy. Temporary files of
+// a download that a kill cut short (.NAME.download-*, older than a minute) go at setRemotePath.
+//
 // The network activity indicator is shown exactly while a download runs. The grabber is Idle (no
 // dataBuffer, no myConnection) or Downloading (both set). Main thread only; the transfer's callbacks
 // arrive from the run loop, never during one of the grabber's own calls. Destroying the grabber aborts
 // its download, so no callback reaches it afterwards.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +48,7 @@ class DataGrabber {
   static constexpr const char* kReleasingConnectionLog = "releasing URLConnection";
   static constexpr const char* kWriteFailedLog = "Trouble writing '%@' to disk!";
   static constexpr const char* kAbortingLog = "aborting URLConnection";
+  static constexpr std::size_t kMaximumCopyBytes = 4u * 1024u * 1024u;
 
   DataGrabber();
   ~DataGrabber();  // abort()

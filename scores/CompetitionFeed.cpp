@@ -1,5 +1,6 @@
 #include "scores/CompetitionFeed.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace popsheet::CompetitionFeed {
@@ -27,16 +28,32 @@ std::vector<std::string_view> cut(std::string_view text, char separator) {
 
 }  // namespace
 
-std::vector<kit::FormatArg> Message::arguments() const {
+std::vector<kit::FormatArg> Message::arguments() const& {
   if (auto* text = std::get_if<std::string>(&argument)) return {*text};
   return {static_cast<std::int64_t>(std::get<std::int32_t>(argument))};
+}
+
+std::vector<kit::FormatArg> Message::arguments() && {
+  std::vector<kit::FormatArg> out;
+  if (auto* text = std::get_if<std::string>(&argument)) {
+    out.emplace_back(std::move(*text));
+  } else {
+    out.emplace_back(static_cast<std::int64_t>(std::get<std::int32_t>(argument)));
+  }
+  return out;
 }
 
 std::optional<Message> message(const std::optional<std::string>& fileText, std::int32_t finalScore) {
   if (fileText) {
     // Counting first keeps a large file that is no competition file from being cut up in full.
     std::size_t lineFeeds = 0;
-    for (char c : *fileText) lineFeeds += c == '\n';
+    const char* at = fileText->data();
+    const char* end = at + fileText->size();
+    while (lineFeeds < kUsablePieceCount &&
+           (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
+      ++lineFeeds;
+      ++at;
+    }
     if (lineFeeds + 1 == kUsablePieceCount) {
       auto pieces = cut(*fileText, '\n');
       auto fields = cut(pieces[kValuePiece - 1], '\t');

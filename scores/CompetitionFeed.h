@@ -35,8 +35,10 @@ struct Message {
   std::string key;
   std::variant<std::string, std::int32_t> argument;
 
-  // The argument as kit::formatArgs takes it.
-  std::vector<kit::FormatArg> arguments() const;
+  // The argument as kit::formatArgs takes it; from a message that is done with, the value is moved
+  // rather than copied (it can be megabytes long).
+  std::vector<kit::FormatArg> arguments() const&;
+  std::vector<kit::FormatArg> arguments() &&;
   bool operator==(const Message&) const = default;
 };
 

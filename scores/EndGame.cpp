@@ -272,7 +272,7 @@ void EndGame::drawRect(Rect) {
 std::string EndGame::competitionMessage() const {
   auto m = CompetitionFeed::message(_proScores->stringContents(), _finalScore);
   if (!m) return {};
-  return kit::formatArgs(Bundle::mainBundle().localizedStringForKey(m->key), m->arguments());
+  return kit::formatArgs(Bundle::mainBundle().localizedStringForKey(m->key), std::move(*m).arguments());
 }
 
 }  // namespace popsheet

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/foundation/ApplicationIdentity.h"
+#include "kit/foundation/JsonReader.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
@@ -115,17 +116,17 @@ void Bundle::loadTables() const {
     // The first language with a table, and English under it.
     if (found && lang != "en") continue;
     auto path = _resourcePath / "l10n" / (lang + ".json");
-    std::ifstream in(path);
-    if (!in) continue;
+    auto doc = JsonReader::readFile(path);
+    if (doc.missing) continue;
     found = true;
     std::map<std::string, std::string, std::less<>> table;
-    auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_object()) {
-      for (auto& [k, v] : doc.items()) {
+    if (doc.value && doc.value->is_object()) {
+      for (auto& [k, v] : doc.value->items()) {
         if (v.is_string()) table.emplace(k, v.get<std::string>());
       }
     } else {
-      log("Localization table " + path.string() + " is not a JSON object; ignored");
+      log("Localization table " + path.string() + " is " + (doc.value ? "not a JSON object" : "unreadable (" + doc.reason + ")") +
+          "; ignored");
     }
     _tables.push_back(std::move(table));
   }

@@ -5,14 +5,18 @@
 namespace kit {
 namespace {
 
-std::string argText(const FormatArg& arg) {
-  if (auto* i = std::get_if<std::int64_t>(&arg)) return std::to_string(*i);
-  if (auto* d = std::get_if<double>(&arg)) {
+// Appends ARG's text to OUT; a string goes in without a copy of its own (a value from a downloaded
+// file can be megabytes long).
+void appendArgText(std::string& out, const FormatArg& arg) {
+  if (auto* i = std::get_if<std::int64_t>(&arg)) {
+    out += std::to_string(*i);
+  } else if (auto* d = std::get_if<double>(&arg)) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", *d);
-    return buf;
+    out += buf;
+  } else {
+    out += std::get<std::string>(arg);
   }
-  return std::get<std::string>(arg);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -21,7 +25,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string formatArgs(std::string_view format, const std::vector<FormatArg>& args) {
   std::string out;
-  out.reserve(format.size() + 16);
+  std::size_t room = format.size() + 16;
+  for (const auto& arg : args) {
+    if (auto* text = std::get_if<std::string>(&arg)) room += text->size();
+  }
+  out.reserve(room);
   std::size_t nextArg = 0;
   std::size_t i = 0;
   while (i < format.size()) {
@@ -61,7 +69,7 @@ std::string formatArgs(std::string_view format, const std::vector<FormatArg>& ar
       continue;
     }
     if (!positional) ++nextArg;
-    out += argText(args[index]);
+    appendArgText(out, args[index]);
   }
   return out;
 }

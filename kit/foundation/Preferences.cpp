@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <exception>
 
+#include "kit/foundation/FileAccess.h"
+#include "kit/foundation/JsonReader.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/foundation/utf8.h"
 
 namespace kit::foundation {
 namespace {
@@ -45,6 +47,45 @@ bool writeAll(int fd, const std::string& data) {
   return true;
 }
 
+// Makes every string in VALUE, and every key, valid UTF-8 (the JSON writer refuses anything else);
+// true when something had to change.
+bool makeWritable(Value& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    if (utf8::isValid(text)) return false;
+    text = utf8::makeValid(text);
+    return true;
+  }
+  bool changed = false;
+  if (value.is_array()) {
+    for (auto& element : value) changed = makeWritable(element) || changed;
+  } else if (value.is_object()) {
+    Value fixed = Value::object();
+    for (auto& [key, element] : value.items()) {
+      changed = makeWritable(element) || changed;
+      if (!utf8::isValid(key)) changed = true;
+      fixed[utf8::makeValid(key)] = std::move(element);
+    }
+    value = std::move(fixed);
+  }
+  return changed;
+}
+
+// Whether the JSON writer takes VALUE as it stands: every string and key valid UTF-8.
+bool isWritable(const Value& value) {
+  if (value.is_string()) return utf8::isValid(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const auto& element : value) {
+      if (!isWritable(element)) return false;
+    }
+  } else if (value.is_object()) {
+    for (const auto& [key, element] : value.items()) {
+      if (!utf8::isValid(key) || !isWritable(element)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Preferences& Preferences::standardUserDefaults() {
@@ -63,25 +104,18 @@ Preferences::~Preferences() {
 }
 
 void Preferences::load() {
-  std::error_code ec;
-  if (!std::filesystem::exists(_file, ec)) return;
-  std::string reason;
-  std::ifstream in(_file, std::ios::binary);
-  if (!in) {
-    reason = std::strerror(errno);
-  } else {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto doc = Value::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded()) {
-      reason = "not valid JSON";
-    } else if (!doc.is_object()) {
-      reason = "not a JSON object";
-    } else {
-      _values = std::move(doc);
-      return;
-    }
+  // Temporary files of writes that a kill cut short (the file itself is whole either way).
+  FileAccess::removeStaleFiles(_file.parent_path(), _file.filename().string() + kTemporarySuffix);
+  auto doc = JsonReader::readFile(_file, kMaximumFileBytes);
+  if (doc.missing) return;
+  std::string reason = doc.reason;
+  if (doc.value && !doc.value->is_object()) {
+    reason = "not a JSON object";
+  } else if (doc.value) {
+    _values = std::move(*doc.value);
+    return;
   }
+  std::error_code ec;
   auto aside = _file;
   aside += ".corrupt-" + stamp();
   std::filesystem::rename(_file, aside, ec);
@@ -159,12 +193,38 @@ bool Preferences::synchronize() {
   return write();
 }
 
+// Never throws: a value that cannot be written as it stands (text that is not UTF-8) is logged and
+// replaced, here and in memory, and all the others are written as they are.
+bool Preferences::serialize(std::string& data) {
+  try {
+    if (!isWritable(_values)) {
+      // Mended on copies, so the values stay whole in memory whatever happens here.
+      Value fixed = Value::object();
+      for (const auto& [key, value] : _values.items()) {
+        Value copy = value;
+        std::string name = utf8::makeValid(key);
+        if (makeWritable(copy) || name != key) {
+          log("Preference \"" + name + "\" holds text that is not valid UTF-8; it is saved with replacement characters");
+        }
+        fixed[name] = std::move(copy);
+      }
+      _values = std::move(fixed);
+    }
+    data = _values.dump(2) + "\n";
+    return true;
+  } catch (const std::exception& e) {
+    log("Could not write preferences to " + _file.string() + ": " + e.what());
+    return false;
+  }
+}
+
 bool Preferences::write() {
   if (!_mayWrite) return false;
   std::error_code ec;
   std::filesystem::create_directories(_file.parent_path(), ec);
-  std::string data = _values.dump(2) + "\n";
-  std::string tmpl = _file.string() + ".tmp-XXXXXX";
+  std::string data;
+  if (!serialize(data)) return false;
+  std::string tmpl = _file.string() + kTemporarySuffix + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {
     log("Could not write preferences to " + _file.string() + ": " + std::strerror(errno));

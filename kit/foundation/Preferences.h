@@ -9,7 +9,14 @@
 // the next change or synchronize().
 //
 // A file that cannot be read or parsed is logged and moved aside (preferences.json.corrupt-DATE) and
-// the store starts empty; the bad file is never overwritten in place.
+// the store starts empty; the bad file is never overwritten in place. The file is read only if it is
+// a regular file of at most kMaximumFileBytes whose JSON nests at most JsonReader::kMaximumDepth
+// levels; anything else (a FIFO, a device, a huge or deeply nested document) counts as unreadable.
+// Temporary files of writes that were cut short (preferences.json.tmp-XXXXXX, older than a minute)
+// are removed when the store is made.
+//
+// Writing never throws: a value holding text that is not UTF-8 is logged and saved (and kept) with
+// U+FFFD in place of the bad bytes, and everything else is saved as it is.
 //
 // Main thread only.
 
@@ -58,11 +65,14 @@ class Preferences {
   const std::filesystem::path& filePath() const { return _file; }
   // Seconds between a change and its write.
   static constexpr double kWriteDelay = 0.5;
+  static constexpr std::size_t kMaximumFileBytes = 1024 * 1024;
+  static constexpr const char* kTemporarySuffix = ".tmp-";
 
  private:
   void load();
   void changed();
   bool write();
+  bool serialize(std::string& data);
 
   std::filesystem::path _file;
   Value _values = Value::object();

@@ -258,8 +258,45 @@ struct CairoCanvas::Impl {
     }
   }
 
-  // Lays TEXT out and fills `lines` with what is to be drawn; returns the box of those lines.
+  // Lays TEXT out in R and fills `lines` with what is to be drawn; returns the box of those lines.
+  //
+  // Only as much text as R can show is laid out: Pango's word-or-character wrapping costs about the
+  // square of the length of an unbroken word, so a long value from outside (a downloaded file) would
+  // otherwise freeze the game. A prefix of the text is laid out, twice as long each time, until it
+  // runs past what R shows (a line below the bottom when wrapping; a second line, or a first one wider
+  // than R by an em, when clipping) or the whole text is in. Line breaks are greedy, so the lines of
+  // such a prefix that R shows are those of the whole text. The prefix never grows past what R could
+  // hold in characters an eighth of an em wide (only zero-width marks are narrower). A clipped line
+  // that is centred or right-aligned and far wider than R is aligned as the part that was laid out.
   Rect layOut(std::string_view text, const Rect& r, const Font& font, bool wrap, TextAlignment alignment) {
+    const double em = std::max(font.renderedSize(), 1.0);
+    const double rows = wrap ? std::floor(std::max(r.size.height, 0.0) / em) + 2 : 1;
+    const double columns = std::ceil(std::max(r.size.width, 0.0) / em * 8) + 2;
+    // In bytes: four at most per character.
+    const double most = rows * columns * 4;
+    std::size_t cap = most >= 0 && most < 1e9 ? static_cast<std::size_t>(most) : std::size_t{1000000000};  // NaN too
+    std::size_t length = std::min<std::size_t>(std::max<std::size_t>(cap / 16, 256), cap);
+    for (;;) {
+      std::string_view part = text.substr(0, characterBoundary(text, length));
+      bool pastTheEdge = false;
+      Rect box = layOutWhole(part, r, font, wrap, alignment, &pastTheEdge);
+      if (part.size() == text.size() || pastTheEdge || length >= cap) return box;
+      length = std::min(length * 2, cap);
+    }
+  }
+
+  // The largest offset at most AT (and at most TEXT's size) that does not split a UTF-8 sequence.
+  static std::size_t characterBoundary(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return text.size();
+    std::size_t back = 0;
+    while (at > 0 && back < 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at, ++back;
+    return at;
+  }
+
+  // Lays all of TEXT out (see layOut). PASTTHEEDGE, when given, tells whether the layout holds more
+  // than R shows.
+  Rect layOutWhole(std::string_view text, const Rect& r, const Font& font, bool wrap, TextAlignment alignment,
+                   bool* pastTheEdge = nullptr) {
     lines.clear();
     setLayoutText(layout, text, font, wrap ? std::max(r.size.width, 0.0) : -1);
     pango_cairo_update_layout(cr, layout);
@@ -274,7 +311,10 @@ struct CairoCanvas::Impl {
       double top = static_cast<double>(inLayout.y) / PANGO_SCALE;
       double h = static_cast<double>(inLayout.height) / PANGO_SCALE;
       double w = static_cast<double>(own.width) / PANGO_SCALE;
-      if (!first && top + h > r.size.height + 1e-6) break;  // below the bottom: not drawn
+      if (!first && top + h > r.size.height + 1e-6) {  // below the bottom: not drawn
+        if (pastTheEdge) *pastTheEdge = true;
+        break;
+      }
       double left = r.origin.x;
       if (alignment == TextAlignment::Center) left += (r.size.width - w) / 2;
       if (alignment == TextAlignment::Right) left += r.size.width - w;
@@ -287,6 +327,10 @@ struct CairoCanvas::Impl {
                                  l.box.maxY() - box.minY());
       first = false;
     } while (wrap && pango_layout_iter_next_line(it));
+    if (!wrap && pastTheEdge) {
+      *pastTheEdge = pango_layout_get_line_count(layout) > 1 ||
+                     box.size.width > r.size.width + std::max(font.renderedSize(), 1.0);
+    }
     pango_layout_iter_free(it);
     return box;
   }
@@ -478,7 +522,7 @@ Size CairoCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const 
 Size CairoCanvas::drawTextAtPoint(std::string_view utf8, Point point, const Font& font) {
   Rect box(point, Size{0, 0});
   if (!utf8.empty()) {
-    box = _impl->layOut(utf8, Rect(point, Size{0, 0}), font, false, TextAlignment::Left);
+    box = _impl->layOutWhole(utf8, Rect(point, Size{0, 0}), font, false, TextAlignment::Left);
     _impl->draw(box, [&](cairo_t* c, double a) { _impl->showLines(c, a, nullptr); });
   }
   if (hasTextObserver()) {

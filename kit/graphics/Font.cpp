@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/JsonReader.h"
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Engine.h"
 
@@ -59,13 +60,12 @@ const FontMap& fontMap() {
   loadedFrom = folder;
   map = defaultMap();
   if (auto path = bundle.pathForResource("fonts", "json")) {
-    std::ifstream in(*path);
-    auto doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object()) {
+    auto read = foundation::JsonReader::readFile(*path);
+    if (!read.value || !read.value->is_object()) {
       logOnce("The font map " + path->string() + " is not a JSON object; using the built-in one");
       return map;
     }
-    for (auto& [name, entry] : doc.items()) {
+    for (auto& [name, entry] : read.value->items()) {
       if (!entry.is_object() || !entry.contains("family") || !entry["family"].is_string()) continue;
       Face face{entry["family"].get<std::string>(), false};
       if (auto w = entry.find("weight"); w != entry.end() && w->is_string()) face.bold = lower(w->get<std::string>()) == "bold";

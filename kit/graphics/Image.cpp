@@ -9,6 +9,7 @@
 #include <set>
 
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Bitmap.h"
 #include "kit/graphics/Engine.h"
@@ -18,15 +19,6 @@ namespace kit::graphics {
 namespace {
 
 const unsigned char kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-bool isPNGSignature(const std::filesystem::path& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  unsigned char sig[8] = {};
-  std::size_t n = std::fread(sig, 1, sizeof sig, f);
-  std::fclose(f);
-  return n == 8 && std::memcmp(sig, kPNGSignature, 8) == 0;
-}
 
 double scaleForFileName(const std::string& file) {
   auto dot = file.rfind('.');
@@ -54,10 +46,13 @@ std::shared_ptr<Image> Image::imageWithBitmap(std::shared_ptr<Bitmap> pixels, do
 
 namespace {
 
+// Read through FileAccess like any file from disk: a FIFO or device in a picture's place is refused at
+// once, and the size check of imageWithData sees the header before anything is decoded.
 std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || !isPNGSignature(path)) return nullptr;
-  return Image::imageWithBitmap(Engine::current().decodePNGFile(path), scale);
+  auto contents = foundation::FileAccess::read(path, Image::kMaximumFileBytes);
+  if (!contents.ok()) return nullptr;
+  std::vector<std::uint8_t> bytes(contents.bytes.begin(), contents.bytes.end());
+  return Image::imageWithData(bytes, scale);
 }
 
 }  // namespace
@@ -113,8 +108,25 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::pat
   return image;
 }
 
-std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& png, double scale) {
-  if (png.size() < 8 || std::memcmp(png.data(), kPNGSignature, 8) != 0) return nullptr;
+std::optional<Image::PixelSize> Image::pixelSizeOfPNG(const std::vector<std::uint8_t>& png) {
+  // The signature, then the IHDR chunk: length (13), type, width and height as big-endian 32-bit.
+  if (png.size() < 24 || std::memcmp(png.data(), kPNGSignature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4) != 0)
+    return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(png[at]) << 24 | static_cast<std::uint32_t>(png[at + 1]) << 16 |
+           static_cast<std::uint32_t>(png[at + 2]) << 8 | static_cast<std::uint32_t>(png[at + 3]);
+  };
+  std::uint32_t width = be32(16), height = be32(20);
+  if (width > 0x7fffffff || height > 0x7fffffff) return std::nullopt;  // not a valid PNG
+  return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& png, double scale, PixelSize limit) {
+  auto size = pixelSizeOfPNG(png);
+  if (!size) return nullptr;
+  limit.width = std::min(limit.width, kMaximumPixelSize.width);
+  limit.height = std::min(limit.height, kMaximumPixelSize.height);
+  if (size->width > limit.width || size->height > limit.height) return nullptr;
   return Image::imageWithBitmap(Engine::current().decodePNG(png), scale);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,26 @@ class Image {
   // longer picks (a window gone full screen), the same image from the file it picks now, caps kept;
   // otherwise IMAGE itself. Views that hold an image draw it through this.
   static std::shared_ptr<Image> forScreenScale(const std::shared_ptr<Image>& image);
-  // A PNG file; a name ending in "@2x.png" has scale 2, "@3x.png" scale 3. nullptr (and one log line) when the file is
-  // missing or not a PNG.
+  // A PNG file; a name ending in "@2x.png" has scale 2, "@3x.png" scale 3. nullptr (and one log line)
+  // when the file is missing, not a regular file, larger than kMaximumFileBytes, not a PNG or larger
+  // than kMaximumPixelSize.
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
-  // PNG bytes at the given scale; nullptr when they do not decode.
-  static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& png, double scale = 1.0);
+  // PNG bytes at the given scale; nullptr when they do not decode, or when the picture is larger than
+  // LIMIT in either direction. The size is read from the PNG's header before anything is decoded, so
+  // a small file that unpacks to a huge bitmap costs nothing. Every image is bounded by
+  // kMaximumPixelSize (64 MiB of pixels); callers that take pictures from outside pass a limit of
+  // their own, as small as their use allows.
+  struct PixelSize {
+    int width = 0;
+    int height = 0;
+  };
+  static constexpr PixelSize kMaximumPixelSize = {4096, 4096};
+  static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& png, double scale = 1.0,
+                                              PixelSize limit = kMaximumPixelSize);
+  // The width and height that PNG bytes announce in their header, without decoding; nullopt when the
+  // bytes do not start with a PNG signature and header.
+  static std::optional<PixelSize> pixelSizeOfPNG(const std::vector<std::uint8_t>& png);
+  static constexpr std::size_t kMaximumFileBytes = 32u * 1024u * 1024u;
   // Pixels that the installed engine has made (a decoded file, a canvas snapshot); nullptr for none.
   // A scale that is not positive is taken as 1.
   static std::shared_ptr<Image> imageWithBitmap(std::shared_ptr<Bitmap> pixels, double scale);

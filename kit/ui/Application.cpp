@@ -3,6 +3,7 @@
 #include "kit/ui/Backend.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
+#include "kit/foundation/utf8.h"
 #include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/View.h"
@@ -115,7 +116,9 @@ void Application::cancelAllTouches() {
 }
 
 void Application::insertText(const std::string& text) {
-  if (auto* field = TextField::firstResponder()) field->insertText(text);
+  // Text from outside (a keyboard, an input method, a replay script) may hold any bytes; the game
+  // stores what is typed, so only valid UTF-8 goes further.
+  if (auto* field = TextField::firstResponder()) field->insertText(utf8::makeValid(text));
 }
 
 void Application::deleteBackward() {
@@ -144,7 +147,10 @@ bool Application::keyDown(KeyPress press) {
   return KeyboardFocus::keyDown(press);
 }
 
-std::string Application::clipboardText() const { return _backend ? _backend->clipboardText() : std::string(); }
+// The clipboard is text from outside like typing: it reaches the fields only as valid UTF-8.
+std::string Application::clipboardText() const {
+  return _backend ? utf8::makeValid(_backend->clipboardText()) : std::string();
+}
 
 void Application::setClipboardText(const std::string& text) {
   if (_backend) _backend->setClipboardText(text);

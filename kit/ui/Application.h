@@ -40,7 +40,8 @@ class Application {
   void touchMoved(int identifier, graphics::Point point);
   void touchUp(int identifier, graphics::Point point);
   void cancelAllTouches();
-  // Text typed or committed by an input method: one edit of the first responder, however long.
+  // Text typed or committed by an input method: one edit of the first responder, however long,
+  // with every ill-formed UTF-8 sequence replaced by U+FFFD.
   void insertText(const std::string& text);
   void deleteBackward();
   void returnKey();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -362,6 +363,86 @@ TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
                     " --trace " + trace.string());
   EXPECT_EQ(played.status, 0) << played.output;
   EXPECT_NE(slurp(trace).find("0.000 sound gunshot"), std::string::npos);
+}
+
+// Three sweeps over the sheet (over a hundred points), the board with the name panel at 50 s, a name.
+std::string roundWithAName(const std::string& name) {
+  std::string text;
+  for (int pass = 0; pass < 3; ++pass) {
+    text += "wait 1\n";
+    for (int column = 0; column < 6; ++column) {
+      int x = 3 + 51 * column + 29, y = (column % 2 ? 73 : 44) + 20 + 29;
+      for (int i = 0; i < (column % 2 ? 6 : 7); ++i) text += "tap " + std::to_string(x) + " " + std::to_string(y + 59 * i) + "\n";
+    }
+    text += "wait 11.5\n";
+  }
+  return text + "wait 12.5\ntype " + name + "\nkey return\nwait 1\n";
+}
+
+// Whatever stands at the preferences path, the game starts at once (never waiting on a FIFO or
+// reading a device without end, never crashing on a deep document), logs the file as unreadable and
+// moves it aside; temporary files that killed writes left behind are removed. Each launch is bounded
+// by `timeout`, so a hang fails the case instead of the whole run.
+TEST_F(ProgramTest, ALaunchWithABadFileAtThePreferencesPathStartsAndMovesItAside) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+    bool movedAside;
+  } cases[] = {
+      {"JSON nested 100,000 deep",
+       [](const fs::path& f) {
+         std::ofstream(f) << R"({"topScores": )" << std::string(100000, '[') << std::string(100000, ']') << "}";
+       },
+       true},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, true},
+      {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, true},
+      {"a link to /dev/urandom", [](const fs::path& f) { fs::create_symlink("/dev/urandom", f); }, true},
+      {"stale temporary files",
+       [](const fs::path& f) {
+         std::ofstream(f) << R"({"totalBubbles": 7})";
+         for (const char* tmp : {".tmp-Ab12Cd", ".tmp-xY34zW"}) {
+           fs::path t = f;
+           t += tmp;
+           std::ofstream(t) << "{\"totalBub";
+           fs::last_write_time(t, fs::file_time_type::clock::now() - std::chrono::hours(2));
+         }
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path config = dir.path() / "config" / "popsheet";
+    fs::remove_all(dir.path() / "config");
+    fs::create_directories(config);
+    c.plant(config / "preferences.json");
+    // A round to the board, where the table is read again and the preferences written.
+    auto r = run("timeout 120 " + env() + POPSHEET_BINARY + " --headless --script " + script("wait 50\n").string());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(countContaining(lines(r.output), "is unreadable"), c.movedAside ? 1 : 0) << r.output;
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(config)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](auto& n) { return n.find(".corrupt-") != std::string::npos; }),
+              c.movedAside ? 1 : 0);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](auto& n) { return n.find(".tmp-") != std::string::npos; }), 0);
+  }
+}
+
+// Under a file-size limit too small for the preferences, the write fails with EFBIG instead of the
+// game dying of SIGXFSZ without a word: the failure is logged, the old file is kept whole, and the
+// game plays on to the end of its script.
+TEST_F(ProgramTest, AFileSizeLimitMakesWritesFailAndTheGameGoesOn) {
+  fs::path prefs = dir.path() / "config" / "popsheet" / "preferences.json";
+  fs::create_directories(prefs.parent_path());
+  const std::string old = R"({"padding": ")" + std::string(1000, 'p') + R"("})";
+  std::ofstream(prefs) << old;
+  // ulimit -f counts 512-byte blocks: any new file of the preferences' size passes the limit.
+  auto r = run("ulimit -f 1 && " + env() + POPSHEET_BINARY + " --headless --script " +
+               script(roundWithAName("Ann")).string());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_GE(countContaining(lines(r.output), "Could not write preferences to " + prefs.string() + ": File too large"), 1)
+      << r.output;
+  EXPECT_EQ(slurp(prefs), old);
+  for (auto& e : fs::directory_iterator(prefs.parent_path())) EXPECT_EQ(e.path(), prefs) << "temporary file left behind";
 }
 
 }  // namespace

@@ -264,4 +264,27 @@ TEST_F(EndOfRoundTest, NamePanelLengthRuleAndStoredNames) {
   EXPECT_EQ(prefs().stringForKey("LastTopScorerName"), "");
 }
 
+// Bytes that are not UTF-8, typed into the name field (a replay script or a broken input method can
+// send them), reach the table and the preferences as replacement characters: the round's score is
+// saved and the game goes on. The preference writer used to throw and abort the game.
+TEST_F(EndOfRoundTest, ANameTypedWithInvalidBytesIsStoredWithReplacementCharacters) {
+  launch();
+  endRound(230, 200, 0);
+  auto* panel = controller().enterScore();
+  ASSERT_NE(panel, nullptr);
+  panel->nameField->setText("");
+  harness.type("A\xFF\xC3" "B\xED\xA0\x80");
+  harness.keyReturn();
+  harness.advance(2.0);
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string stored = "A" + r + r + "B" + r + r + r;
+  EXPECT_EQ(popsheet::HighScoreTable::name(controller().highScoreView()->highScores()[0]), stored);
+  ASSERT_TRUE(prefs().synchronize());
+  Preferences again(prefs().filePath());
+  EXPECT_EQ(again.stringForKey("LastTopScorerName"), stored);
+  auto table = again.arrayForKey("topScores");
+  ASSERT_TRUE(table && !table->empty());
+  EXPECT_EQ(popsheet::HighScoreTable::score((*table)[0]), 230);
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -449,6 +451,41 @@ TEST_F(DataGrabberTest, StringContentsIsTheWholeCopyWhenItIsUTF8) {
   fs::remove(copy);
   fs::create_directories(copy);
   EXPECT_EQ(g.stringContents(), std::nullopt) << "a directory";
+  fs::remove(copy);
+
+  // Whatever else stands in the copy's place reads as no copy, at once: nothing blocks on a FIFO or
+  // reads a device without end, and nothing reads more than a download could have stored.
+  const std::size_t most = DataGrabber::kMaximumCopyBytes;
+  writeCopy(copy, std::string(most, 'a'), 1);
+  EXPECT_EQ(g.stringContents()->size(), most) << "as large as a download can be";
+  writeCopy(copy, std::string(most + 1, 'a'), 1);
+  EXPECT_EQ(g.stringContents(), std::nullopt) << "larger than any download";
+  fs::remove(copy);
+  ASSERT_EQ(mkfifo(copy.c_str(), 0600), 0);
+  EXPECT_EQ(g.stringContents(), std::nullopt) << "a FIFO";
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    fs::remove(copy);
+    fs::create_symlink(device, copy);
+    EXPECT_EQ(g.stringContents(), std::nullopt) << device;
+    EXPECT_EQ(g.imageContents(), nullptr) << device;
+  }
+}
+
+// What a download cut short by a kill left beside the copy goes when the grabber is set up at the
+// next launch; a young one may be another running copy's download, and the copy itself stays.
+TEST_F(DataGrabberTest, StaleDownloadTemporariesGoAtTheNextLaunch) {
+  fs::create_directories(caches());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  writeCopy(caches() / "proScores.txt", kNewCopy, 1);
+  for (std::string name : {".proScores.txt.download-4242-0", ".proScores.txt.download-4242-1",
+                           ".proScores.txt.download-77-0", ".other.txt.download-1-0"}) {
+    std::ofstream(caches() / name) << "part";
+    if (name != ".proScores.txt.download-77-0") fs::last_write_time(caches() / name, old);
+  }
+  make(server.url("/feed"));
+  std::set<std::string> left;
+  for (auto& e : fs::directory_iterator(caches())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"proScores.txt", ".proScores.txt.download-77-0", ".other.txt.download-1-0"}));
 }
 
 TEST_F(DataGrabberTest, ImageContentsDecodesACopyThatIsAnImage) {

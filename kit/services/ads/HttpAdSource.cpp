@@ -66,9 +66,15 @@ std::variant<Ad, Error> HttpAdSource::parseCreative(const std::string& body) {
   if (image == doc.end() || !image->is_string()) return Error{"The ad server's answer has no image"};
   auto png = base64Decode(image->get<std::string>());
   if (!png) return Error{"The ad server's image is not base64"};
-  auto picture = graphics::Image::imageWithData(*png, 1.0);
+  auto size = graphics::Image::pixelSizeOfPNG(*png);
+  if (!size) return Error{"The ad server's image does not decode"};
+  if (size->width > kMaximumPixelSize.width || size->height > kMaximumPixelSize.height) {
+    return Error{"The ad server's image is " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+                 " pixels, larger than a banner can use"};
+  }
+  double scale = size->width >= 3 * 320 ? 3.0 : size->width >= 2 * 320 ? 2.0 : 1.0;
+  auto picture = graphics::Image::imageWithData(*png, scale, kMaximumPixelSize);
   if (!picture) return Error{"The ad server's image does not decode"};
-  if (picture->pixelWidth() >= 640) picture = graphics::Image::imageWithData(*png, 2.0);
   Ad ad{picture, ""};
   if (auto url = doc.find("url"); url != doc.end() && url->is_string()) {
     if (!net::URL::URLWithString(url->get<std::string>())) return Error{"The ad's link is not an http or https URL"};

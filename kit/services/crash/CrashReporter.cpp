@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "kit/foundation/ApplicationIdentity.h"
+#include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
@@ -22,6 +23,8 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr std::size_t kHeaderCapacity = 1024;
 constexpr int kMaximumFrames = 64;
+// A report is written as ".crash-....txt.partial" beside its final name, then renamed.
+constexpr const char* kPartialReportPrefix = ".crash-";
 
 // Everything the handler touches, made before any crash: no allocation happens in the handler.
 struct State {
@@ -328,6 +331,8 @@ void CrashReporter::startWithAPIKey(const std::string& key) {
   auto directory = reportsDirectory();
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
+  // Reports that a second signal or a kill cut short while they were written.
+  if (!ec) foundation::FileAccess::removeStaleFiles(directory, kPartialReportPrefix);
   if (ec) {
     foundation::log("Crash reports cannot be kept in " + directory.string() + ": " + ec.message());
   } else if (std::size_t waiting = waitingReportCount(); waiting > 0) {

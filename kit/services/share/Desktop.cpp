@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
@@ -85,8 +87,10 @@ std::filesystem::path Desktop::picturesDirectory() const {
     const char* h = std::getenv("HOME");
     return std::filesystem::path(h && *h ? h : "/tmp");
   }();
-  // user-dirs.dirs holds shell-style lines such as XDG_PICTURES_DIR="$HOME/Bilder".
-  std::ifstream dirs(foundation::Paths::configHome() / "user-dirs.dirs");
+  // user-dirs.dirs holds shell-style lines such as XDG_PICTURES_DIR="$HOME/Bilder". Read as any file
+  // that someone else may have put in place: a FIFO or a device there must not hang the share.
+  auto contents = foundation::FileAccess::read(foundation::Paths::configHome() / "user-dirs.dirs", 64 * 1024);
+  std::istringstream dirs(contents.bytes);
   std::string line;
   constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
   while (std::getline(dirs, line)) {

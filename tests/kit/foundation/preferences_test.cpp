@@ -2,13 +2,19 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
+#include "kit/foundation/FileAccess.h"
+#include "kit/foundation/JsonReader.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
 #include "tests/support/TempDir.h"
@@ -104,6 +110,106 @@ TEST_F(PreferencesTest, CorruptFileIsMovedAsideLoggedAndNeverOverwritten) {
     EXPECT_EQ(asides, 1);
     EXPECT_EQ(Preferences(file).integerForKey("totalBubbles"), 1);
   }
+}
+
+// Whatever someone puts at the preferences path, the store starts at once and empty, logs the file
+// as unreadable and moves it aside, and the next write makes a proper file again. A FIFO used to
+// block the launch for ever, a link to /dev/zero to read until memory ran out, and a document
+// nested 100,000 deep to crash the JSON library at every launch.
+TEST_F(PreferencesTest, SpecialHugeAndDeeplyNestedFilesAreRefusedAndMovedAside) {
+  auto nested = [](int depth) { return "{\"a\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}"; };
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string reason;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "not a regular file"},
+      {"a link to /dev/urandom", [&] { fs::create_symlink("/dev/urandom", file); }, "not a regular file"},
+      {"a directory", [&] { fs::create_directory(file); }, "not a regular file"},
+      {"100,000 levels", [&] { spit(file, nested(100000)); }, "nested deeper than 32 levels"},
+      {"one level too deep", [&] { spit(file, nested(33)); }, "nested deeper than 32 levels"},
+      {"more than a megabyte", [&] { spit(file, "{\"a\": \"" + std::string(Preferences::kMaximumFileBytes, 'x') + "\"}"); },
+       "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.plant();
+    {
+      Preferences prefs(file);
+      EXPECT_EQ(prefs.objectForKey("a"), std::nullopt);
+      prefs.setInteger(1, "totalBubbles");
+      EXPECT_TRUE(prefs.synchronize());
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("(" + c.reason + "); moved aside"), std::string::npos) << log.lines()[0];
+    log.clear();
+    int asides = 0;
+    for (auto& e : fs::directory_iterator(file.parent_path())) {
+      asides += e.path().filename().string().starts_with("preferences.json.corrupt-");
+    }
+    EXPECT_EQ(asides, 1);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(Preferences(file).integerForKey("totalBubbles"), 1);
+  }
+  // The deepest document the store still reads, and brackets inside strings, which do not nest.
+  for (std::string good : {nested(32), "{\"a\": \"\\\"" + std::string(100, '[') + "\"}"}) {
+    fs::remove_all(file.parent_path());
+    spit(file, good);
+    EXPECT_TRUE(Preferences(file).objectForKey("a").has_value()) << good;
+  }
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// Text that is not UTF-8 (from anywhere: a typed name, a caller's value) cannot stop a write: the
+// bad value is logged and saved with replacement characters, and every other value is saved as is.
+// The JSON writer used to throw through the run loop and abort the game.
+TEST_F(PreferencesTest, TextThatIsNotUtf8IsLoggedReplacedAndTheRestStillWritten) {
+  const std::string r = "\xEF\xBF\xBD";
+  {
+    Preferences prefs(file);
+    prefs.setInteger(120, "totalBubbles");
+    prefs.setObject(std::string("Ann\xFF"), "LastTopScorerName");
+    prefs.setObject(Value::array({Value::object({{"Name", "B\xC3"}, {"Score", 90}})}), "topScores");
+    prefs.setBool(true, "bad key \xFE");
+    EXPECT_TRUE(prefs.synchronize());
+    EXPECT_EQ(prefs.stringForKey("LastTopScorerName"), "Ann" + r) << "memory agrees with the file";
+  }
+  EXPECT_EQ(log.count("Preference \"LastTopScorerName\" holds text that is not valid UTF-8; it is saved with "
+                      "replacement characters"),
+            1u);
+  EXPECT_EQ(log.lines().size(), 3u);
+  Preferences again(file);
+  EXPECT_EQ(again.integerForKey("totalBubbles"), 120);
+  EXPECT_EQ(again.stringForKey("LastTopScorerName"), "Ann" + r);
+  EXPECT_EQ(again.arrayForKey("topScores"), Value::array({Value::object({{"Name", "B" + r}, {"Score", 90}})}));
+  EXPECT_EQ(again.objectForKey("bad key " + r), Value(true));
+}
+
+// Temporary files of writes that a kill cut short go at the next start; a young one may belong to
+// another copy of the game writing right now, and files of other names are not the store's.
+TEST_F(PreferencesTest, StaleTemporaryFilesAreRemovedAtTheNextStart) {
+  fs::create_directories(file.parent_path());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto plant = [&](const std::string& name, bool stale) {
+    spit(file.parent_path() / name, "{\"partial\": ");
+    if (stale) fs::last_write_time(file.parent_path() / name, old);
+  };
+  plant("preferences.json.tmp-a1B2c3", true);
+  plant("preferences.json.tmp-Zz9Yy8", true);
+  plant("preferences.json.tmp-young1", false);
+  plant("desktop.json.tmp-q1w2e3", true);  // another store's
+  plant("notes.txt", true);
+  fs::create_directory(file.parent_path() / "preferences.json.tmp-folder");
+  fs::last_write_time(file.parent_path() / "preferences.json.tmp-folder", old);
+  spit(file, R"({"keep": 1})");
+  EXPECT_EQ(Preferences(file).integerForKey("keep"), 1);
+  std::set<std::string> left;
+  for (auto& e : fs::directory_iterator(file.parent_path())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"preferences.json", "preferences.json.tmp-young1", "desktop.json.tmp-q1w2e3",
+                                         "notes.txt", "preferences.json.tmp-folder"}));
 }
 
 // In a child process with a tiny file-size limit, so the write really fails (as root, permissions

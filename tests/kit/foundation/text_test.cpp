@@ -5,6 +5,7 @@
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/utf16.h"
+#include "kit/foundation/utf8.h"
 
 namespace {
 
@@ -68,6 +69,34 @@ TEST(Utf16, LengthsAndCutsNeverSplitACharacter) {
   EXPECT_EQ(kit::utf16::replace("abc", 3, 0, "d"), "abcd");
   EXPECT_EQ(kit::utf16::replace("abc", 10, 5, "d"), "abcd");
   EXPECT_EQ(kit::utf16::replace("abc", 1, 100, ""), "a");
+}
+
+TEST(Utf8, IllFormedSequencesBecomeOneReplacementEach) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"ASCII", "Ann", "Ann"},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\x88", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\x88"},
+      {"a lone byte", "A\xFF" "B", "A" + r + "B"},
+      {"a lone continuation byte", "\x80", r},
+      {"an overlong slash", "\xC0\xAF", r + r},
+      {"an overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+      {"a surrogate", "\xED\xA0\x80", r + r + r},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+      {"a truncated sequence at the end", "ab\xE2\x82", "ab" + r},
+      {"a truncated sequence before ASCII", "\xF0\x9F\x8E" "x", r + "x"},
+      {"Latin-1", "caf\xE9", "caf" + r},
+      {"a long ASCII run around a bad byte", std::string(20, 'a') + "\xFF" + std::string(9, 'b'),
+       std::string(20, 'a') + r + std::string(9, 'b')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kit::utf8::makeValid(c.in), c.out);
+    EXPECT_EQ(kit::utf8::isValid(c.in), c.in == c.out);
+    EXPECT_TRUE(kit::utf8::isValid(kit::utf8::makeValid(c.in)));
+  }
 }
 
 TEST(Log, LineHasDateTimeMillisProcessAndPidAndObserversSeeTheText) {

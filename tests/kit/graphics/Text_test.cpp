@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kit/foundation/Log.h"
@@ -187,6 +188,45 @@ TEST_F(TextTest, EmptyAndInvalidTextDrawSafely) {
   EXPECT_EQ(drawn.size(), 1u) << "still reported";
   Size bad = ctx.canvas().drawTextAtPoint("ab\xff\xfe" "cd", {0, 0}, Font::systemFontOfSize(12));
   EXPECT_GT(bad.width, 0);
+}
+
+// A text far longer than its rectangle can show (a downloaded value of 4 MiB, one unbroken word or
+// many) is drawn exactly as a few thousand bytes of it are, and as quickly: only what can show is
+// laid out. Laying out all of such a word took hours.
+TEST_F(TextTest, TextFarLongerThanItsRectangleDrawsWhatAFewThousandBytesOfItDraw) {
+  auto repeat = [](const std::string& piece, std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes) out += piece;
+    return out;
+  };
+  constexpr std::size_t kHuge = 4u << 20, kEnough = 3000;
+  struct Case {
+    const char* name;
+    LineBreakMode mode;
+    TextAlignment alignment;
+    std::string piece;
+    std::string prefix = "";
+  } cases[] = {
+      {"one word, wrapped", LineBreakMode::WordWrap, TextAlignment::Left, "w"},
+      {"one word of narrow letters, wrapped", LineBreakMode::WordWrap, TextAlignment::Left, "il"},
+      {"one word, clipped", LineBreakMode::Clip, TextAlignment::Left, "w"},
+      {"short words, centred", LineBreakMode::WordWrap, TextAlignment::Center, "ab cde "},
+      {"short words, right-aligned", LineBreakMode::WordWrap, TextAlignment::Right, "ab cde "},
+      {"short lines", LineBreakMode::WordWrap, TextAlignment::Left, "line\n"},
+      {"two-byte letters", LineBreakMode::WordWrap, TextAlignment::Left, "\xc3\xa9"},
+      {"a short first line, clipped", LineBreakMode::Clip, TextAlignment::Center, "w", "Pro\n"},
+  };
+  const Font font = Font::systemFontOfSize(11);
+  const Rect panel(83, 344, 186, 50);  // the board's competition panel
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageContext huge({320, 460}, 2), enough({320, 460}, 2);
+    huge.canvas().drawTextInRect(c.prefix + repeat(c.piece, kHuge), panel, font, c.mode, c.alignment);
+    enough.canvas().drawTextInRect(c.prefix + repeat(c.piece, kEnough), panel, font, c.mode, c.alignment);
+    EXPECT_FALSE(inkBounds(*huge.image()).empty());
+    EXPECT_EQ(huge.image()->pngData(), enough.image()->pngData());
+  }
 }
 
 class FontTest : public GraphicsTest {};

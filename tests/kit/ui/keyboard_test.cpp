@@ -184,6 +184,11 @@ TEST_F(KeyboardTest, EditsOfSelectionsPastesAndInputMethodCommitsAreOneEditEach)
   press("ctrl+x");
   EXPECT_EQ(field->text(), "");
   EXPECT_EQ(app().clipboardText(), "a b c");
+  // The clipboard is outside text like typing: what is not UTF-8 arrives as U+FFFD.
+  harness->setClipboard("Zo\xC3");
+  press("ctrl+v");
+  EXPECT_EQ(field->text(), "Zo\xEF\xBF\xBD");
+  field->setText("");
   // A refused edit changes nothing and keeps the caret.
   field->setText("abc");
   press("left");

@@ -1,6 +1,7 @@
 #include "kit/backend/sdl/DesktopSettings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -58,21 +59,29 @@ TEST_F(DesktopSettingsTest, AMissingFileMeansTheDefaults) {
   EXPECT_FALSE(fs::exists(file())) << "nothing written until something changes";
 }
 
-// A bad file is logged once, set aside, and a good one replaces it at the next change.
+// A bad file is logged once, set aside, and a good one replaces it at the next change: whether it
+// does not parse, nests 100,000 deep, or is a FIFO that would block the launch.
 TEST_F(DesktopSettingsTest, ACorruptFileIsIgnoredWithALogLine) {
-  for (const char* text : {"{\"muted\": tr", "[true]", "\x01\x02"}) {
+  const std::string deep = "{\"muted\": true, \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  for (std::string text : {std::string("{\"muted\": tr"), std::string("[true]"), std::string("\x01\x02"), deep,
+                           std::string("FIFO")}) {
     fs::remove_all(_dir.path() / "popsheet");
-    write(text);
+    if (text == "FIFO") {
+      fs::create_directories(file().parent_path());
+      ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
+    } else {
+      write(text);
+    }
     _log.clear();
     {
       DesktopSettings settings(file());
-      EXPECT_FALSE(settings.muted()) << text;
-      ASSERT_EQ(_log.lines().size(), 1u) << text;
+      EXPECT_FALSE(settings.muted()) << text.substr(0, 20);
+      ASSERT_EQ(_log.lines().size(), 1u) << text.substr(0, 20);
       EXPECT_NE(_log.lines()[0].find(file().string()), std::string::npos) << _log.lines()[0];
       settings.setMuted(true);
       EXPECT_TRUE(settings.synchronize());
     }
-    EXPECT_EQ(onDisk(), Value::parse(R"({"muted": true})")) << text;
+    EXPECT_EQ(onDisk(), Value::parse(R"({"muted": true})")) << text.substr(0, 20);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -203,6 +204,22 @@ TEST_F(CrashReporterTest, CountsTheReportsThatWaitAtTheNextStart) {
   auto third = inChild(start);
   EXPECT_NE(third.stderrText.find("2 crash reports waiting in " + crashes().string() + "\n"), std::string::npos)
       << third.stderrText;
+}
+
+// A report cut short (a kill during the handler) goes at a later start, once it is old enough not
+// to be another running copy's report in progress; finished reports stay.
+TEST_F(CrashReporterTest, ReportsCutShortGoAtALaterStart) {
+  fs::create_directories(crashes());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {".crash-20200101T000000Z-1.txt.partial", "crash-20200101T000000Z-2.txt"}) {
+    std::ofstream(crashes() / name) << "Popsheet crash report\n";
+    fs::last_write_time(crashes() / name, old);
+  }
+  std::ofstream(crashes() / ".crash-20200101T000000Z-3.txt.partial") << "Popsheet crash report\n";
+  EXPECT_TRUE(inChild([] { CrashReporter::startWithAPIKey(kKey); }).exitedCleanly());
+  EXPECT_FALSE(fs::exists(crashes() / ".crash-20200101T000000Z-1.txt.partial"));
+  EXPECT_TRUE(fs::exists(crashes() / ".crash-20200101T000000Z-3.txt.partial")) << "young";
+  EXPECT_TRUE(fs::exists(crashes() / "crash-20200101T000000Z-2.txt"));
 }
 
 // A key of the wrong form is said to be invalid, without showing it, and reports stay local.

@@ -374,4 +374,21 @@ TEST(DesktopTest, StartsProgramsWithoutAShellAndEachArgumentIntact) {
   EXPECT_FALSE(real.spawn({"popsheet-no-such-program"}));
 }
 
+// The pictures folder comes from the user's user-dirs.dirs; whatever stands there instead of a file
+// (a FIFO would block the share for ever) gives the default folder at once.
+TEST(DesktopFolders, PicturesFolderFromUserDirsAndNeverBlocked) {
+  const fs::path home = std::getenv("HOME") ? std::getenv("HOME") : "/tmp";
+  const fs::path dirs = kit::foundation::Paths::configHome() / "user-dirs.dirs";
+  fs::create_directories(dirs.parent_path());
+  fs::remove(dirs);
+  Desktop desktop;
+  EXPECT_EQ(desktop.picturesDirectory(), home / "Pictures") << "no file";
+  std::ofstream(dirs) << "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(desktop.picturesDirectory(), home / "Bilder");
+  fs::remove(dirs);
+  ASSERT_EQ(mkfifo(dirs.c_str(), 0600), 0);
+  EXPECT_EQ(desktop.picturesDirectory(), home / "Pictures") << "a FIFO";
+  fs::remove(dirs);
+}
+
 }  // namespace
