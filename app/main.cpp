@@ -17,6 +17,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/graphics/CairoEngine.h"
 #include "kit/net/CurlTransfer.h"
+#include "kit/net/OfflineTransfer.h"
 #include "kit/services/games/SqliteStore.h"
 
 #ifdef POPSHEET_HAVE_SDL
@@ -29,11 +30,12 @@ const char* kUsage =
     "Usage: popsheet [OPTIONS]\n"
     "Pop as many bubbles as you can in 45 seconds.\n"
     "\n"
-    "  --scale 1|2|3        pixels per point of the window (default: from the display)\n"
+    "  --scale N            pixels per point of the window, 1 to 3 (default: from the display)\n"
     "  --tall               a 320 x 568 screen instead of 320 x 480\n"
     "  --fullscreen         start in full screen (F11 or Alt+Enter toggles)\n"
     "  --window             start in a window\n"
     "  --mute               no sound for this run (M toggles and is remembered)\n"
+    "  --offline            no network use: no competition file, no ads from a server\n"
     "  --datadir DIR        the game's resources (default: beside the program, or the installed ones)\n"
     "  --trace FILE         write what the game does to FILE, one event a line\n"
     "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
@@ -47,10 +49,11 @@ struct Arguments {
   bool headless = false;
   std::optional<std::string> script, screenshots, trace, datadir;
   std::optional<double> startDate;
-  int scale = 0;
+  double scale = 0;
   bool tall = false;
   std::optional<bool> fullscreen;
   bool mute = false;
+  bool offline = false;
 };
 
 int usageError(const std::string& what) {
@@ -100,8 +103,12 @@ int main(int argc, char** argv) {
       if (!value(args.datadir)) return usageError("--datadir needs a DIR");
     } else if (a == "--scale") {
       std::optional<std::string> s;
-      if (!value(s) || (*s != "1" && *s != "2" && *s != "3")) return usageError("--scale takes 1, 2 or 3");
-      args.scale = std::atoi(s->c_str());
+      char* end = nullptr;
+      double scale = value(s) ? std::strtod(s->c_str(), &end) : 0;
+      if (!s || s->empty() || *end != '\0' || !(scale >= 1 && scale <= 3)) {
+        return usageError("--scale takes a number from 1 to 3");
+      }
+      args.scale = scale;
     } else if (a == "--tall") {
       args.tall = true;
     } else if (a == "--fullscreen") {
@@ -110,6 +117,8 @@ int main(int argc, char** argv) {
       args.fullscreen = false;
     } else if (a == "--mute") {
       args.mute = true;
+    } else if (a == "--offline") {
+      args.offline = true;
     } else {
       return usageError("unknown option " + a);
     }
@@ -117,6 +126,7 @@ int main(int argc, char** argv) {
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
   installPlatform();
+  if (args.offline) kit::net::OfflineTransfer::install();
   auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>(true);
   if (args.headless) {
     if (!args.script) return usageError("--headless needs --script FILE");

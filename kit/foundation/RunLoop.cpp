@@ -80,6 +80,7 @@ void RunLoop::invalidateAllTimers() {
     auto timer = _timers.begin()->second;
     timer->invalidate();
   }
+  waitForBackgroundWork();
   std::lock_guard lock(_postMutex);
   _posted.clear();
 }
@@ -114,7 +115,26 @@ void RunLoop::post(std::function<void()> task) {
   _waiter->wake();
 }
 
+void RunLoop::beginBackgroundWork() {
+  std::lock_guard lock(_postMutex);
+  ++_backgroundWork;
+}
+
+void RunLoop::endBackgroundWork() {
+  {
+    std::lock_guard lock(_postMutex);
+    if (_backgroundWork > 0) --_backgroundWork;
+  }
+  _backgroundDone.notify_all();
+}
+
+void RunLoop::waitForBackgroundWork() {
+  std::unique_lock lock(_postMutex);
+  _backgroundDone.wait(lock, [this] { return _backgroundWork == 0; });
+}
+
 bool RunLoop::runPostedTasks() {
+  if (Clock::current().isVirtual()) waitForBackgroundWork();
   std::deque<std::function<void()>> tasks;
   {
     std::lock_guard lock(_postMutex);

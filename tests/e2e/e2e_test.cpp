@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/Processes.h"
 #include "tests/support/TempDir.h"
 
@@ -68,7 +70,7 @@ class ProgramTest : public ::testing::Test {
   std::string env() const {
     auto d = dir.path().string();
     return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
+           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 LANGUAGE= POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
   }
   fs::path script(const std::string& text) {
     auto p = dir.path() / "script.txt";
@@ -278,6 +280,7 @@ TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
                                      {"XDG_DATA_HOME", d + "/data"},
                                      {"XDG_STATE_HOME", d + "/state"},
                                      {"LANG", "en_US.UTF-8"},
+                                     {"LANGUAGE", ""},
                                      {"POPSHEET_CompetitionFeedURL", "http://127.0.0.1:9/x"}},
                                     log);
   ASSERT_TRUE(game.started());
@@ -319,6 +322,7 @@ TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
   auto r = run("cmake --install " + std::string(POPSHEET_BUILD_DIR) + " --prefix " + prefix.string());
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@2x.png"));
+  EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@3x.png"));
   EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor/256x256/apps/org.popsheet.Popsheet.png"));
   EXPECT_TRUE(fs::exists(prefix / "share/man/man6/popsheet.6"));
   auto desktop = prefix / "share/applications/org.popsheet.Popsheet.desktop";
@@ -326,6 +330,33 @@ TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
   auto meta = prefix / "share/metainfo/org.popsheet.Popsheet.metainfo.xml";
   auto v = run("appstreamcli validate --no-net " + meta.string());
   EXPECT_EQ(v.status, 0) << v.output;
+
+  // What the package says: the licence, the ads, the program, where bugs go, and the German and
+  // French words, the same as the game's own tables.
+  EXPECT_NE(slurp(prefix / "share/doc/popsheet/LICENSE").find("MIT License"), std::string::npos);
+  std::string entry = slurp(desktop), info = slurp(meta);
+  for (const char* part : {"<project_license>MIT</project_license>",
+                           "<content_attribute id=\"money-advertising\">", "<binary>popsheet</binary>",
+                           "<url type=\"bugtracker\">http", "<internet>always</internet>",
+                           "<control>keyboard</control>", "--offline"}) {
+    EXPECT_NE(info.find(part), std::string::npos) << part;
+  }
+  auto table = [](const char* language) {
+    return nlohmann::json::parse(slurp(fs::path(POPSHEET_TEST_BUNDLE_DIR) / "l10n" / (std::string(language) + ".json")));
+  };
+  for (const char* language : {"de", "fr"}) {
+    SCOPED_TRACE(language);
+    auto t = table(language);
+    for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+      std::string line = std::string(key) + "[" + language + "]=" + t["package." + std::string(key)].get<std::string>();
+      EXPECT_NE(entry.find(line + "\n"), std::string::npos) << line;
+    }
+    for (auto [key, tag] : {std::pair{"Name", "name"}, std::pair{"summary", "summary"}}) {
+      std::string element = std::string("<") + tag + " xml:lang=\"" + language + "\">" +
+                            t["package." + std::string(key)].get<std::string>() + "</" + tag + ">";
+      EXPECT_NE(info.find(element), std::string::npos) << element;
+    }
+  }
   auto trace = dir.path() / "installed-trace.txt";
   auto played = run(env() + (prefix / "bin/popsheet").string() + " --headless --script " + script("wait 1\n").string() +
                     " --trace " + trace.string());
