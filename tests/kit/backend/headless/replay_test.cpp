@@ -7,7 +7,7 @@
 #include "kit/backend/headless/Replay.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Canvas.h"
-#include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
