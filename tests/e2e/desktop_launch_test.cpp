@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -49,40 +50,6 @@ std::vector<std::string> lines(const std::string& text) {
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
 }
-
-// An X server on a free display of its own choosing (-displayfd), stopped with the test.
-class XServer {
- public:
-  explicit XServer(const std::string& geometry) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    _pid = fork();
-    if (_pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", (geometry + "x24").c_str(), "-nolisten", "tcp",
-             (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) _display = ":" + number;
-  }
-  ~XServer() {
-    if (_pid > 0) {
-      kill(_pid, SIGTERM);
-      waitpid(_pid, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return _display; }
-
- private:
-  pid_t _pid = -1;
-  std::string _display;
-};
 
 // The game started by the test itself, so the test can wait for it and nothing outlives it.
 class Game {
@@ -193,7 +160,7 @@ TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    XServer x(c.display);
+    popsheet::test::XvfbServer x(std::string(c.display) + "x24");
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::string d = "DISPLAY=" + x.display() + " ";
     Game game(env() + d + POPSHEET_BINARY + " " + c.options + " > " + (dir.path() / "game.log").string() + " 2>&1");

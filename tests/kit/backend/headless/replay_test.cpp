@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "kit/backend/headless/Replay.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/graphics/Canvas.h"
+#include "kit/ui/ViewAnimation.h"
+#include "kit/ui/GraphicsContext.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
 
 using kit::backend::headless::parseReplayScript;
 using Kind = kit::backend::headless::ReplayCommand::Kind;
@@ -100,6 +108,66 @@ TEST(ReplayStartDate, ReadsISODatesInUTCAndRefusesTheRest) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parseStartDate(c.text), c.seconds);
   }
+}
+
+}  // namespace
+
+// ---- the harness's frames ----
+
+namespace {
+
+using kit::backend::headless::Harness;
+
+class CountingView final : public kit::ui::View {
+ public:
+  using View::View;
+  void drawRect(kit::graphics::Rect rect) override {
+    drawnAt.push_back(Harness::current()->now());
+    kit::ui::currentContext()->setFillColor(kit::graphics::Color::colorWithRed(1, 0, 0, 1));
+    kit::ui::currentContext()->fillRect(rect);
+  }
+  std::vector<double> drawnAt;
+};
+
+// Dirty views are drawn at frame times as in the window, whether or not anyone looks; an idle game
+// draws no frame however long it waits; a screenshot draws nothing.
+TEST(HeadlessFrames, DrawDirtyViewsAtTheirFramesAndNothingWhileIdle) {
+  Harness harness;
+  auto window = std::make_shared<kit::ui::Window>(kit::ui::Screen::bounds());
+  auto view = std::make_shared<CountingView>(kit::graphics::Rect(0, 20, 100, 100));
+  window->addSubview(view);
+  window->makeKeyAndVisible();
+  harness.advance(0);
+  EXPECT_EQ(view->drawnAt, (std::vector<double>{0}));
+
+  int frames = harness.framesDrawn();
+  harness.advance(45);
+  EXPECT_EQ(harness.framesDrawn(), frames) << "nothing changed, nothing moved";
+
+  // A change at a timer is drawn in the frame that follows it at once (the last frame is long past);
+  // a second change within 1/60 s waits for the next frame.
+  kit::foundation::RunLoop::main().performSelector([&] { view->setNeedsDisplay(); }, 10.005);
+  kit::foundation::RunLoop::main().performSelector([&] { view->setNeedsDisplay(); }, 10.010);
+  harness.advance(20);
+  ASSERT_EQ(view->drawnAt.size(), 3u);
+  EXPECT_NEAR(view->drawnAt[1], 55.005, 1e-6);
+  EXPECT_NEAR(view->drawnAt[2], 55.005 + 1.0 / 60, 1e-6);
+
+  view->setNeedsDisplay();
+  auto shot = harness.composite();
+  EXPECT_TRUE(shot.image);
+  EXPECT_EQ(view->drawnAt.size(), 3u) << "a screenshot only blends what is drawn";
+  harness.advance(0);
+  EXPECT_EQ(view->drawnAt.size(), 4u) << "the frame due now draws it";
+
+  // While something moves, time stops at every frame: 60 a second.
+  frames = harness.framesDrawn();
+  kit::ui::ViewAnimation::beginAnimations("slide");
+  kit::ui::ViewAnimation::setAnimationDuration(1.0);
+  view->setCenter({200, 200});
+  kit::ui::ViewAnimation::commitAnimations();
+  harness.advance(2);
+  EXPECT_NEAR(harness.framesDrawn() - frames, 60, 2);
 }
 
 }  // namespace
