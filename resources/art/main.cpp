@@ -1,6 +1,6 @@
 // popsheet_art OUTDIR [ICONDIR]
 // Draws every image of the game into OUTDIR as NAME.png (1x) and NAME@2x.png (2x), and, when ICONDIR is
-// given, the application icon into ICONDIR/hicolor/{48x48,128x128,256x256}/apps and .../scalable/apps.
+// given, the application icon into ICONDIR/hicolor/{48x48,128x128,192x192,256x256,512x512}/apps and .../scalable/apps.
 #include "Art.h"
 
 #include <cairo-svg.h>
@@ -42,7 +42,7 @@ bool render(const art::Art& a, double scale, const std::filesystem::path& path) 
 
 bool renderIcons(const std::filesystem::path& root) {
   bool ok = true;
-  for (int size : {48, 128, 256}) {
+  for (int size : {48, 128, 192, 256, 512}) {
     const auto dir = root / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::filesystem::create_directories(dir);
     const double scale = size / 256.0;

@@ -1,0 +1,58 @@
+#pragma once
+// The browser backend: the kit on a web page. It runs the main run loop on the browser's timers (one
+// timer set for the next fire date, none while nothing is scheduled, so an idle page costs nothing),
+// appends the trace lines "T KIND DETAILS" to the page's window.popsheetTrace as they happen, keeps
+// the per-user folders in the browser's storage (see popsheet_web.js) and opens URLs in a new tab
+// that gets no handle on the game's page.
+//
+// One backend for the life of the page: the page has no process exit, so it is never destroyed
+// while the game runs. Main thread only (the page's only thread).
+
+#include <memory>
+#include <string>
+
+#include "kit/backend/Backend.h"
+#include "kit/backend/TraceRecorder.h"
+#include "kit/backend/web/WebClock.h"
+#include "kit/foundation/RunLoop.h"
+
+namespace kit::backend::web {
+
+class WebBackend final : public Backend {
+ public:
+  struct Options {
+    double speed = 1.0;  // clock speed (tests)
+  };
+
+  explicit WebBackend(Options options);
+  ~WebBackend() override;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  static WebBackend* current();
+  // The page's options: ?speed=N in its address (anything else is ignored).
+  static Options optionsFromPage();
+
+  // Sets the browser timer for the run loop's next fire date. Call after anything that may have
+  // scheduled or cancelled a timer from outside the loop (an event from the page).
+  void scheduleRunLoop();
+  const WebClock& clock() const { return _clock; }
+  // Seconds since the backend started on its clock (the trace's times).
+  double uptime() const { return _clock.now() - _start; }
+
+  // Backend.
+  bool openURL(const std::string& url) override;
+
+ private:
+  class Waiter;
+  static void runLoopFired(void* backend);
+
+  WebClock _clock;
+  double _start;
+  std::unique_ptr<Waiter> _waiter;
+  std::unique_ptr<TraceRecorder> _recorder;
+  long _timeout = 0;             // the browser timer set, 0 for none
+  double _timeoutDate = 0;       // the fire date it was set for
+};
+
+}  // namespace kit::backend::web

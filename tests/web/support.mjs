@@ -1,0 +1,80 @@
+// Helpers for the web edition's tests: a static server for the built site on 127.0.0.1 (a free
+// port of its own), and Debian's chromium, headless, with a fresh profile, driven by puppeteer-core.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const siteDir = process.env.POPSHEET_WEB_SITE || path.resolve(here, '../../build-web/site');
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+  '.otf': 'font/otf', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
+};
+
+// Serves DIR; resolves to { url, close, requests } once listening. requests counts what was asked.
+export function serve(dir = siteDir) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    requests.push(url.pathname);
+    let file = path.normalize(path.join(dir, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
+    if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404).end(); return; }
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                           'Cache-Control': 'no-cache' });
+      res.end(body);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ url: `http://127.0.0.1:${port}/`, requests,
+                close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
+    });
+  });
+}
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH (scripts/setup-deps web installs it)');
+}
+
+// A headless chromium with a profile of its own, removed when it closes.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-web-'));
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
+                                           ignoreDefaultArgs: ['--user-data-dir'] });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A phone: 390 x 844 CSS pixels, touch, three device pixels to the CSS pixel.
+export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// Waits until window.popsheetTrace has a line matching RE; returns the line.
+export async function waitForTrace(page, re, timeout = 20000) {
+  const handle = await page.waitForFunction((source) => {
+    const r = new RegExp(source);
+    return (window.popsheetTrace || []).find((line) => r.test(line));
+  }, { timeout, polling: 50 }, re.source);
+  return handle.jsonValue();
+}
