@@ -14,6 +14,8 @@ int pixels(double points, double scale) {
   return static_cast<int>(std::ceil(px - 1e-9));
 }
 
+CairoCanvas& cairo(const std::unique_ptr<Canvas>& canvas) { return static_cast<CairoCanvas&>(*canvas); }
+
 }  // namespace
 
 ImageContext::ImageContext(Size size, double scale)
@@ -26,13 +28,13 @@ ImageContext::~ImageContext() = default;
 Canvas& ImageContext::canvas() { return *_canvas; }
 
 std::shared_ptr<Image> ImageContext::image() const {
-  if (!_snapshot || _snapshotChange != _canvas->changeCount()) {
-    _snapshot = _canvas->makeImage();
-    _snapshotChange = _canvas->changeCount();
+  if (!_snapshot || _snapshotChange != cairo(_canvas).changeCount()) {
+    _snapshot = cairo(_canvas).makeImage();
+    _snapshotChange = cairo(_canvas).changeCount();
   }
   return _snapshot;
 }
 
-void ImageContext::clear() { _canvas->clear(); }
+void ImageContext::clear() { cairo(_canvas).clear(); }
 
 }  // namespace kit::graphics

@@ -10,7 +10,6 @@
 
 namespace kit::graphics {
 
-class CairoCanvas;
 class Image;
 
 class ImageContext {
@@ -34,7 +33,8 @@ class ImageContext {
  private:
   Size _size;
   double _scale;
-  std::unique_ptr<CairoCanvas> _canvas;
+  // A CairoCanvas on the desktop, a page's offscreen canvas in the web edition.
+  std::unique_ptr<Canvas> _canvas;
   mutable std::shared_ptr<Image> _snapshot;
   mutable std::uint64_t _snapshotChange = 0;
 };

@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kit/audio/SystemSound.h"
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/Log.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
 
 namespace kit::backend::web {
 namespace {
@@ -14,12 +19,31 @@ namespace {
 WebBackend* gCurrent = nullptr;
 
 EM_JS(void, popsheet_trace_line, (const char* line), { Module.popsheet.trace(UTF8ToString(line)); });
-
 EM_JS(double, popsheet_page_speed, (), { return Module.popsheet.pageSpeed(); });
-
 EM_JS(int, popsheet_open_url, (const char* url), { return Module.popsheet.openURL(UTF8ToString(url)) ? 1 : 0; });
+EM_JS(void, popsheet_text_input, (int active, double x, double y, double w, double h, double size), {
+  Module.popsheet.textInput(!!active, x, y, w, h, size);
+});
+
+void afterPageEvent() {
+  if (auto* backend = WebBackend::current()) backend->afterEvent();
+}
 
 }  // namespace
+
+// The page's text input: typed or pasted text, the backspace and the return key of the keyboard.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_insert_text(const char* utf8) {
+  ui::Application::sharedApplication().insertText(utf8);
+  afterPageEvent();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_delete_backward() {
+  ui::Application::sharedApplication().deleteBackward();
+  afterPageEvent();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_return_key() {
+  ui::Application::sharedApplication().returnKey();
+  afterPageEvent();
+}
 
 // Posts from the run loop (the only thread there is) come back through a zero-delay browser timer.
 class WebBackend::Waiter final : public foundation::RunLoop::Waiter {
@@ -34,7 +58,7 @@ class WebBackend::Waiter final : public foundation::RunLoop::Waiter {
           auto* waiter = static_cast<Waiter*>(self);
           waiter->_woken = false;
           foundation::RunLoop::main().runDue();
-          waiter->_backend.scheduleRunLoop();
+          waiter->_backend.afterEvent();
         },
         0, this);
   }
@@ -51,10 +75,17 @@ WebBackend::WebBackend(Options options)
   foundation::RunLoop::main().setWaiter(_waiter.get());
   _recorder = std::make_unique<TraceRecorder>([this] { return uptime(); },
                                               [](const std::string& line) { popsheet_trace_line(line.c_str()); });
+  _screen = std::make_unique<WebScreen>();
+  audio::setSoundPlayer(&_sound);
+  ui::Application::sharedApplication().setBackend(this);
 }
 
 WebBackend::~WebBackend() {
   if (_timeout) emscripten_clear_timeout(_timeout);
+  auto& app = ui::Application::sharedApplication();
+  if (app.backend() == this) app.setBackend(nullptr);
+  audio::setSoundPlayer(nullptr);
+  _screen.reset();
   _recorder.reset();
   foundation::RunLoop::main().setWaiter(nullptr);
   foundation::Clock::setCurrent(nullptr);
@@ -69,11 +100,22 @@ WebBackend::Options WebBackend::optionsFromPage() {
   return options;
 }
 
+void WebBackend::run(const std::function<void()>& launch) {
+  launch();
+  afterEvent();
+}
+
 void WebBackend::runLoopFired(void* self) {
   auto* backend = static_cast<WebBackend*>(self);
   backend->_timeout = 0;
   foundation::RunLoop::main().runDue();
-  backend->scheduleRunLoop();
+  backend->afterEvent();
+}
+
+void WebBackend::afterEvent() {
+  scheduleRunLoop();
+  if (_screen) _screen->update();
+  if (_textInput) placeTextInput();
 }
 
 void WebBackend::scheduleRunLoop() {
@@ -89,5 +131,29 @@ void WebBackend::scheduleRunLoop() {
 }
 
 bool WebBackend::openURL(const std::string& url) { return popsheet_open_url(url.c_str()) != 0; }
+
+void WebBackend::networkActivityIndicatorChanged(bool) {
+  if (_screen) _screen->update();
+}
+
+void WebBackend::textInputChanged(bool active) {
+  _textInput = active;
+  if (active) {
+    placeTextInput();
+  } else {
+    popsheet_text_input(0, 0, 0, 0, 0, 0);
+  }
+}
+
+void WebBackend::placeTextInput() {
+  auto* field = ui::TextField::firstResponder();
+  if (!field || !_screen) return;
+  graphics::Rect frame = field->frame();
+  graphics::Point topLeft = field->superview()
+                                ? field->superview()->convertPointToView(frame.origin, nullptr)
+                                : frame.origin;
+  graphics::Rect page = _screen->pageRect(graphics::Rect(topLeft.x, topLeft.y, frame.size.width, frame.size.height));
+  popsheet_text_input(1, page.origin.x, page.origin.y, page.size.width, page.size.height, 17 * _screen->cssScale());
+}
 
 }  // namespace kit::backend::web

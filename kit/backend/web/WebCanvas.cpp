@@ -42,6 +42,13 @@ EM_JS(void, popsheet_ctx_clear_rect, (int ctx, double x, double y, double w, dou
   c.clearRect(x, y, w, h);
   c.restore();
 });
+EM_JS(void, popsheet_ctx_clear_all, (int ctx), {
+  var c = Module.popsheet.contexts[ctx];
+  c.save();
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.clearRect(0, 0, c.canvas.width, c.canvas.height);
+  c.restore();
+});
 EM_JS(void, popsheet_ctx_shadow, (int ctx, double dx, double dy, double blur, double r, double g, double b, double a), {
   var c = Module.popsheet.contexts[ctx];
   c.shadowOffsetX = dx;
@@ -93,6 +100,11 @@ void WebCanvas::resetState() {
   popsheet_ctx_alpha(_context, 1);
 }
 
+void WebCanvas::clear() {
+  ++_changes;
+  popsheet_ctx_clear_all(_context);
+}
+
 void WebCanvas::applyTransform() const {
   const auto& t = _state.transform;
   popsheet_ctx_set_transform(_context, t.a * _scale, t.b * _scale, t.c * _scale, t.d * _scale, t.tx * _scale,
@@ -142,11 +154,13 @@ void WebCanvas::setFillColor(const Color& color) {
 Color WebCanvas::fillColor() const { return _state.fill; }
 
 void WebCanvas::fillRect(const Rect& rect) {
+  ++_changes;
   Rect r = rect.standardized();
   popsheet_ctx_fill_rect(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void WebCanvas::clearRect(const Rect& rect) {
+  ++_changes;
   Rect r = rect.standardized();
   popsheet_ctx_clear_rect(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
@@ -160,6 +174,7 @@ double WebCanvas::alpha() const { return _state.alpha; }
 
 void WebCanvas::drawImageInRect(const graphics::Image* image, const Rect& rect, graphics::BlendMode, double alpha) {
   if (!image) return;
+  ++_changes;
   int handle = webImageHandle(*image);
   if (!handle) return;
   Rect r = rect.standardized();
@@ -212,6 +227,7 @@ void WebCanvas::selectFont(const graphics::Font& font) const {
 
 Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const graphics::Font& font,
                                graphics::LineBreakMode lineBreakMode, graphics::TextAlignment alignment) {
+  ++_changes;
   selectFont(font);
   Rect r = rect.standardized();
   std::string text(utf8);
@@ -232,6 +248,7 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
 }
 
 Size WebCanvas::drawTextAtPoint(std::string_view utf8, graphics::Point point, const graphics::Font& font) {
+  ++_changes;
   selectFont(font);
   std::string text(utf8);
   double out[2] = {0, 0};

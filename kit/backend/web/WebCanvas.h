@@ -8,6 +8,7 @@
 // The transform, fill colour and alpha are mirrored here so that currentTransform(), fillColor()
 // and alpha() need no call into the page. Main thread only.
 
+#include <cstdint>
 #include <vector>
 
 #include "kit/graphics/Canvas.h"
@@ -26,6 +27,10 @@ class WebCanvas final : public graphics::Canvas {
   double pixelScale() const { return _scale; }
   // Undoes every save() still open and sets the root transform again (a new frame).
   void resetState();
+  // Goes up with every call that may change pixels (snapshots use it to know they are current).
+  std::uint64_t changeCount() const { return _changes; }
+  // Makes every pixel transparent; the drawing state is left as it is.
+  void clear();
 
   void save() override;
   void restore() override;
@@ -64,6 +69,7 @@ class WebCanvas final : public graphics::Canvas {
   double _scale;
   State _state;
   std::vector<State> _saved;
+  std::uint64_t _changes = 0;
 };
 
 }  // namespace kit::backend::web

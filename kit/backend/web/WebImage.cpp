@@ -67,6 +67,13 @@ struct ImageAccess {
     return std::shared_ptr<Image>(new Image(image._pixels, image._scale));
   }
   static int handle(const Image& image) { return image._pixels ? image._pixels->handle : 0; }
+  static std::shared_ptr<Image> adopt(int handle, int width, int height, double scale) {
+    auto pixels = std::make_shared<Image::Pixels>();
+    pixels->handle = handle;
+    pixels->width = width;
+    pixels->height = height;
+    return std::shared_ptr<Image>(new Image(std::move(pixels), scale));
+  }
 };
 
 namespace {
@@ -149,5 +156,10 @@ Color Image::pixelAt(int x, int y) const {
 namespace kit::backend::web {
 
 int webImageHandle(const graphics::Image& image) { return graphics::ImageAccess::handle(image); }
+
+std::shared_ptr<graphics::Image> makeWebImage(int handle, int width, int height, double scale) {
+  if (!handle) return nullptr;
+  return graphics::ImageAccess::adopt(handle, width, height, scale);
+}
 
 }  // namespace kit::backend::web

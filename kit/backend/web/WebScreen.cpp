@@ -5,27 +5,61 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
+#include "kit/backend/web/WebBackend.h"
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
-#include "kit/graphics/Font.h"
-#include "kit/graphics/Image.h"
 #include "kit/graphics/Screen.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Compositor.h"
+#include "kit/ui/Screen.h"
+#include "kit/ui/Window.h"
 
 namespace kit::backend::web {
 namespace {
 
 constexpr double kWidth = 320, kHeight = 480, kTallHeight = 568;
 
+WebScreen* gScreen = nullptr;
+
 EM_JS(int, popsheet_screen_context, (), { return Module.popsheet.screenContext(); });
-// Sizes the canvas: CSS size and position in CSS pixels, backing store in device pixels.
 EM_JS(void, popsheet_screen_layout, (double left, double top, double width, double height, double ratio), {
   Module.popsheet.layoutScreen(left, top, width, height, ratio);
 });
 EM_JS(double, popsheet_viewport_width, (), { return window.innerWidth; });
 EM_JS(double, popsheet_viewport_height, (), { return window.innerHeight; });
 EM_JS(double, popsheet_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+EM_JS(void, popsheet_watch_input, (), { Module.popsheet.watchInput(); });
+
+std::string localTimeText(double t) {
+  std::time_t whole = static_cast<std::time_t>(std::floor(t));
+  std::tm tm{};
+  localtime_r(&whole, &tm);
+  char text[8];
+  std::strftime(text, sizeof text, "%H:%M", &tm);
+  return text;
+}
 
 }  // namespace
+
+// The page's pointer events, already in screen points. PHASE: 0 down, 1 moved, 2 up, 3 cancel all.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_touch(int phase, int identifier, double x, double y) {
+  auto& app = ui::Application::sharedApplication();
+  graphics::Point point{x, y};
+  switch (phase) {
+    case 0: app.touchDown(identifier, point); break;
+    case 1: app.touchMoved(identifier, point); break;
+    case 2: app.touchUp(identifier, point); break;
+    default: app.cancelAllTouches(); break;
+  }
+  if (auto* backend = WebBackend::current()) backend->afterEvent();
+}
+
+// The viewport changed size or pixel ratio.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_resized() {
+  if (gScreen) gScreen->update();
+}
 
 graphics::Size WebScreen::pointSizeForViewport(double width, double height) {
   if (!(width > 0) || !(height > 0)) return {kWidth, kHeight};
@@ -33,41 +67,52 @@ graphics::Size WebScreen::pointSizeForViewport(double width, double height) {
 }
 
 WebScreen::WebScreen() : _context(popsheet_screen_context()) {
-  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false,
-                                 [](int type, const EmscriptenUiEvent* event, void* self) -> EM_BOOL {
-                                   return resized(type, event, self);
-                                 });
+  gScreen = this;
+  _points = pointSizeForViewport(popsheet_viewport_width(), popsheet_viewport_height());
+  ui::Screen::setHeight(_points.height);
+  layout();
+  popsheet_watch_input();
 }
 
 WebScreen::~WebScreen() {
-  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
-}
-
-int WebScreen::resized(int, const void*, void* self) {
-  static_cast<WebScreen*>(self)->layout();
-  return 0;
-}
-
-void WebScreen::show() {
-  layout();
+  if (gScreen == this) gScreen = nullptr;
 }
 
 void WebScreen::layout() {
   double vw = popsheet_viewport_width(), vh = popsheet_viewport_height();
-  _points = pointSizeForViewport(vw, vh);
-  // Points to CSS pixels: as large as fits, letterboxed in the rest.
   double css = std::min(vw / _points.width, vh / _points.height);
-  if (!(css > 0)) css = 1;
+  if (!(css > 0) || !std::isfinite(css)) css = 1;
   double ratio = popsheet_pixel_ratio();
+  _css = css;
   _scale = css * ratio;
   double w = _points.width * css, h = _points.height * css;
-  popsheet_screen_layout((vw - w) / 2, (vh - h) / 2, w, h, ratio);
-  graphics::setScreenScale(_scale >= 2 ? 2 : 1);
+  _origin = {(vw - w) / 2, (vh - h) / 2};
+  popsheet_screen_layout(_origin.x, _origin.y, w, h, ratio);
+  // Backing stores at whole pixels per point (at most 3), the screen at the device's own density.
+  graphics::setScreenScale(std::clamp(std::ceil(_scale - 0.05), 1.0, 3.0));
   _canvas = std::make_unique<WebCanvas>(_context, _scale);
-  setNeedsDisplay();
+  _forceFrame = true;
 }
 
-void WebScreen::setNeedsDisplay() {
+graphics::Rect WebScreen::pageRect(const graphics::Rect& rect) const {
+  return {_origin.x + rect.origin.x * _css, _origin.y + rect.origin.y * _css, rect.size.width * _css,
+          rect.size.height * _css};
+}
+
+void WebScreen::update() {
+  double vw = popsheet_viewport_width(), vh = popsheet_viewport_height();
+  double ratio = popsheet_pixel_ratio();
+  double css = std::min(vw / _points.width, vh / _points.height);
+  if (std::abs(css - _css) > 1e-9 || std::abs(css * ratio - _scale) > 1e-9 ||
+      std::abs(_origin.x - (vw - _points.width * css) / 2) > 0.5 ||
+      std::abs(_origin.y - (vh - _points.height * css) / 2) > 0.5) {
+    layout();
+  }
+  double now = foundation::Clock::current().now();
+  if (_forceFrame || ui::Compositor::needsFrame() || localTimeText(now) != _shownTime) requestFrame();
+}
+
+void WebScreen::requestFrame() {
   if (_framePending) return;
   _framePending = true;
   emscripten_request_animation_frame(animationFrame, this);
@@ -77,7 +122,10 @@ int WebScreen::animationFrame(double, void* self) {
   auto* screen = static_cast<WebScreen*>(self);
   screen->_framePending = false;
   screen->drawFrame();
-  return 0;  // one frame per request: nothing runs while nothing asks
+  // An animation in flight wants the next frame too; a still screen asks for none.
+  screen->update();
+  if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
+  return 0;
 }
 
 std::string WebScreen::description() const {
@@ -87,27 +135,19 @@ std::string WebScreen::description() const {
 }
 
 void WebScreen::drawFrame() {
-  using namespace graphics;
-  auto& c = *_canvas;
-  c.resetState();
-  c.setFillColor(Color::blackColor());
-  c.fillRect(Rect(0, 0, _points.width, _points.height));
-  // The launch picture: the header strip over an untouched sheet, the start banner in the middle.
-  if (auto header = Image::imageNamed("HeaderBackdrop")) c.drawImageInRect(header.get(), Rect(0, 20, 320, 50));
-  if (auto bubble = Image::imageNamed("Unpopped")) {
-    const int rows = _points.height > kHeight ? 8 : 7;
-    for (int row = 0; row < rows; ++row) {
-      for (int col = 0; col < 6; ++col) {
-        double x = col * 53.0 + (row % 2 ? 0 : 0), y = 70 + row * 58.0 + (col % 2 ? 29 : 0);
-        c.drawImageInRect(bubble.get(), Rect(x, y, 53, 53));
-      }
-    }
-  }
-  c.setFillColor(Color::whiteColor());
-  Font title = Font::fontWithName("SignPainter-HouseBrush", 40);
-  c.drawTextInRect("Popsheet", Rect(0, 28, 320, 40), title, LineBreakMode::Clip, TextAlignment::Center);
-  ++_frames;
-  foundation::trace("frame", std::to_string(_frames) + " " + description());
+  double now = foundation::Clock::current().now();
+  ui::StatusBar bar;
+  bar.time = localTimeText(now);
+  bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
+  auto& canvas = *_canvas;
+  canvas.resetState();
+  canvas.setFillColor(graphics::Color::blackColor());
+  canvas.fillRect(graphics::Rect(0, 0, _points.width, _points.height));
+  if (auto* window = ui::Window::keyWindow()) ui::Compositor::render(*window, canvas, graphics::screenScale(), bar);
+  ui::Compositor::frameDrawn();
+  _shownTime = bar.time;
+  _forceFrame = false;
+  if (++_frames == 1) foundation::trace("frame", "first " + description());
 }
 
 }  // namespace kit::backend::web

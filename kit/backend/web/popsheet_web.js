@@ -298,3 +298,287 @@ Module['preRun'].push(function () {
   ENV['POPSHEET_DATADIR'] = '/bundle';
   Popsheet.loadFonts();
 });
+
+// Offscreen canvases (backing stores, pictures). A context's handle stays until it is released.
+Popsheet.offscreenContext = function (width, height) {
+  var canvas = document.createElement('canvas');
+  canvas.width = Math.max(width, 0);
+  canvas.height = Math.max(height, 0);
+  return Popsheet.addContext(canvas.getContext('2d'));
+};
+
+Popsheet.releaseContext = function (handle) {
+  if (handle > 0) Popsheet.contexts[handle] = null;
+};
+
+// A copy of the context's canvas as a new image; returns its handle.
+Popsheet.copyCanvas = function (handle) {
+  var source = Popsheet.contexts[handle].canvas;
+  var canvas = document.createElement('canvas');
+  canvas.width = source.width;
+  canvas.height = source.height;
+  if (canvas.width > 0 && canvas.height > 0) canvas.getContext('2d').drawImage(source, 0, 0);
+  return Popsheet.addImage(canvas);
+};
+
+// HTTP: one fetch per transfer, its body read as a stream and handed to the game chunk by chunk.
+Popsheet.fetches = {};
+
+Popsheet.fetchStart = function (id, url, idleSeconds) {
+  var controller = new AbortController();
+  var entry = { controller: controller, timer: 0, done: false };
+  Popsheet.fetches[id] = entry;
+  function finish(ok, status, reason) {
+    if (entry.done) return;
+    entry.done = true;
+    clearTimeout(entry.timer);
+    delete Popsheet.fetches[id];
+    var text = reason || '';
+    var size = lengthBytesUTF8(text) + 1, buffer = _malloc(size);
+    stringToUTF8(text, buffer, size);
+    Module['_popsheet_fetch_end'](id, ok ? 1 : 0, status, buffer);
+    _free(buffer);
+  }
+  function idle() {
+    clearTimeout(entry.timer);
+    entry.timer = setTimeout(function () {
+      controller.abort();
+      finish(false, 0, 'Timeout was reached');
+    }, idleSeconds * 1000);
+  }
+  entry.finish = finish;
+  idle();
+  fetch(url, { signal: controller.signal, credentials: 'omit', cache: 'no-store', redirect: 'follow' })
+    .then(function (response) {
+      if (!response.body) {
+        return response.arrayBuffer().then(function (body) {
+          if (entry.done) return;
+          Popsheet.fetchChunk(id, new Uint8Array(body));
+          finish(true, response.status, '');
+        });
+      }
+      var reader = response.body.getReader();
+      function pump() {
+        return reader.read().then(function (part) {
+          if (entry.done) { reader.cancel(); return; }
+          if (part.done) { finish(true, response.status, ''); return; }
+          idle();
+          Popsheet.fetchChunk(id, part.value);
+          return pump();
+        });
+      }
+      return pump();
+    })
+    .catch(function (e) {
+      finish(false, 0, e && e.name === 'AbortError' ? 'Aborted' : 'Could not fetch: ' + (e && e.message || e));
+    });
+};
+
+Popsheet.fetchChunk = function (id, bytes) {
+  if (!bytes.length) return;
+  var buffer = _malloc(bytes.length);
+  HEAPU8.set(bytes, buffer);
+  Module['_popsheet_fetch_chunk'](id, buffer, bytes.length);
+  _free(buffer);
+};
+
+// The game has let go of the transfer: nothing more is reported.
+Popsheet.fetchCancel = function (id) {
+  var entry = Popsheet.fetches[id];
+  if (!entry) return;
+  entry.done = true;
+  clearTimeout(entry.timer);
+  delete Popsheet.fetches[id];
+  entry.controller.abort();
+};
+
+// Sound: one AudioContext, started by the first touch or key (browsers allow no sound before).
+Popsheet.audio = null;
+Popsheet.sounds = {};
+Popsheet.audioContext = function () {
+  if (!Popsheet.audio) {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return null;
+    Popsheet.audio = new Context();
+  }
+  return Popsheet.audio;
+};
+
+Popsheet.unlockAudio = function () {
+  var context = Popsheet.audioContext();
+  if (context && context.state === 'suspended') context.resume().catch(function () {});
+};
+['pointerdown', 'touchstart', 'keydown'].forEach(function (type) {
+  window.addEventListener(type, Popsheet.unlockAudio, { capture: true, passive: true });
+});
+
+Popsheet.audioLoad = function (id, channels, rate, frames, samples) {
+  var context = Popsheet.audioContext();
+  if (!context) return;
+  var buffer = context.createBuffer(channels, frames, rate);
+  for (var ch = 0; ch < channels; ++ch) buffer.getChannelData(ch).set(samples.subarray(ch * frames, (ch + 1) * frames));
+  Popsheet.sounds[id] = buffer;
+};
+
+Popsheet.audioPlay = function (id) {
+  var context = Popsheet.audio, buffer = Popsheet.sounds[id];
+  if (!context || !buffer || context.state !== 'running') return;
+  var source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(context.destination);
+  source.start();
+};
+
+Popsheet.audioUnload = function (id) {
+  delete Popsheet.sounds[id];
+};
+
+Popsheet.vibrate = function () {
+  if (navigator.vibrate && navigator.vibrate(400)) return;
+  var screen = document.getElementById('screen');
+  if (!screen || !screen.animate) return;
+  screen.animate([{ transform: 'translateX(0)' }, { transform: 'translateX(-6px)' }, { transform: 'translateX(6px)' },
+                  { transform: 'translateX(-4px)' }, { transform: 'translateX(0)' }],
+                 { duration: 400, easing: 'ease-out' });
+};
+
+// Touches: pointer events of the screen, in screen points. The mouse is touch 0; each finger takes
+// the lowest number free from 1. Only pointer events are listened to, and their default actions are
+// prevented, so no emulated mouse event pops a second time and the page neither scrolls nor zooms.
+Popsheet.pointers = {};
+Popsheet.watchInput = function () {
+  var canvas = document.getElementById('screen');
+  function point(event) {
+    var r = canvas.getBoundingClientRect();
+    var perPoint = r.width / 320;
+    return [(event.clientX - r.left) / perPoint, (event.clientY - r.top) / perPoint];
+  }
+  function identifierFor(event) {
+    if (event.pointerType === 'mouse') return 0;
+    var used = {};
+    Object.keys(Popsheet.pointers).forEach(function (k) { used[Popsheet.pointers[k]] = true; });
+    var id = 1;
+    while (used[id]) ++id;
+    return id;
+  }
+  canvas.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+    if (event.pointerType === 'mouse' && event.button !== 0) return;
+    if (Popsheet.pointers[event.pointerId] !== undefined) return;
+    var id = identifierFor(event);
+    Popsheet.pointers[event.pointerId] = id;
+    try { canvas.setPointerCapture(event.pointerId); } catch (e) { /* synthetic pointers */ }
+    var p = point(event);
+    Module['_popsheet_touch'](0, id, p[0], p[1]);
+  });
+  canvas.addEventListener('pointermove', function (event) {
+    var id = Popsheet.pointers[event.pointerId];
+    if (id === undefined) return;
+    event.preventDefault();
+    var p = point(event);
+    Module['_popsheet_touch'](1, id, p[0], p[1]);
+  });
+  function end(event) {
+    var id = Popsheet.pointers[event.pointerId];
+    if (id === undefined) return;
+    delete Popsheet.pointers[event.pointerId];
+    event.preventDefault();
+    var p = point(event);
+    Module['_popsheet_touch'](2, id, p[0], p[1]);
+  }
+  canvas.addEventListener('pointerup', end);
+  canvas.addEventListener('pointercancel', end);
+  // A page that loses the focus may never see the release of a press that began on it.
+  window.addEventListener('blur', function () {
+    if (!Object.keys(Popsheet.pointers).length) return;
+    Popsheet.pointers = {};
+    Module['_popsheet_touch'](3, 0, 0, 0);
+  });
+  ['touchstart', 'touchmove', 'gesturestart', 'dblclick', 'contextmenu', 'selectstart'].forEach(function (type) {
+    canvas.addEventListener(type, function (event) { event.preventDefault(); }, { passive: false });
+  });
+  window.addEventListener('resize', function () { Module['_popsheet_resized'](); });
+};
+
+// The name field: a text input of the page over the field while it edits, so that a phone opens its
+// keyboard. Its value stays empty: every insertion goes to the game's field (whose rule may refuse
+// it), a paste whole; backspace and return are the field's keys.
+Popsheet.textInput = function (active, x, y, w, h, size) {
+  var input = document.getElementById('text');
+  if (!input) {
+    input = document.createElement('input');
+    input.id = 'text';
+    input.type = 'text';
+    input.autocomplete = 'off';
+    input.setAttribute('autocapitalize', 'words');
+    input.setAttribute('autocorrect', 'off');
+    input.setAttribute('spellcheck', 'false');
+    input.setAttribute('enterkeyhint', 'done');
+    input.setAttribute('aria-label', 'Name');
+    input.addEventListener('beforeinput', function (event) {
+      event.preventDefault();
+      var type = event.inputType;
+      if (type === 'deleteContentBackward') {
+        Module['_popsheet_delete_backward']();
+      } else if (type === 'insertLineBreak' || type === 'insertParagraph') {
+        Module['_popsheet_return_key']();
+      } else if (event.data) {
+        Popsheet.insertText(event.data);
+      } else if (event.dataTransfer) {
+        Popsheet.insertText(event.dataTransfer.getData('text/plain'));
+      }
+    });
+    input.addEventListener('keydown', function (event) {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        Module['_popsheet_return_key']();
+      }
+    });
+    input.addEventListener('paste', function (event) {
+      event.preventDefault();
+      var text = (event.clipboardData || window.clipboardData).getData('text');
+      Popsheet.insertText(text.replace(/[\r\n]+/g, ' '));
+    });
+    document.body.appendChild(input);
+  }
+  if (!active) {
+    input.style.display = 'none';
+    input.blur();
+    return;
+  }
+  var s = input.style;
+  s.display = 'block';
+  s.position = 'absolute';
+  s.left = x + 'px';
+  s.top = y + 'px';
+  s.width = w + 'px';
+  s.height = h + 'px';
+  s.fontSize = size + 'px';
+  // The game draws the field; the input only takes the keyboard.
+  s.opacity = '0';
+  s.border = '0';
+  s.padding = '0';
+  s.margin = '0';
+  s.background = 'transparent';
+  s.color = 'transparent';
+  s.caretColor = 'transparent';
+  if (document.activeElement !== input) input.focus({ preventScroll: true });
+};
+
+Popsheet.insertText = function (text) {
+  if (!text) return;
+  var size = lengthBytesUTF8(text) + 1, buffer = _malloc(size);
+  stringToUTF8(text, buffer, size);
+  Module['_popsheet_insert_text'](buffer);
+  _free(buffer);
+};
+
+// "scheme\nhost" of an absolute URL, or null.
+Popsheet.parseURL = function (text) {
+  try {
+    var url = new URL(text);
+    return url.protocol.replace(/:$/, '').toLowerCase() + '\n' + url.hostname;
+  } catch (e) {
+    return null;
+  }
+};
