@@ -78,3 +78,24 @@ export async function waitForTrace(page, re, timeout = 20000) {
   }, { timeout, polling: 50 }, re.source);
   return handle.jsonValue();
 }
+
+// A tap at (X, Y) in the game's screen points, as a finger on the page's screen.
+export async function tap(page, x, y) {
+  const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return [r.left, r.top, r.width / 320];
+  });
+  await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
+}
+
+// The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points.
+export function bubble(column, i) {
+  return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 20 + 29 + 59 * i];
+}
+
+export const preferencesKey = 'popsheet/.config/popsheet/preferences.json';
+
+// The trace lines so far.
+export function trace(page) {
+  return page.evaluate(() => window.popsheetTrace.slice());
+}

@@ -1,0 +1,138 @@
+// The web edition in headless Chromium: the page draws the sheet, touches pop bubbles, a round ends,
+// a name is kept across a reload, storage survives a bad document, and the site plays offline.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { bubble, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page of its own (fresh storage) on a phone-sized screen; SETUP runs before the game's script.
+async function openGame(path = '', setup) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+  // Once per context: a reload must find what the game left.
+  if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
+  await page.goto(server.url + path);
+  return { page, context, errors };
+}
+
+test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
+  const { page, context, errors } = await openGame();
+  try {
+    assert.match(await waitForTrace(page, /frame first/), /frame first 320x568@3\.66$/);
+    const canvas = await page.$eval('#screen', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
+    assert.deepEqual(canvas, [1170, 2077, 390], 'the canvas has a pixel per device pixel');
+    // The bubbles are drawn: the middle of the first bubble is no black letterbox.
+    const [x, y] = bubble(0, 0);
+    const pixel = await page.$eval('#screen', (c, x, y) => {
+      const s = c.width / 320;
+      return Array.from(c.getContext('2d').getImageData(Math.round(x * s), Math.round(y * s), 1, 1).data);
+    }, x, y);
+    assert.ok(pixel[0] + pixel[1] + pixel[2] > 150, `a bubble at (${x}, ${y}), not ${pixel}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('touches pop bubbles, one pop per finger, none from emulated mouse events', async () => {
+  const { page, context, errors } = await openGame();
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
+    await tap(page, ...bubble(0, 0));  // popped already: nothing
+    await waitForTrace(page, /pop[123]$/);
+    const lines = await trace(page);
+    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
+    assert.equal(pops.length, 3, lines.join('\n'));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a round runs to Game Over and the board comes up', async () => {
+  // Ten times as fast: the round's 45 seconds take 4.5.
+  const { page, context } = await openGame('?speed=10');
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(3, 2));
+    const over = await waitForTrace(page, /notify Game Over /, 30000);
+    assert.match(over, /notify Game Over \{"finalScore":[125]\}$/);
+    await waitForTrace(page, /sound horn/, 30000);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a name typed on the board is stored and still there after a reload', async () => {
+  // A table of low scores, so that any round enters it.
+  const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
+  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(2, 2));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+    await page.keyboard.type('Ann');
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('"Ann"'), {}, preferencesKey);
+    await page.reload();
+    await waitForTrace(page, /frame first/);
+    const stored = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
+    assert.equal(stored.LastTopScorerName, 'Ann');
+    assert.equal(stored.topScores[0].Name, 'Ann');
+  } finally {
+    await context.close();
+  }
+});
+
+test('preferences that do not parse are moved aside and logged, and the game starts afresh', async () => {
+  const { page, context, errors } = await openGame('', `localStorage.setItem(${JSON.stringify(preferencesKey)}, '{"topScores": [')`);
+  try {
+    const logged = await waitForTrace(page, /log Preferences file .* is unreadable/);
+    assert.match(logged, /not valid JSON\); moved aside to .*preferences\.json\.corrupt-/);
+    await waitForTrace(page, /frame first/);
+    const keys = await page.evaluate(() => Object.keys(localStorage));
+    const aside = keys.filter((k) => k.startsWith(`${preferencesKey}.corrupt-`));
+    assert.equal(aside.length, 1, keys.join(' '));
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k), aside[0]), '{"topScores": [');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('after one visit the page starts from its service worker with the network off, and plays', async () => {
+  const { page, context } = await openGame();
+  try {
+    await waitForTrace(page, /frame first/);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || caches.keys().then((k) => k.length > 0));
+    await page.setOfflineMode(true);
+    await page.reload();
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(1, 1));
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    // The competition file cannot come: a failed download, as offline it should be.
+    await waitForTrace(page, /http fail /);
+  } finally {
+    await page.setOfflineMode(false);
+    await context.close();
+  }
+});
