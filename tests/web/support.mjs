@@ -17,12 +17,19 @@ const types = {
   '.otf': 'font/otf', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
 };
 
-// Serves DIR; resolves to { url, close, requests } once listening. requests counts what was asked.
+// Serves DIR; resolves to { url, close, requests, files } once listening. requests lists the paths
+// asked for; files maps a path ("/settings.json") to a body served in place of the site's file.
 export function serve(dir = siteDir) {
   const requests = [];
+  const files = new Map();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
+    if (files.has(url.pathname)) {
+      res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache' });
+      res.end(files.get(url.pathname));
+      return;
+    }
     let file = path.normalize(path.join(dir, decodeURIComponent(url.pathname)));
     if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
@@ -36,7 +43,7 @@ export function serve(dir = siteDir) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, requests,
+      resolve({ url: `http://127.0.0.1:${port}/`, requests, files,
                 close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
     });
   });

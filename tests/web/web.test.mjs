@@ -102,6 +102,22 @@ test('a name typed on the board is stored and still there after a reload', async
   }
 });
 
+test('settings.json beside the page points the competition feed elsewhere, fetched with the body cap', async () => {
+  server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
+  server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
+  try {
+    const { page, context } = await openGame();
+    try {
+      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${server.url}feed/competitions$`));
+      assert.match(await waitForTrace(page, /http (fail|done) /), /http fail .*Maximum file size exceeded$/);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    server.files.clear();
+  }
+});
+
 test('preferences that do not parse are moved aside and logged, and the game starts afresh', async () => {
   const { page, context, errors } = await openGame('', `localStorage.setItem(${JSON.stringify(preferencesKey)}, '{"topScores": [')`);
   try {

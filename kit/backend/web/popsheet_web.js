@@ -582,3 +582,24 @@ Popsheet.parseURL = function (text) {
     return null;
   }
 };
+
+// Self-hosting: settings.json beside index.html may override the build's settings, e.g.
+// {"CompetitionFeedURL": "https://example.org/competitions"}. Only the game's settings, only strings;
+// a file that is missing or does not parse leaves the build's values.
+Popsheet.settingNames = ['CompetitionFeedURL', 'LeaderboardCategory', 'FullEditionStoreURL', 'FreeEditionStoreURL',
+                         'AdUnitIdentifier', 'AdServerURL', 'CrashReporterAPIKey'];
+Popsheet.loadSettings = function () {
+  addRunDependency('popsheet-settings');
+  fetch('settings.json', { cache: 'no-cache' })
+    .then(function (response) { return response.ok ? response.json() : {}; })
+    .catch(function () { return {}; })
+    .then(function (settings) {
+      if (settings && typeof settings === 'object') {
+        Popsheet.settingNames.forEach(function (name) {
+          if (typeof settings[name] === 'string') ENV['POPSHEET_' + name] = settings[name];
+        });
+      }
+      removeRunDependency('popsheet-settings');
+    });
+};
+Module['preRun'].push(function () { Popsheet.loadSettings(); });
