@@ -77,12 +77,20 @@ export async function launch() {
 // A phone: 390 x 844 CSS pixels, touch, three device pixels to the CSS pixel.
 export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
-// Waits until window.popsheetTrace has a line matching RE; returns the line.
-export async function waitForTrace(page, re, timeout = 20000) {
-  const handle = await page.waitForFunction((source) => {
+// Waits until window.popsheetTrace has a line matching RE (after the first line matching AFTER, when
+// given); returns the line.
+export async function waitForTrace(page, re, timeout = 20000, after = null) {
+  const handle = await page.waitForFunction((source, afterSource) => {
+    const lines = window.popsheetTrace || [];
+    let from = 0;
+    if (afterSource) {
+      const a = new RegExp(afterSource);
+      from = lines.findIndex((line) => a.test(line)) + 1;
+      if (from === 0) return undefined;
+    }
     const r = new RegExp(source);
-    return (window.popsheetTrace || []).find((line) => r.test(line));
-  }, { timeout, polling: 50 }, re.source);
+    return lines.slice(from).find((line) => r.test(line));
+  }, { timeout, polling: 50 }, re.source, after ? after.source : null);
   return handle.jsonValue();
 }
 

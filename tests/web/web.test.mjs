@@ -73,7 +73,7 @@ test('a round runs to Game Over and the board comes up', async () => {
     await tap(page, ...bubble(3, 2));
     const over = await waitForTrace(page, /notify Game Over /, 30000);
     assert.match(over, /notify Game Over \{"finalScore":[125]\}$/);
-    await waitForTrace(page, /sound horn/, 30000);
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
   } finally {
     await context.close();
   }
@@ -149,6 +149,35 @@ test('after one visit the page starts from its service worker with the network o
     await waitForTrace(page, /http fail /);
   } finally {
     await page.setOfflineMode(false);
+    await context.close();
+  }
+});
+
+test('the share button hands the text, the link and the 263 x 263 picture to the browser\'s sheet', async () => {
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
+  // The browser's share sheet, as a phone has it: it records what it was given.
+  const stub = `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)});
+    window.shared = [];
+    navigator.canShare = () => true;
+    navigator.share = (data) => { window.shared.push({ text: data.text, url: data.url,
+      files: (data.files || []).map((f) => [f.name, f.type]) }); return Promise.resolve(); };`;
+  const { page, context } = await openGame('?speed=10', stub);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(4, 1));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    await waitForTrace(page, /games auth/, 30000);  // no name to enter: the board is up
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+    await tap(page, 26, 40);
+    await waitForTrace(page, /share system done/);
+    const lines = await trace(page);
+    assert.ok(lines.some((l) => / share image 263 263$/.test(l)), lines.join('\n'));
+    assert.ok(lines.some((l) => / share done system$/.test(l)));
+    const [shared] = await page.evaluate(() => window.shared);
+    assert.match(shared.text, /1/);
+    assert.match(shared.url, /^https?:\/\//);
+    assert.deepEqual(shared.files, [['popsheet.png', 'image/png']]);
+  } finally {
     await context.close();
   }
 });

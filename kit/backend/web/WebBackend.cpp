@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "kit/audio/SystemSound.h"
+#include "kit/backend/web/WebImage.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Trace.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
@@ -25,11 +27,21 @@ EM_JS(void, popsheet_text_input, (int active, double x, double y, double w, doub
   Module.popsheet.textInput(!!active, x, y, w, h, size);
 });
 
+EM_JS(int, popsheet_system_share, (const char* text, const char* url, int picture), {
+  return Module.popsheet.systemShare(UTF8ToString(text), UTF8ToString(url), picture) ? 1 : 0;
+});
+
 void afterPageEvent() {
   if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
 
 }  // namespace
+
+// A trace event of the page's own (the browser's share sheet answering), with the backend's time.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_page_trace(const char* kind, const char* details) {
+  foundation::trace(kind, details);
+  afterPageEvent();
+}
 
 // The page's text input: typed or pasted text, the backspace and the return key of the keyboard.
 extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_insert_text(const char* utf8) {
@@ -154,6 +166,15 @@ void WebBackend::placeTextInput() {
                                 : frame.origin;
   graphics::Rect page = _screen->pageRect(graphics::Rect(topLeft.x, topLeft.y, frame.size.width, frame.size.height));
   popsheet_text_input(1, page.origin.x, page.origin.y, page.size.width, page.size.height, 17 * _screen->cssScale());
+}
+
+}  // namespace kit::backend::web
+
+namespace kit::backend::web {
+
+bool WebBackend::shareWithSystemSheet(const std::string& text, const std::string& url,
+                                      const graphics::Image* picture) {
+  return popsheet_system_share(text.c_str(), url.c_str(), picture ? webImageHandle(*picture) : 0) != 0;
 }
 
 }  // namespace kit::backend::web

@@ -55,6 +55,9 @@ class WebBackend final : public Backend {
   bool openURL(const std::string& url) override;
   void networkActivityIndicatorChanged(bool visible) override;
   void textInputChanged(bool active) override;
+  // navigator.share where the browser has it: the text, the link and, where the browser can share
+  // files, the picture as a PNG; kit's own sheet (with Mail as a mailto: link) where it has none.
+  bool shareWithSystemSheet(const std::string& text, const std::string& url, const graphics::Image* picture) override;
 
  private:
   class Waiter;

@@ -18,9 +18,21 @@ Popsheet.home = '/home/web_user';
 Popsheet.prefix = 'popsheet/';
 Popsheet.crashKey = 'popsheet/crashes';
 Popsheet.version = '';
+Popsheet.startTime = performance.now();
 
 Popsheet.trace = function (line) {
   window['popsheetTrace'].push(line);
+};
+
+// An event of the page's own, on the game's trace clock.
+Popsheet.traceEvent = function (kind, details) {
+  var k = lengthBytesUTF8(kind) + 1, d = lengthBytesUTF8(details) + 1;
+  var kp = _malloc(k), dp = _malloc(d);
+  stringToUTF8(kind, kp, k);
+  stringToUTF8(details, dp, d);
+  Module['_popsheet_page_trace'](kp, dp);
+  _free(kp);
+  _free(dp);
 };
 
 Popsheet.pageSpeed = function () {
@@ -125,7 +137,9 @@ Popsheet.crashed = function (message, stack) {
   } catch (e) {
     console.error('popsheet: the crash report cannot be kept: ' + e);
   }
-  Popsheet.trace('crash ' + String(message).split('\n')[0]);
+  // The game may be gone: the line is written here, timed by the page.
+  var seconds = (performance.now() - Popsheet.startTime) * Popsheet.pageSpeed() / 1000;
+  Popsheet.trace(seconds.toFixed(3) + ' crash ' + String(message).split('\n')[0]);
   var notice = document.getElementById('crash');
   if (notice) notice.hidden = false;
 };
@@ -603,3 +617,29 @@ Popsheet.loadSettings = function () {
     });
 };
 Module['preRun'].push(function () { Popsheet.loadSettings(); });
+
+// Sharing: the browser's own sheet where it has one. Called while the share button's tap is still
+// the page's user activation; the picture goes along as a PNG file where files can be shared.
+Popsheet.systemShare = function (text, url, picture) {
+  if (typeof navigator.share !== 'function') return false;
+  function share(files) {
+    var data = {};
+    if (text) data.text = text;
+    if (url) data.url = url;
+    if (files && navigator.canShare && navigator.canShare({ files: files })) data.files = files;
+    navigator.share(data).then(function () {
+      Popsheet.traceEvent('share', 'system done');
+    }, function (e) {
+      Popsheet.traceEvent('share', 'system ' + (e && e.name === 'AbortError' ? 'cancel' : 'fail ' + (e && e.name)));
+    });
+  }
+  var image = picture ? Popsheet.images[picture] : null;
+  if (image && image.toBlob && typeof File === 'function') {
+    image.toBlob(function (blob) {
+      share(blob ? [new File([blob], 'popsheet.png', { type: 'image/png' })] : null);
+    }, 'image/png');
+  } else {
+    share(null);
+  }
+  return true;
+};
