@@ -26,6 +26,13 @@ try {
   await waitForTrace(page, /notify Update Scores/);
   await new Promise((r) => setTimeout(r, 500));
   await page.screenshot({ path: path.join(out, 'board.png') });
+  // The leaderboard screen (the trophy), then kit's own share sheet (this browser has none of its own).
+  await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+  await tap(page, 294, 41);
+  await waitForTrace(page, /present LeaderboardViewController/);
+  await new Promise((r) => setTimeout(r, 800));
+  await page.screenshot({ path: path.join(out, 'leaderboard.png') });
+  console.log('leaderboard shown');
   console.log((await page.evaluate(() => window.popsheetTrace)).join('\n'));
 } finally {
   await browser.close();
