@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "kit/graphics/CairoCanvas.h"
+#include "kit/graphics/Engine.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/OffscreenCanvas.h"
 
 namespace kit::graphics {
 namespace {
@@ -14,13 +15,11 @@ int pixels(double points, double scale) {
   return static_cast<int>(std::ceil(px - 1e-9));
 }
 
-CairoCanvas& cairo(const std::unique_ptr<Canvas>& canvas) { return static_cast<CairoCanvas&>(*canvas); }
-
 }  // namespace
 
 ImageContext::ImageContext(Size size, double scale)
     : _size(size), _scale(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
-  _canvas = std::make_unique<CairoCanvas>(pixels(size.width, _scale), pixels(size.height, _scale), _scale);
+  _canvas = Engine::current().makeCanvas(pixels(size.width, _scale), pixels(size.height, _scale), _scale);
 }
 
 ImageContext::~ImageContext() = default;
@@ -28,13 +27,13 @@ ImageContext::~ImageContext() = default;
 Canvas& ImageContext::canvas() { return *_canvas; }
 
 std::shared_ptr<Image> ImageContext::image() const {
-  if (!_snapshot || _snapshotChange != cairo(_canvas).changeCount()) {
-    _snapshot = cairo(_canvas).makeImage();
-    _snapshotChange = cairo(_canvas).changeCount();
+  if (!_snapshot || _snapshotChange != _canvas->changeCount()) {
+    _snapshot = _canvas->makeImage();
+    _snapshotChange = _canvas->changeCount();
   }
   return _snapshot;
 }
 
-void ImageContext::clear() { cairo(_canvas).clear(); }
+void ImageContext::clear() { _canvas->clear(); }
 
 }  // namespace kit::graphics

@@ -1,6 +1,6 @@
 #pragma once
 // An offscreen canvas of a size in points at a scale, starting transparent; image() takes a picture
-// of it. Views use one as their backing store. Main thread only.
+// of it. The installed graphics Engine makes the canvas. Views use one as their backing store. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 namespace kit::graphics {
 
 class Image;
+class OffscreenCanvas;
 
 class ImageContext {
  public:
@@ -33,8 +34,7 @@ class ImageContext {
  private:
   Size _size;
   double _scale;
-  // A CairoCanvas on the desktop, a page's offscreen canvas in the web edition.
-  std::unique_ptr<Canvas> _canvas;
+  std::unique_ptr<OffscreenCanvas> _canvas;
   mutable std::shared_ptr<Image> _snapshot;
   mutable std::uint64_t _snapshotChange = 0;
 };

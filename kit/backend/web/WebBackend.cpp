@@ -7,11 +7,12 @@
 #include <cstdlib>
 
 #include "kit/audio/SystemSound.h"
-#include "kit/backend/web/WebImage.h"
+#include "kit/backend/web/WebBitmap.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Trace.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Backend.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -174,7 +175,7 @@ namespace kit::backend::web {
 
 bool WebBackend::shareWithSystemSheet(const std::string& text, const std::string& url,
                                       const graphics::Image* picture) {
-  return popsheet_system_share(text.c_str(), url.c_str(), picture ? webImageHandle(*picture) : 0) != 0;
+  return popsheet_system_share(text.c_str(), url.c_str(), picture ? WebBitmap::handleOf(*picture) : 0) != 0;
 }
 
 }  // namespace kit::backend::web

@@ -13,16 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "kit/backend/Backend.h"
 #include "kit/backend/TraceRecorder.h"
 #include "kit/backend/web/WebClock.h"
 #include "kit/backend/web/WebScreen.h"
 #include "kit/backend/web/WebSoundPlayer.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/ui/Backend.h"
 
 namespace kit::backend::web {
 
-class WebBackend final : public Backend {
+class WebBackend final : public ui::Backend {
  public:
   struct Options {
     double speed = 1.0;  // clock speed (tests)

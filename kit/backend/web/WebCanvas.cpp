@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "kit/backend/web/WebImage.h"
+#include "kit/backend/web/WebBitmap.h"
 #include "kit/graphics/Image.h"
 
 namespace kit::backend::web {
@@ -20,6 +20,17 @@ using graphics::Size;
 
 EM_JS(void, popsheet_ctx_set_transform, (int ctx, double a, double b, double c, double d, double tx, double ty),
       { Module.popsheet.contexts[ctx].setTransform(a, b, c, d, tx, ty); });
+EM_JS(int, popsheet_offscreen_context, (int width, int height), {
+  return Module.popsheet.offscreenContext(width, height);
+});
+EM_JS(void, popsheet_context_release, (int ctx), { Module.popsheet.releaseContext(ctx); });
+EM_JS(int, popsheet_canvas_copy, (int ctx, int* size), {
+  var handle = Module.popsheet.copyCanvas(ctx);
+  var image = Module.popsheet.images[handle];
+  HEAP32[size >> 2] = image.width;
+  HEAP32[(size >> 2) + 1] = image.height;
+  return handle;
+});
 EM_JS(void, popsheet_ctx_save, (int ctx), { Module.popsheet.contexts[ctx].save(); });
 EM_JS(void, popsheet_ctx_restore, (int ctx), { Module.popsheet.contexts[ctx].restore(); });
 EM_JS(void, popsheet_ctx_clip, (int ctx, double x, double y, double w, double h), {
@@ -90,7 +101,22 @@ WebCanvas::WebCanvas(int context, double scale) : _context(context), _scale(scal
   applyTransform();
 }
 
-WebCanvas::~WebCanvas() = default;
+WebCanvas::~WebCanvas() {
+  if (_ownsContext) popsheet_context_release(_context);
+}
+
+std::unique_ptr<WebCanvas> WebCanvas::offscreen(int width, int height, double scale) {
+  auto canvas = std::make_unique<WebCanvas>(popsheet_offscreen_context(width, height), scale);
+  canvas->_ownsContext = true;
+  return canvas;
+}
+
+std::shared_ptr<graphics::Image> WebCanvas::makeImage() const {
+  int size[2] = {0, 0};
+  int handle = popsheet_canvas_copy(_context, size);
+  if (!handle) return nullptr;
+  return graphics::Image::imageWithBitmap(std::make_shared<WebBitmap>(handle, size[0], size[1]), _scale);
+}
 
 void WebCanvas::resetState() {
   while (!_saved.empty()) restore();
@@ -175,7 +201,7 @@ double WebCanvas::alpha() const { return _state.alpha; }
 void WebCanvas::drawImageInRect(const graphics::Image* image, const Rect& rect, graphics::BlendMode, double alpha) {
   if (!image) return;
   ++_changes;
-  int handle = webImageHandle(*image);
+  int handle = WebBitmap::handleOf(*image);
   if (!handle) return;
   Rect r = rect.standardized();
   double a = usable(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;

@@ -11,14 +11,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/graphics/Canvas.h"
+#include <memory>
+
+#include "kit/graphics/OffscreenCanvas.h"
 
 namespace kit::backend::web {
 
-class WebCanvas final : public graphics::Canvas {
+class WebCanvas final : public graphics::OffscreenCanvas {
  public:
-  // CONTEXT is the page's handle of a 2D context (Module.popsheet.contexts); SCALE pixels per point.
+  // CONTEXT is the page's handle of a 2D context (Module.popsheet.contexts), not owned; SCALE pixels
+  // per point.
   WebCanvas(int context, double scale);
+  // A canvas of its own, WIDTH x HEIGHT pixels, transparent; it releases its context when it goes.
+  static std::unique_ptr<WebCanvas> offscreen(int width, int height, double scale);
   ~WebCanvas() override;
   WebCanvas(const WebCanvas&) = delete;
   WebCanvas& operator=(const WebCanvas&) = delete;
@@ -27,10 +32,10 @@ class WebCanvas final : public graphics::Canvas {
   double pixelScale() const { return _scale; }
   // Undoes every save() still open and sets the root transform again (a new frame).
   void resetState();
-  // Goes up with every call that may change pixels (snapshots use it to know they are current).
-  std::uint64_t changeCount() const { return _changes; }
-  // Makes every pixel transparent; the drawing state is left as it is.
-  void clear();
+  std::uint64_t changeCount() const override { return _changes; }
+  void clear() override;
+  // A copy of the pixels as an Image at this canvas's scale.
+  std::shared_ptr<graphics::Image> makeImage() const override;
 
   void save() override;
   void restore() override;
@@ -66,6 +71,7 @@ class WebCanvas final : public graphics::Canvas {
   void selectFont(const graphics::Font& font) const;
 
   int _context;
+  bool _ownsContext = false;
   double _scale;
   State _state;
   std::vector<State> _saved;

@@ -1,10 +1,10 @@
-// kit::services::games::Store for the browser: the same records in a JSON document, "games.json" in
+// The games store in the browser: the same records in a JSON document, "games.json" in
 // the data folder (which the page keeps in its storage, see popsheet_web.js). The document is read at
 // opening and written whole, under a temporary name then renamed, after every change. A document that
 // does not parse, or one of a newer version, is refused without being written to, as the desktop's
 // SQLite store refuses it; the game then reports the failure like any other.
 
-#include "kit/services/games/Store.h"
+#include "kit/backend/web/WebGamesStore.h"
 
 #include <unistd.h>
 
@@ -16,11 +16,12 @@
 
 #include "kit/foundation/Paths.h"
 
-namespace kit::services::games {
+namespace kit::backend::web {
 
 using nlohmann::json;
+using namespace services::games;
 
-struct Store::Connection {
+struct WebGamesStore::Connection {
   json document;
   std::int64_t nextID = 1;
 };
@@ -45,31 +46,31 @@ AchievementRecord achievementFrom(const json& j) {
 
 }  // namespace
 
-Store& Store::shared() {
-  static Store store;
+WebGamesStore& WebGamesStore::shared() {
+  static WebGamesStore store;
   return store;
 }
 
-std::filesystem::path Store::defaultPath() { return foundation::Paths::dataDirectory() / "games.json"; }
+std::filesystem::path WebGamesStore::defaultPath() { return foundation::Paths::dataDirectory() / "games.json"; }
 
-Store::Store() = default;
-Store::~Store() = default;
+WebGamesStore::WebGamesStore() = default;
+WebGamesStore::~WebGamesStore() = default;
 
-void Store::setPath(std::filesystem::path file) {
+void WebGamesStore::setPath(std::filesystem::path file) {
   close();
   _path = std::move(file);
 }
 
-std::filesystem::path Store::path() const { return _path.empty() ? defaultPath() : _path; }
-bool Store::isOpen() const { return _db != nullptr; }
-void Store::close() { _db.reset(); }
+std::filesystem::path WebGamesStore::path() const { return _path.empty() ? defaultPath() : _path; }
+bool WebGamesStore::isOpen() const { return _db != nullptr; }
+void WebGamesStore::close() { _db.reset(); }
 
-std::optional<Store::Failure> Store::fail(Failure failure) {
+std::optional<Store::Failure> WebGamesStore::fail(Failure failure) {
   close();
   return failure;
 }
 
-std::optional<Store::Failure> Store::open() {
+std::optional<Store::Failure> WebGamesStore::open() {
   if (_db) return std::nullopt;
   auto file = path();
   std::error_code ec;
@@ -116,14 +117,14 @@ bool writeDocument(const std::filesystem::path& file, const json& document) {
 
 }  // namespace
 
-std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
+std::optional<Store::Failure> WebGamesStore::insertScore(const ScoreRecord& score) {
   if (auto failure = open()) return failure;
   _db->document["scores"].push_back(scoreJSON(score, _db->nextID++));
   if (!writeDocument(path(), _db->document)) return fail({"store unwritable", "The games store cannot be written"});
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::reportAchievement(const std::string& identifier, const std::string& playerID,
+std::optional<Store::Failure> WebGamesStore::reportAchievement(const std::string& identifier, const std::string& playerID,
                                                        double percentComplete, double time, AchievementUpdate& update) {
   if (auto failure = open()) return failure;
   const double reported = std::isnan(percentComplete) ? 0.0 : percentComplete;
@@ -153,7 +154,7 @@ std::optional<Store::Failure> Store::reportAchievement(const std::string& identi
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::bestScores(const std::string& category, double since, int limit,
+std::optional<Store::Failure> WebGamesStore::bestScores(const std::string& category, double since, int limit,
                                                 std::vector<ScoreRecord>& scores) {
   scores.clear();
   if (auto failure = open()) return failure;
@@ -174,7 +175,7 @@ std::optional<Store::Failure> Store::bestScores(const std::string& category, dou
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::achievements(const std::string& playerID,
+std::optional<Store::Failure> WebGamesStore::achievements(const std::string& playerID,
                                                   std::vector<AchievementRecord>& achievements) {
   achievements.clear();
   if (auto failure = open()) return failure;
@@ -184,7 +185,7 @@ std::optional<Store::Failure> Store::achievements(const std::string& playerID,
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::defaultCategory(const std::string& playerID, std::string& category) {
+std::optional<Store::Failure> WebGamesStore::defaultCategory(const std::string& playerID, std::string& category) {
   category.clear();
   if (auto failure = open()) return failure;
   double latest = -INFINITY;
@@ -202,4 +203,4 @@ std::optional<Store::Failure> Store::defaultCategory(const std::string& playerID
   return std::nullopt;
 }
 
-}  // namespace kit::services::games
+}  // namespace kit::backend::web

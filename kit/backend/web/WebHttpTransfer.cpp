@@ -1,11 +1,11 @@
-// kit::net::HttpTransfer for the browser: the page's fetch, read as a stream. The rules are the
+// HTTP in the browser: the page's fetch, read as a stream. The rules are the
 // desktop's: the body counted as it arrives and failed once it passes the maximum, an idle time-out
 // (no byte for that long), deliveries on the run loop only, nothing after cancel(). The browser
 // follows redirects itself (within its own limit, and only where the page may go). A fetch the
 // browser refuses (no network, another origin that does not allow this page's) is a failed transfer.
 // Trace lines as on the desktop: "get URL", "done URL STATUS BYTES", "fail URL REASON", "cancel URL".
 
-#include "kit/net/HttpTransfer.h"
+#include "kit/backend/web/WebHttpTransfer.h"
 
 #include <emscripten/emscripten.h>
 
@@ -16,11 +16,14 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 
-namespace kit::net {
+namespace kit::backend::web {
+
+using net::HttpTransfer;
+using net::URL;
 
 enum class TransferState { Created, Running, Cancelled, Ended };
 
-struct HttpTransfer::Shared {
+struct WebHttpTransfer::Shared {
   int id = 0;
   std::string url;
   Callbacks callbacks;
@@ -32,8 +35,8 @@ struct HttpTransfer::Shared {
 
 namespace {
 
-std::map<int, std::shared_ptr<HttpTransfer::Shared>>& running() {
-  static std::map<int, std::shared_ptr<HttpTransfer::Shared>> transfers;
+std::map<int, std::shared_ptr<WebHttpTransfer::Shared>>& running() {
+  static std::map<int, std::shared_ptr<WebHttpTransfer::Shared>> transfers;
   return transfers;
 }
 
@@ -87,26 +90,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_fetch_end(int id, int ok, int stat
   end(id, ok != 0, status, reason ? reason : "");
 }
 
-std::unique_ptr<HttpTransfer> HttpTransfer::transferWithURL(const URL& url, Callbacks callbacks) {
-  return transferWithURL(url, std::move(callbacks), Options{});
+void WebHttpTransfer::install() {
+  HttpTransfer::setFactory([](const URL& url, Callbacks callbacks, Options options) -> std::unique_ptr<HttpTransfer> {
+    static int nextID = 1;
+    auto shared = std::make_shared<Shared>();
+    shared->id = nextID++;
+    shared->url = url.absoluteString();
+    shared->callbacks = std::move(callbacks);
+    shared->maximumBodySize = options.maximumBodySize;
+    shared->idleTimeout = std::max(1.0, std::ceil(options.idleTimeout));
+    return std::unique_ptr<HttpTransfer>(new WebHttpTransfer(url, std::move(shared)));
+  });
 }
 
-std::unique_ptr<HttpTransfer> HttpTransfer::transferWithURL(const URL& url, Callbacks callbacks, Options options) {
-  static int nextID = 1;
-  auto shared = std::make_shared<Shared>();
-  shared->id = nextID++;
-  shared->url = url.absoluteString();
-  shared->callbacks = std::move(callbacks);
-  shared->maximumBodySize = options.maximumBodySize;
-  shared->idleTimeout = std::max(1.0, std::ceil(options.idleTimeout));
-  return std::unique_ptr<HttpTransfer>(new HttpTransfer(url, std::move(shared)));
-}
+WebHttpTransfer::WebHttpTransfer(URL url, std::shared_ptr<Shared> shared)
+    : HttpTransfer(std::move(url)), _shared(std::move(shared)) {}
 
-HttpTransfer::HttpTransfer(URL url, std::shared_ptr<Shared> shared) : _url(std::move(url)), _shared(std::move(shared)) {}
+WebHttpTransfer::~WebHttpTransfer() { cancel(); }
 
-HttpTransfer::~HttpTransfer() { cancel(); }
-
-void HttpTransfer::start() {
+void WebHttpTransfer::start() {
   if (_shared->state != TransferState::Created) return;
   _shared->state = TransferState::Running;
   foundation::trace("http", "get " + _shared->url);
@@ -114,7 +116,7 @@ void HttpTransfer::start() {
   popsheet_fetch_start(_shared->id, _shared->url.c_str(), _shared->idleTimeout);
 }
 
-void HttpTransfer::cancel() {
+void WebHttpTransfer::cancel() {
   if (_shared->state != TransferState::Running) return;
   _shared->state = TransferState::Cancelled;
   _shared->callbacks = {};
@@ -123,6 +125,6 @@ void HttpTransfer::cancel() {
   popsheet_fetch_cancel(_shared->id);
 }
 
-bool HttpTransfer::isRunning() const { return _shared->state == TransferState::Running; }
+bool WebHttpTransfer::isRunning() const { return _shared->state == TransferState::Running; }
 
-}  // namespace kit::net
+}  // namespace kit::backend::web

@@ -172,7 +172,13 @@ Popsheet.css = function (r, g, b, a) {
   return 'rgba(' + c(r) + ',' + c(g) + ',' + c(b) + ',' + Math.max(0, Math.min(1, a)) + ')';
 };
 
+Popsheet.freeContexts = [];
 Popsheet.addContext = function (context) {
+  if (Popsheet.freeContexts.length) {
+    var handle = Popsheet.freeContexts.pop();
+    Popsheet.contexts[handle] = context;
+    return handle;
+  }
   Popsheet.contexts.push(context);
   return Popsheet.contexts.length - 1;
 };
@@ -322,7 +328,10 @@ Popsheet.offscreenContext = function (width, height) {
 };
 
 Popsheet.releaseContext = function (handle) {
-  if (handle > 0) Popsheet.contexts[handle] = null;
+  if (handle > 0 && Popsheet.contexts[handle]) {
+    Popsheet.contexts[handle] = null;
+    Popsheet.freeContexts.push(handle);
+  }
 };
 
 // A copy of the context's canvas as a new image; returns its handle.
@@ -642,4 +651,22 @@ Popsheet.systemShare = function (text, url, picture) {
     share(null);
   }
   return true;
+};
+
+// A pixel of an image, as 0xAARRGGBB unpremultiplied.
+Popsheet.imagePixel = function (handle, x, y) {
+  var image = Popsheet.images[handle];
+  if (!image || !image.getContext) return 0;
+  var d = image.getContext('2d', { willReadFrequently: true }).getImageData(x, y, 1, 1).data;
+  return ((d[3] << 24) | (d[0] << 16) | (d[1] << 8) | d[2]) >>> 0;
+};
+
+// An image's PNG encoding, as bytes (empty when it cannot be encoded).
+Popsheet.imagePNG = function (handle) {
+  var image = Popsheet.images[handle];
+  if (!image || !image.toDataURL || !image.width || !image.height) return new Uint8Array(0);
+  var base64 = image.toDataURL('image/png').split(',')[1] || '';
+  var text = atob(base64), bytes = new Uint8Array(text.length);
+  for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
 };

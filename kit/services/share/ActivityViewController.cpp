@@ -1,6 +1,5 @@
 #include "kit/services/share/ActivityViewController.h"
 
-#include "kit/backend/Backend.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
@@ -9,6 +8,7 @@
 #include "kit/services/share/Activities.h"
 #include "kit/services/share/Desktop.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Backend.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Label.h"

@@ -8,7 +8,7 @@ namespace kit::graphics {
 class Image;
 }
 
-namespace kit::backend {
+namespace kit::ui {
 
 class Backend {
  public:
@@ -28,4 +28,4 @@ class Backend {
   }
 };
 
-}  // namespace kit::backend
+}  // namespace kit::ui
