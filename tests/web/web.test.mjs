@@ -1,9 +1,15 @@
 // The web edition in headless Chromium: the page draws the sheet, touches pop bubbles, a round ends,
 // a name is kept across a reload, storage survives a bad document, and the site plays offline.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { bubble, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
 
+const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 let server;
 let browser;
 
@@ -179,5 +185,77 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
     assert.deepEqual(shared.files, [['popsheet.png', 'image/png']]);
   } finally {
     await context.close();
+  }
+});
+
+// The board after a round without a pop, in the web page and in the desktop's headless replay of the
+// same moment, compared tile by tile in screen points (the status bar's clock and the house ad, which
+// is chosen at random, left out): a missing picture or a text in the wrong place shows as a tile
+// far off, while the two renderers' small differences in antialiasing stay under the tolerance.
+test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopProgram) && 'no desktop build' }, async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-board-'));
+  try {
+    fs.writeFileSync(path.join(work, 'script'), 'wait 47\nscreenshot board\n');
+    const env = { ...process.env, XDG_CONFIG_HOME: `${work}/config`, XDG_CACHE_HOME: `${work}/cache`,
+                  XDG_DATA_HOME: `${work}/data`, XDG_STATE_HOME: `${work}/state`,
+                  POPSHEET_CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' };
+    execFileSync(desktopProgram, ['--headless', '--tall', '--scale', '2', '--script', path.join(work, 'script'),
+                                  '--screenshots', work], { env, stdio: 'ignore' });
+    const desktop = fs.readFileSync(path.join(work, 'board.png')).toString('base64');
+
+    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await waitForTrace(page, /ad received/, 30000);
+      await page.waitForFunction(() => window.popsheetFramePending === false, { timeout: 30000, polling: 50 });
+      const web = (await (await page.$('#screen')).screenshot()).toString('base64');
+      const worst = await page.evaluate(async (a, b) => {
+        const load = (data) => new Promise((resolve, reject) => {
+          const image = new Image();
+          image.onload = () => resolve(image);
+          image.onerror = reject;
+          image.src = `data:image/png;base64,${data}`;
+        });
+        const pixels = (image) => {
+          const c = document.createElement('canvas');
+          c.width = 320;
+          c.height = 568;
+          const g = c.getContext('2d');
+          g.imageSmoothingQuality = 'high';
+          g.drawImage(image, 0, 0, 320, 568);
+          return g.getImageData(0, 0, 320, 568).data;
+        };
+        const [pa, pb] = [pixels(await load(a)), pixels(await load(b))];
+        const tile = 16;
+        let worst = { diff: 0, x: 0, y: 0 };
+        const tiles = [];
+        for (let y = 20; y + tile <= 568 - 50; y += tile / 2) {
+          for (let x = 0; x + tile <= 320; x += tile / 2) {
+            let sum = 0;
+            for (let j = y; j < y + tile; ++j) {
+              for (let i = x; i < x + tile; ++i) {
+                const k = (j * 320 + i) * 4;
+                sum += Math.abs(pa[k] - pb[k]) + Math.abs(pa[k + 1] - pb[k + 1]) + Math.abs(pa[k + 2] - pb[k + 2]);
+              }
+            }
+            const diff = sum / (tile * tile * 3);
+            if (diff > worst.diff) worst = { diff, x, y };
+            tiles.push([Math.round(diff), x, y]);
+          }
+        }
+        worst.top = tiles.sort((p, q) => q[0] - p[0]).slice(0, 5);
+        return worst;
+      }, web, desktop);
+      // The script font of the header differs most between the two renderers (about 25 of 255); a
+      // missing picture or a text out of place costs a tile far more.
+      assert.ok(worst.diff < 32, `the tile at (${worst.x}, ${worst.y}) differs by ${worst.diff.toFixed(1)} of 255; ` +
+                `the worst tiles [diff, x, y]: ${JSON.stringify(worst.top)}`);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    server.files.clear();
+    fs.rmSync(work, { recursive: true, force: true });
   }
 });

@@ -31,6 +31,7 @@ EM_JS(double, popsheet_viewport_width, (), { return window.innerWidth; });
 EM_JS(double, popsheet_viewport_height, (), { return window.innerHeight; });
 EM_JS(double, popsheet_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, popsheet_watch_input, (), { Module.popsheet.watchInput(); });
+EM_JS(void, popsheet_frame_pending, (int pending), { window['popsheetFramePending'] = !!pending; });
 
 std::string localTimeText(double t) {
   std::time_t whole = static_cast<std::time_t>(std::floor(t));
@@ -115,6 +116,7 @@ void WebScreen::update() {
 void WebScreen::requestFrame() {
   if (_framePending) return;
   _framePending = true;
+  popsheet_frame_pending(1);
   emscripten_request_animation_frame(animationFrame, this);
 }
 
@@ -124,6 +126,7 @@ int WebScreen::animationFrame(double, void* self) {
   screen->drawFrame();
   // An animation in flight wants the next frame too; a still screen asks for none.
   screen->update();
+  if (!screen->_framePending) popsheet_frame_pending(0);
   if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
   return 0;
 }

@@ -6,7 +6,8 @@
 //
 // Frames: the key window is composed on the browser's animation frames, and only while the
 // compositor has something new (a change, an animation in flight) or the status bar's clock turned:
-// an idle page asks for no frames at all.
+// an idle page asks for no frames at all. window.popsheetFramePending tells the page (and tests)
+// whether a frame is on its way.
 //
 // Input: pointer events of the canvas become the kit's touches, in screen points: the mouse is
 // touch 0, each finger the lowest number free from 1. A press on the black bars is no touch.
