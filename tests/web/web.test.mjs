@@ -259,3 +259,48 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
+
+test('a paste reaches the name field whole, and the next edit meets the 18-character rule', async () => {
+  const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
+  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(5, 2));
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+    await page.keyboard.type('Ann');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', ' Marie-Louise Beaumont');
+      document.getElementById('text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.keyboard.type('!');  // too long now: vibrates, and the name is cut back
+    await waitForTrace(page, /vibrate/);
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
+    const stored = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
+    assert.equal(stored.LastTopScorerName, 'Ann Marie-Louise Beaumont'.slice(0, 17));
+  } finally {
+    await context.close();
+  }
+});
+
+test('an uncaught error keeps a report, shows the reload notice, and the next start counts it', async () => {
+  const { page, context } = await openGame();
+  try {
+    await waitForTrace(page, /frame first/);
+    // A script of the page's own, so the browser keeps its message.
+    await page.addScriptTag({ content: "setTimeout(() => { throw new Error('something broke'); }, 0);" });
+    await waitForTrace(page, / crash .*something broke/);
+    assert.equal(await page.$eval('#crash', (notice) => notice.hidden), false);
+    const reports = JSON.parse(await page.evaluate(() => localStorage.getItem('popsheet/crashes')));
+    assert.equal(reports.length, 1);
+    assert.match(reports[0].message, /something broke/);
+    assert.match(reports[0].version, /^\d+\.\d+\.\d+$/);
+    await page.reload();
+    await waitForTrace(page, /log 1 crash report waiting in the browser's storage/);
+    assert.equal(await page.$eval('#crash', (notice) => notice.hidden), true);
+  } finally {
+    await context.close();
+  }
+});
