@@ -24,16 +24,23 @@ try {
   await page.screenshot({ path: path.join(out, 'name.png') });
   await page.keyboard.press('Enter');
   await waitForTrace(page, /notify Update Scores/);
-  await new Promise((r) => setTimeout(r, 500));
+  await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
   await page.screenshot({ path: path.join(out, 'board.png') });
   // The leaderboard screen (the trophy), then kit's own share sheet (this browser has none of its own).
   await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
   await tap(page, 294, 41);
   await waitForTrace(page, /present LeaderboardViewController/);
-  await new Promise((r) => setTimeout(r, 800));
+  await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
   await page.screenshot({ path: path.join(out, 'leaderboard.png') });
-  console.log('leaderboard shown');
-  console.log((await page.evaluate(() => window.popsheetTrace)).join('\n'));
+  // Done, then the share button: this browser has no share sheet of its own, so kit's sheet shows.
+  await tap(page, 280, 42);
+  await waitForTrace(page, /log .*[Ll]eaderboard/, 30000, /present LeaderboardViewController/);
+  await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+  await tap(page, 26, 40);
+  await waitForTrace(page, /share image 263 263/);
+  await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+  await page.screenshot({ path: path.join(out, 'share.png') });
+  console.log(`screenshots in ${out}`);
 } finally {
   await browser.close();
   await server.close();
