@@ -47,7 +47,8 @@ void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
   }
 }
 
-void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>* texts, bool applyOwnGeometry) {
+void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>* texts, bool applyOwnGeometry,
+                bool drawViews = true) {
   if (view.isHidden()) return;
   Layer& layer = view.layer();
   double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
@@ -68,7 +69,7 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
     canvas.setFillColor(bg);
     canvas.fillRect(b);
   }
-  view.renderContentIfNeeded(scale);
+  if (drawViews) view.renderContentIfNeeded(scale);
   if (auto* store = view.backingStore()) {
     canvas.drawImageInRect(store->image.get(), b);
     if (texts) {
@@ -85,7 +86,7 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
     return;
   }
   auto subviews = view.subviews();
-  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true);
+  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true, drawViews);
 }
 
 void drawSpinner(Canvas& canvas, graphics::Point centre, double radius) {
@@ -128,11 +129,11 @@ void drawStatusBar(Canvas& canvas, const StatusBar& bar, bool networkActivity) {
 }  // namespace
 
 void Compositor::render(Window& window, Canvas& canvas, double scale, const StatusBar& statusBar,
-                        std::vector<DrawnText>* texts) {
+                        std::vector<DrawnText>* texts, bool drawViews) {
   graphics::CanvasStateSaver saver(canvas);
   canvas.setFillColor(Color::blackColor());
   canvas.fillRect(window.bounds());
-  renderTree(window, canvas, scale, texts, false);
+  renderTree(window, canvas, scale, texts, false, drawViews);
   if (statusBar.visible) {
     if (texts) {
       canvas.setTextObserver([texts](const DrawnText& t) { texts->push_back(t); });

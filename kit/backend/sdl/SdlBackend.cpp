@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "kit/audio/SystemSound.h"
+#include "kit/backend/sdl/BareX11.h"
 #include "kit/backend/sdl/KeyCommand.h"
 #include "kit/backend/sdl/MixerSoundPlayer.h"
 #include "kit/backend/sdl/Shake.h"
@@ -64,6 +65,31 @@ void insertCharacters(const char* utf8) {
   }
 }
 
+// SDL falls back to its offscreen driver when no display answers, and the game would then run unseen
+// for ever. Without a display, or when SDL found none, the window cannot open: one line says so.
+// A driver named in SDL_VIDEODRIVER is taken as asked for, offscreen included.
+bool noDisplayBeforeStart() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) return false;
+  foundation::log("No display: neither DISPLAY nor WAYLAND_DISPLAY is set (popsheet --headless plays without one)");
+  return true;
+}
+
+bool noDisplayAfterStart() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy" && !name.empty()) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  foundation::log(std::string("No display: could not open the display ") + (x11 && *x11 ? x11 : "") +
+                  " (popsheet --headless plays without one)");
+  return true;
+}
+
 }  // namespace
 
 void SdlBackend::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -112,47 +138,62 @@ bool SdlBackend::open() {
   // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window pops too
+  if (noDisplayBeforeStart()) return false;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     foundation::log(std::string("Could not start the display: ") + SDL_GetError());
     SDL_Quit();
     return false;
   }
   _sdlStarted = true;
+  if (noDisplayAfterStart()) {
+    close();
+    return false;
+  }
   _wakeEventType = SDL_RegisterEvents(1);
 
   ui::Screen::setHeight(_options.tall ? 568 : 480);
   Size screen = screenSize();
+  // The drivers that draw nowhere (tests) have no display to fit: their windows keep the size asked.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  graphics::Rect usable;
+  if (SDL_Rect r{}; driver != "dummy" && driver != "offscreen" && SDL_GetDisplayUsableBounds(0, &r) == 0) {
+    usable = graphics::Rect(r.x, r.y, r.w, r.h);
+  }
+  double windowScale = 0;
   if (_options.scale >= 1) {
-    _scale = std::min(_options.scale, 3);
+    windowScale = std::min(_options.scale, 3.0);
   } else {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
-    SDL_Rect usable{};
-    Size display;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) display = {double(usable.w), double(usable.h)};
-    _scale = defaultScale(dpi, display, screen);
+    windowScale = defaultScale(dpi, usable.size, screen);
   }
-  graphics::setScreenScale(_scale);
+  graphics::Rect frame = windowFrame(windowScale, usable, screen);
+  if (!usable.isEmpty()) _windowedFrame = frame;
 
   bool fullScreen = _options.fullscreen.value_or(_settings.fullScreen().value_or(false));
-  Uint32 flags = SDL_WINDOW_RESIZABLE | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  int width = static_cast<int>(screen.width) * _scale, height = static_cast<int>(screen.height) * _scale;
-  _window.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  bool placed = !usable.isEmpty();
+  int x = placed ? static_cast<int>(frame.origin.x) : SDL_WINDOWPOS_CENTERED;
+  int y = placed ? static_cast<int>(frame.origin.y) : SDL_WINDOWPOS_CENTERED;
+  _window.reset(SDL_CreateWindow(kTitle, x, y, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
+                                 flags));
   if (!_window) {
     foundation::log(std::string("Could not open the window: ") + SDL_GetError());
     close();
     return false;
   }
-  SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width) / 2, static_cast<int>(screen.height) / 2);
   setWindowIcon();
   _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
   if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!_renderer || !makeTexture()) {
+  if (!_renderer || !fitPictureToWindow()) {
     foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
     close();
     return false;
   }
-  _canvas = std::make_unique<graphics::CairoCanvas>(width, height, _scale);
+  // After the renderer, which may have made the window again for its kind of drawing.
+  SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width), static_cast<int>(screen.height));
+  matchBareX11Window(_window.get(), _windowedFrame);
   // Typing goes to SDL only while a text field wants it (SDL starts with it on).
   SDL_StopTextInput();
 
@@ -167,10 +208,28 @@ bool SdlBackend::open() {
   return true;
 }
 
-bool SdlBackend::makeTexture() {
+// The picture is drawn at the size it is shown: the letterboxed viewport in the renderer's own pixels
+// (more than the window's units on a high-density display). A new size makes a new canvas and texture
+// and sets the screen's scale, so the backing stores are drawn again at it and images pick their
+// file by it. A window of no area (minimised) keeps the picture it had.
+bool SdlBackend::fitPictureToWindow() {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return _texture != nullptr;
   Size screen = screenSize();
+  Size pixels = Letterbox(Size{double(width), double(height)}, screen).viewport().size;
+  if (pixels.width < 1 || pixels.height < 1) return _texture != nullptr;
+  if (_texture && pixels == _picturePixels) return true;
+  _picturePixels = pixels;
+  _scale = pixels.width / screen.width;
+  graphics::setScreenScale(_scale);
+  _canvas = std::make_unique<graphics::CairoCanvas>(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
+                                                    _scale);
+  return makeTexture();
+}
+
+bool SdlBackend::makeTexture() {
   _texture.reset(SDL_CreateTexture(_renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   static_cast<int>(screen.width) * _scale, static_cast<int>(screen.height) * _scale));
+                                   static_cast<int>(_picturePixels.width), static_cast<int>(_picturePixels.height)));
   if (!_texture) return false;
   SDL_SetTextureBlendMode(_texture.get(), SDL_BLENDMODE_NONE);
   SDL_SetTextureScaleMode(_texture.get(), SDL_ScaleModeLinear);
@@ -425,9 +484,15 @@ void SdlBackend::windowEvent(const SDL_Event& event) {
       // A press that began here may never see its release.
       cancelTouches();
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (!fitPictureToWindow()) foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
+      _needsPresent = true;
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+      matchBareX11Window(_window.get(), _windowedFrame);
+      _needsPresent = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       _needsPresent = true;
@@ -451,12 +516,21 @@ void SdlBackend::toggleMute() {
   _statusBarChanged = true;
 }
 
+void SdlBackend::rememberWindowedFrame() {
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(_window.get(), &x, &y);
+  SDL_GetWindowSize(_window.get(), &width, &height);
+  if (width > 0 && height > 0) _windowedFrame = graphics::Rect(x, y, width, height);
+}
+
 void SdlBackend::toggleFullScreen() {
   bool fullScreen = (SDL_GetWindowFlags(_window.get()) & SDL_WINDOW_FULLSCREEN) == 0;
+  if (fullScreen) rememberWindowedFrame();
   if (SDL_SetWindowFullscreen(_window.get(), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     foundation::log(std::string("Could not switch full screen: ") + SDL_GetError());
     return;
   }
+  matchBareX11Window(_window.get(), _windowedFrame);
   _settings.setFullScreen(fullScreen);
   _needsPresent = true;
 }
