@@ -2,6 +2,7 @@
 // never exits, so main returns once the game is launched, and the browser's timers and events drive
 // it from there.
 
+#include "app/Identity.h"
 #include "app/PopsheetAppDelegate.h"
 #include "app/Settings.h"
 #include "kit/backend/web/WebBackend.h"
@@ -11,6 +12,7 @@
 
 int main() {
   using namespace kit::backend::web;
+  kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
   kit::graphics::Engine::install(&WebEngine::shared());
   WebHttpTransfer::install();
   kit::services::games::Store::install(&WebGamesStore::shared());

@@ -26,6 +26,9 @@ class Backend {
     (void)text, (void)url, (void)picture;
     return false;
   }
+  // The desktop's clipboard, as UTF-8 text (empty when it holds none).
+  virtual std::string clipboardText() { return {}; }
+  virtual void setClipboardText(const std::string& text) { (void)text; }
 };
 
 }  // namespace kit::ui

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Clock.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageContext.h"
@@ -110,7 +111,7 @@ void drawStatusBar(Canvas& canvas, const StatusBar& bar, bool networkActivity) {
   canvas.setFillColor(Color::whiteColor());
   canvas.drawTextInRect(bar.time, Rect(0, 3, Screen::kWidth, 16), font, graphics::LineBreakMode::Clip,
                         graphics::TextAlignment::Center);
-  canvas.drawTextInRect("Popsheet", Rect(6, 3, 120, 16), graphics::Font::systemFontOfSize(12),
+  canvas.drawTextInRect(foundation::applicationIdentity().displayName, Rect(6, 3, 120, 16), graphics::Font::systemFontOfSize(12),
                         graphics::LineBreakMode::Clip, graphics::TextAlignment::Left);
   if (networkActivity) drawSpinner(canvas, {84, 10}, 6);
   if (bar.muted) {
