@@ -539,8 +539,10 @@ Popsheet.textInput = function (active, x, y, w, h, size) {
     input.setAttribute('enterkeyhint', 'done');
     input.setAttribute('aria-label', 'Name');
     input.addEventListener('beforeinput', function (event) {
-      event.preventDefault();
       var type = event.inputType;
+      // A phone keyboard composing a word: the word goes over whole when the composition ends.
+      if (event.isComposing || type === 'insertCompositionText') return;
+      event.preventDefault();
       if (type === 'deleteContentBackward') {
         Module['_popsheet_delete_backward']();
       } else if (type === 'insertLineBreak' || type === 'insertParagraph') {
@@ -551,7 +553,12 @@ Popsheet.textInput = function (active, x, y, w, h, size) {
         Popsheet.insertText(event.dataTransfer.getData('text/plain'));
       }
     });
+    input.addEventListener('compositionend', function (event) {
+      Popsheet.insertText(event.data);
+      input.value = '';
+    });
     input.addEventListener('keydown', function (event) {
+      if (event.isComposing) return;
       if (event.key === 'Enter') {
         event.preventDefault();
         Module['_popsheet_return_key']();
