@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace kit::graphics {
+class Image;
+}
+
 namespace kit::ui {
 
 class Backend {
@@ -15,6 +19,13 @@ class Backend {
   virtual void networkActivityIndicatorChanged(bool visible) { (void)visible; }
   // A text field became first responder (true) or none is any more (false).
   virtual void textInputChanged(bool active) { (void)active; }
+  // The platform's own share sheet, where there is one (a browser's): hands it TEXT, URL and PICTURE
+  // (any of them may be empty or null) and returns true, and the kit's sheet closes at once. False,
+  // the default: the kit's own sheet is the share sheet.
+  virtual bool shareWithSystemSheet(const std::string& text, const std::string& url, const graphics::Image* picture) {
+    (void)text, (void)url, (void)picture;
+    return false;
+  }
   // The desktop's clipboard, as UTF-8 text (empty when it holds none).
   virtual std::string clipboardText() { return {}; }
   virtual void setClipboardText(const std::string& text) { (void)text; }

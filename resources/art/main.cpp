@@ -1,7 +1,7 @@
 // popsheet_art OUTDIR [ICONDIR]
 // Draws every image of the game into OUTDIR as NAME.png (1x), NAME@2x.png (2x) and NAME@3x.png (3x, for
 // windows drawn at more than two pixels a point), and, when ICONDIR is
-// given, the application icon into ICONDIR/hicolor/{48x48,128x128,256x256}/apps and .../scalable/apps.
+// given, the application icon into ICONDIR/hicolor/{48x48,128x128,192x192,256x256,512x512}/apps and .../scalable/apps.
 #include "Art.h"
 
 #include <cairo-svg.h>
@@ -43,7 +43,7 @@ bool render(const art::Art& a, double scale, const std::filesystem::path& path) 
 
 bool renderIcons(const std::filesystem::path& root) {
   bool ok = true;
-  for (int size : {48, 128, 256}) {
+  for (int size : {48, 128, 192, 256, 512}) {
     const auto dir = root / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::filesystem::create_directories(dir);
     const double scale = size / 256.0;

@@ -2,9 +2,9 @@
 // crosses the layering of docs/ARCHITECTURE.md:
 //   - each folder of kit and of the game includes only the layers its row of the table allows;
 //   - kit never includes the game or app/, and the game never includes a kit implementation or a
-//     backend (only the program, app/main.cpp, and the tests choose those);
-//   - SDL, Cairo/Pango, curl and SQLite headers appear only in the sources that implement kit's
-//     interfaces with them.
+//     backend (only the programs, app/main.cpp and app/WebMain.cpp, and the tests choose those);
+//   - SDL, Cairo/Pango, curl, SQLite and emscripten headers appear only in the sources that implement
+//     kit's interfaces with them.
 // tests/, bench/ and resources/ (build tools) are outside the layers, except that kit's tests include
 // no game folder. Usage: include_rules SOURCE_ROOT
 
@@ -71,6 +71,10 @@ const std::vector<Layer>& layers() {
         {"kit/backend/headless/", "kit/backend/headless",
          plus(ui, {"kit/audio/", "kit/backend/TraceRecorder.h", "kit/backend/headless/"})},
         {"kit/backend/sdl/", "kit/backend/sdl", plus(ui, {"kit/audio/", "kit/backend/TraceRecorder.h", "kit/backend/sdl/"})},
+        // The browser's backend, and its implementations of kit's interfaces (crash reports and the
+        // share sheet's helpers among them).
+        {"kit/backend/web/", "kit/backend/web",
+         plus(ui, {"kit/audio/", "kit/net/", "kit/services/", "kit/backend/TraceRecorder.h", "kit/backend/web/"})},
         {"settings/", "settings", {"settings/"}},
         {"style/", "style", {"kit/graphics/", "style/"}},
         {"online/", "online", plus(kKitInterfaces, {"settings/", "style/", "online/"})},
@@ -80,6 +84,7 @@ const std::vector<Layer>& layers() {
         {"app/", "app", plus(kKitInterfaces, {"settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"})},
         // The program picks the implementations and the backends.
         {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
+        {"app/WebMain.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
         // Kit's tests may choose kit's implementations, never the game.
         {"tests/kit/", "kit's tests", {"kit/", "tests/"}},
     };
@@ -110,6 +115,7 @@ const std::vector<Library>& libraries() {
       {"Pango", std::regex(R"(^pango/|^glib[/.\-]|^glib-object\.h)"), {"kit/graphics/Cairo"}},
       {"curl", std::regex(R"(^curl/)"), {"kit/net/Curl"}},
       {"SQLite", std::regex(R"(^sqlite3)"), {"kit/services/games/SqliteStore", "kit/services/games/ForeignConnection"}},
+      {"emscripten", std::regex(R"(^emscripten[/.])"), {"kit/backend/web/"}},
   };
   return table;
 }
@@ -150,7 +156,7 @@ void check(const std::string& file, int line, const std::string& include, bool q
   if (!quoted || !isProjectPath(include)) return;
   const Layer* layer = layerFor(file);
   if (!layer) return;
-  if (layer->files != "tests/kit/" && layer->files != "app/main.cpp") {
+  if (layer->files != "tests/kit/" && layer->name != "the program") {
     for (const auto& impl : kImplementations) {
       if (startsWith(include, impl.header) && !anyPrefix(file, impl.includers)) {
         out.push_back({file, line, written,

@@ -1,11 +1,14 @@
 #include "kit/services/share/ActivityViewController.h"
 
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/services/share/Activities.h"
 #include "kit/services/share/Desktop.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Backend.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Label.h"
@@ -210,6 +213,33 @@ void ActivityViewController::sheetDidMoveToWindow(bool inWindow) {
   if (!inWindow) return;
   _closing = false;
   traceItems();
+  offerToSystemSheet();
+}
+
+void ActivityViewController::offerToSystemSheet() {
+  auto* backend = ui::Application::sharedApplication().backend();
+  if (!backend) return;
+  std::string text, url;
+  const graphics::Image* picture = nullptr;
+  for (const ActivityItem& item : _activityItems) {
+    if (auto* t = std::get_if<Text>(&item); t && text.empty()) {
+      text = t->text;
+    } else if (auto* u = std::get_if<URL>(&item); u && url.empty()) {
+      url = u->absoluteString;
+    } else if (auto* image = std::get_if<std::shared_ptr<graphics::Image>>(&item); image && *image && !picture) {
+      picture = image->get();
+    }
+  }
+  if (!backend->shareWithSystemSheet(text, url, picture)) return;
+  _closing = true;
+  foundation::trace(kTraceKind, "done system");
+  // Not from inside the presentation that called us: on the loop's next pass.
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  foundation::RunLoop::main().performSelector(
+      [weak] {
+        if (auto sheet = weak.lock()) sheet->dismissViewControllerAnimated(false);
+      },
+      0);
 }
 
 void ActivityViewController::traceItems() const {

@@ -7,7 +7,8 @@
 //
 // Trace ("share"): when the sheet's view joins the window, one line per item in item order,
 // "text TEXT", "url URL" and "image W H" (the picture's pixels); when it closes, "done ACTIVITY"
-// ("done mail") or "cancel". A backslash in a text is written "\\" and a newline "\n", so every event
+// ("done mail") or "cancel"; "done system" when the platform's own sheet took the items instead
+// (Backend::shareWithSystemSheet) and this one closed at once. A backslash in a text is written "\\" and a newline "\n", so every event
 // stays one line.
 //
 // Lifetime: the presenter holds the sheet while it is presented and the dismissal's animation holds it
@@ -63,6 +64,7 @@ class ActivityViewController : public ui::ViewController {
 
   void sheetDidMoveToWindow(bool inWindow);
   void traceItems() const;
+  void offerToSystemSheet();
   void activityChosen(ActivityType type);
   void cancel();
   std::shared_ptr<ui::Button> makeButton(const std::string& title, bool bold);

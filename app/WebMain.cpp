@@ -1,0 +1,25 @@
+// The web edition's entry: the game on the browser's implementations of kit's interfaces. The page
+// never exits, so main returns once the game is launched, and the browser's timers and events drive
+// it from there.
+
+#include "app/Identity.h"
+#include "app/PopsheetAppDelegate.h"
+#include "app/Settings.h"
+#include "kit/backend/web/WebBackend.h"
+#include "kit/backend/web/WebEngine.h"
+#include "kit/backend/web/WebGamesStore.h"
+#include "kit/backend/web/WebHttpTransfer.h"
+
+int main() {
+  using namespace kit::backend::web;
+  kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
+  kit::graphics::Engine::install(&WebEngine::shared());
+  WebHttpTransfer::install();
+  kit::services::games::Store::install(&WebGamesStore::shared());
+  popsheet::installBuildSettings();
+  // Both live as long as the page.
+  auto* backend = new WebBackend(WebBackend::optionsFromPage());
+  auto* delegate = new popsheet::PopsheetAppDelegate(true);
+  backend->run([delegate] { delegate->applicationDidFinishLaunching(); });
+  return 0;
+}

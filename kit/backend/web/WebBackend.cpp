@@ -1,0 +1,181 @@
+#include "kit/backend/web/WebBackend.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "kit/audio/SystemSound.h"
+#include "kit/backend/web/WebBitmap.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/Log.h"
+#include "kit/foundation/Trace.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Backend.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+
+namespace kit::backend::web {
+namespace {
+
+WebBackend* gCurrent = nullptr;
+
+EM_JS(void, popsheet_trace_line, (const char* line), { Module.popsheet.trace(UTF8ToString(line)); });
+EM_JS(double, popsheet_page_speed, (), { return Module.popsheet.pageSpeed(); });
+EM_JS(int, popsheet_open_url, (const char* url), { return Module.popsheet.openURL(UTF8ToString(url)) ? 1 : 0; });
+EM_JS(void, popsheet_text_input, (int active, double x, double y, double w, double h, double size), {
+  Module.popsheet.textInput(!!active, x, y, w, h, size);
+});
+
+EM_JS(int, popsheet_system_share, (const char* text, const char* url, int picture), {
+  return Module.popsheet.systemShare(UTF8ToString(text), UTF8ToString(url), picture) ? 1 : 0;
+});
+
+void afterPageEvent() {
+  if (auto* backend = WebBackend::current()) backend->afterEvent();
+}
+
+}  // namespace
+
+// A trace event of the page's own (the browser's share sheet answering), with the backend's time.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_page_trace(const char* kind, const char* details) {
+  foundation::trace(kind, details);
+  afterPageEvent();
+}
+
+// The page's text input: typed or pasted text, the backspace and the return key of the keyboard.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_insert_text(const char* utf8) {
+  ui::Application::sharedApplication().insertText(utf8);
+  afterPageEvent();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_delete_backward() {
+  ui::Application::sharedApplication().deleteBackward();
+  afterPageEvent();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_return_key() {
+  ui::Application::sharedApplication().returnKey();
+  afterPageEvent();
+}
+
+// Posts from the run loop (the only thread there is) come back through a zero-delay browser timer.
+class WebBackend::Waiter final : public foundation::RunLoop::Waiter {
+ public:
+  explicit Waiter(WebBackend& backend) : _backend(backend) {}
+  void waitUntil(double) override {}  // never called: the page never blocks in the loop
+  void wake() override {
+    if (_woken) return;
+    _woken = true;
+    emscripten_set_timeout(
+        [](void* self) {
+          auto* waiter = static_cast<Waiter*>(self);
+          waiter->_woken = false;
+          foundation::RunLoop::main().runDue();
+          waiter->_backend.afterEvent();
+        },
+        0, this);
+  }
+
+ private:
+  WebBackend& _backend;
+  bool _woken = false;
+};
+
+WebBackend::WebBackend(Options options)
+    : _clock(options.speed), _start(_clock.now()), _waiter(std::make_unique<Waiter>(*this)) {
+  gCurrent = this;
+  foundation::Clock::setCurrent(&_clock);
+  foundation::RunLoop::main().setWaiter(_waiter.get());
+  _recorder = std::make_unique<TraceRecorder>([this] { return uptime(); },
+                                              [](const std::string& line) { popsheet_trace_line(line.c_str()); });
+  _screen = std::make_unique<WebScreen>();
+  audio::setSoundPlayer(&_sound);
+  ui::Application::sharedApplication().setBackend(this);
+}
+
+WebBackend::~WebBackend() {
+  if (_timeout) emscripten_clear_timeout(_timeout);
+  auto& app = ui::Application::sharedApplication();
+  if (app.backend() == this) app.setBackend(nullptr);
+  audio::setSoundPlayer(nullptr);
+  _screen.reset();
+  _recorder.reset();
+  foundation::RunLoop::main().setWaiter(nullptr);
+  foundation::Clock::setCurrent(nullptr);
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+WebBackend* WebBackend::current() { return gCurrent; }
+
+WebBackend::Options WebBackend::optionsFromPage() {
+  Options options;
+  options.speed = popsheet_page_speed();
+  return options;
+}
+
+void WebBackend::run(const std::function<void()>& launch) {
+  launch();
+  afterEvent();
+}
+
+void WebBackend::runLoopFired(void* self) {
+  auto* backend = static_cast<WebBackend*>(self);
+  backend->_timeout = 0;
+  foundation::RunLoop::main().runDue();
+  backend->afterEvent();
+}
+
+void WebBackend::afterEvent() {
+  scheduleRunLoop();
+  if (_screen) _screen->update();
+  if (_textInput) placeTextInput();
+}
+
+void WebBackend::scheduleRunLoop() {
+  double next = foundation::RunLoop::main().nextFireDate();
+  if (_timeout && next == _timeoutDate) return;
+  if (_timeout) {
+    emscripten_clear_timeout(_timeout);
+    _timeout = 0;
+  }
+  if (!std::isfinite(next)) return;
+  _timeoutDate = next;
+  _timeout = emscripten_set_timeout(runLoopFired, _clock.millisecondsUntil(next), this);
+}
+
+bool WebBackend::openURL(const std::string& url) { return popsheet_open_url(url.c_str()) != 0; }
+
+void WebBackend::networkActivityIndicatorChanged(bool) {
+  if (_screen) _screen->update();
+}
+
+void WebBackend::textInputChanged(bool active) {
+  _textInput = active;
+  if (active) {
+    placeTextInput();
+  } else {
+    popsheet_text_input(0, 0, 0, 0, 0, 0);
+  }
+}
+
+void WebBackend::placeTextInput() {
+  auto* field = ui::TextField::firstResponder();
+  if (!field || !_screen) return;
+  graphics::Rect frame = field->frame();
+  graphics::Point topLeft = field->superview()
+                                ? field->superview()->convertPointToView(frame.origin, nullptr)
+                                : frame.origin;
+  graphics::Rect page = _screen->pageRect(graphics::Rect(topLeft.x, topLeft.y, frame.size.width, frame.size.height));
+  popsheet_text_input(1, page.origin.x, page.origin.y, page.size.width, page.size.height, 17 * _screen->cssScale());
+}
+
+}  // namespace kit::backend::web
+
+namespace kit::backend::web {
+
+bool WebBackend::shareWithSystemSheet(const std::string& text, const std::string& url,
+                                      const graphics::Image* picture) {
+  return popsheet_system_share(text.c_str(), url.c_str(), picture ? WebBitmap::handleOf(*picture) : 0) != 0;
+}
+
+}  // namespace kit::backend::web

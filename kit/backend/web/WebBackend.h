@@ -1,0 +1,78 @@
+#pragma once
+// The browser backend: the kit on a web page. It runs the main run loop on the browser's timers (one
+// timer set for the next fire date, none while nothing is scheduled, so an idle page costs nothing),
+// draws on the page's screen (WebScreen), plays sounds with Web Audio (WebSoundPlayer), appends the
+// trace lines "T KIND DETAILS" to the page's window.popsheetTrace as they happen, keeps the per-user
+// folders in the browser's storage (popsheet_web.js), opens URLs in a new tab that gets no handle on
+// the game's page, and keeps a text input of the page over the name field while it is editing, so
+// that a phone opens its keyboard (its return key labelled Done).
+//
+// One backend for the life of the page: the page has no process exit, so it is never destroyed
+// while the game runs. Main thread only (the page's only thread).
+
+#include <memory>
+#include <string>
+
+#include "kit/backend/TraceRecorder.h"
+#include "kit/backend/web/WebClock.h"
+#include "kit/backend/web/WebScreen.h"
+#include "kit/backend/web/WebSoundPlayer.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/ui/Backend.h"
+
+namespace kit::backend::web {
+
+class WebBackend final : public ui::Backend {
+ public:
+  struct Options {
+    double speed = 1.0;  // clock speed (tests)
+  };
+
+  explicit WebBackend(Options options);
+  ~WebBackend() override;
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  static WebBackend* current();
+  // The page's options: ?speed=N in its address (anything else is ignored).
+  static Options optionsFromPage();
+
+  // Runs LAUNCH (the application delegate's launch) with the backend installed, then lets the
+  // browser's timers and events drive the game.
+  void run(const std::function<void()>& launch);
+
+  // Sets the browser timer for the run loop's next fire date. Call after anything that may have
+  // scheduled or cancelled a timer from outside the loop (an event from the page).
+  void scheduleRunLoop();
+  // After an event from the page was handed to the game: timers, a frame, the text input's place.
+  void afterEvent();
+  const WebClock& clock() const { return _clock; }
+  WebScreen& screen() { return *_screen; }
+  // Seconds since the backend started on its clock (the trace's times).
+  double uptime() const { return _clock.now() - _start; }
+
+  // Backend.
+  bool openURL(const std::string& url) override;
+  void networkActivityIndicatorChanged(bool visible) override;
+  void textInputChanged(bool active) override;
+  // navigator.share where the browser has it: the text, the link and, where the browser can share
+  // files, the picture as a PNG; kit's own sheet (with Mail as a mailto: link) where it has none.
+  bool shareWithSystemSheet(const std::string& text, const std::string& url, const graphics::Image* picture) override;
+
+ private:
+  class Waiter;
+  static void runLoopFired(void* backend);
+  void placeTextInput();
+
+  WebClock _clock;
+  double _start;
+  std::unique_ptr<Waiter> _waiter;
+  std::unique_ptr<TraceRecorder> _recorder;
+  std::unique_ptr<WebScreen> _screen;
+  WebSoundPlayer _sound;
+  bool _textInput = false;
+  long _timeout = 0;        // the browser timer set, 0 for none
+  double _timeoutDate = 0;  // the fire date it was set for
+};
+
+}  // namespace kit::backend::web

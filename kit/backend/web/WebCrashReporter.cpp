@@ -1,0 +1,60 @@
+// kit::services::crash::CrashReporter for the browser. A page has no signals: a trap of the game's
+// WebAssembly or an uncaught error of the page is caught by popsheet_web.js, which keeps a report
+// (message, stack, time, version) in localStorage "popsheet/crashes" and shows a notice with a reload
+// button. Here the start counts the reports that wait, and checks the key as the desktop does.
+
+#include "kit/services/crash/CrashReporter.h"
+
+#include <emscripten/emscripten.h>
+
+#include "kit/foundation/Log.h"
+
+namespace kit::services::crash {
+namespace {
+
+bool gStarted = false;
+
+EM_JS(void, popsheet_crash_version, (const char* version), { Module.popsheet.version = UTF8ToString(version); });
+EM_JS(int, popsheet_crash_count, (), { return Module.popsheet.crashReports().length; });
+
+}  // namespace
+
+bool CrashReporter::isValidAPIKey(std::string_view key) {
+  if (key.size() != 40) return false;
+  for (char c : key) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string CrashReporter::keyTag(std::string_view key) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  std::string text;
+  for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789abcdef"[(hash >> shift) & 0xF];
+  return text;
+}
+
+// The reports live in the page's storage, not in a folder.
+std::filesystem::path CrashReporter::reportsDirectory() { return {}; }
+
+std::size_t CrashReporter::waitingReportCount() { return static_cast<std::size_t>(popsheet_crash_count()); }
+
+bool CrashReporter::isStarted() { return gStarted; }
+
+void CrashReporter::setVersion(const std::string& version) { popsheet_crash_version(version.c_str()); }
+
+void CrashReporter::startWithAPIKey(const std::string& key) {
+  if (gStarted) return;
+  gStarted = true;
+  if (!key.empty() && !isValidAPIKey(key)) foundation::log(kInvalidKeyMessage);
+  if (std::size_t waiting = waitingReportCount(); waiting > 0) {
+    foundation::log(std::to_string(waiting) + (waiting == 1 ? " crash report" : " crash reports") +
+                    " waiting in the browser's storage");
+  }
+}
+
+}  // namespace kit::services::crash

@@ -1,0 +1,130 @@
+// HTTP in the browser: the page's fetch, read as a stream. The rules are the
+// desktop's: the body counted as it arrives and failed once it passes the maximum, an idle time-out
+// (no byte for that long), deliveries on the run loop only, nothing after cancel(). The browser
+// follows redirects itself (within its own limit, and only where the page may go). A fetch the
+// browser refuses (no network, another origin that does not allow this page's) is a failed transfer.
+// Trace lines as on the desktop: "get URL", "done URL STATUS BYTES", "fail URL REASON", "cancel URL".
+
+#include "kit/backend/web/WebHttpTransfer.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Trace.h"
+
+namespace kit::backend::web {
+
+using net::HttpTransfer;
+using net::URL;
+
+enum class TransferState { Created, Running, Cancelled, Ended };
+
+struct WebHttpTransfer::Shared {
+  int id = 0;
+  std::string url;
+  Callbacks callbacks;
+  std::size_t maximumBodySize = kDefaultMaximumBodySize;
+  double idleTimeout = kDefaultIdleTimeout;
+  std::size_t bytes = 0;
+  TransferState state = TransferState::Created;
+};
+
+namespace {
+
+std::map<int, std::shared_ptr<WebHttpTransfer::Shared>>& running() {
+  static std::map<int, std::shared_ptr<WebHttpTransfer::Shared>> transfers;
+  return transfers;
+}
+
+EM_JS(void, popsheet_fetch_start, (int id, const char* url, double idleSeconds), {
+  Module.popsheet.fetchStart(id, UTF8ToString(url), idleSeconds);
+});
+EM_JS(void, popsheet_fetch_cancel, (int id), { Module.popsheet.fetchCancel(id); });
+
+void end(int id, bool ok, long status, const std::string& reason) {
+  auto it = running().find(id);
+  if (it == running().end()) return;
+  auto transfer = it->second;
+  running().erase(it);
+  foundation::RunLoop::main().post([transfer, ok, status, reason] {
+    if (transfer->state != TransferState::Running) return;
+    transfer->state = TransferState::Ended;
+    HttpTransfer::Callbacks callbacks = std::move(transfer->callbacks);
+    transfer->callbacks = {};
+    if (ok) {
+      foundation::trace("http", "done " + transfer->url + " " + std::to_string(status) + " " +
+                                    std::to_string(transfer->bytes));
+      if (callbacks.didFinishLoading) callbacks.didFinishLoading(status);
+    } else {
+      foundation::trace("http", "fail " + transfer->url + " " + reason);
+      if (callbacks.didFailWithError) callbacks.didFailWithError(reason);
+    }
+  });
+}
+
+}  // namespace
+
+// Called by the page as the body arrives and when it ends.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_fetch_chunk(int id, const char* data, int length) {
+  auto it = running().find(id);
+  if (it == running().end()) return;
+  auto transfer = it->second;
+  transfer->bytes += static_cast<std::size_t>(length);
+  if (transfer->bytes > transfer->maximumBodySize) {
+    popsheet_fetch_cancel(id);
+    end(id, false, 0, "Maximum file size exceeded");
+    return;
+  }
+  std::string chunk(data, static_cast<std::size_t>(length));
+  foundation::RunLoop::main().post([transfer, chunk] {
+    if (transfer->state != TransferState::Running) return;
+    if (transfer->callbacks.didReceiveData) transfer->callbacks.didReceiveData(chunk);
+  });
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_fetch_end(int id, int ok, int status, const char* reason) {
+  end(id, ok != 0, status, reason ? reason : "");
+}
+
+void WebHttpTransfer::install() {
+  HttpTransfer::setFactory([](const URL& url, Callbacks callbacks, Options options) -> std::unique_ptr<HttpTransfer> {
+    static int nextID = 1;
+    auto shared = std::make_shared<Shared>();
+    shared->id = nextID++;
+    shared->url = url.absoluteString();
+    shared->callbacks = std::move(callbacks);
+    shared->maximumBodySize = options.maximumBodySize;
+    shared->idleTimeout = std::max(1.0, std::ceil(options.idleTimeout));
+    return std::unique_ptr<HttpTransfer>(new WebHttpTransfer(url, std::move(shared)));
+  });
+}
+
+WebHttpTransfer::WebHttpTransfer(URL url, std::shared_ptr<Shared> shared)
+    : HttpTransfer(std::move(url)), _shared(std::move(shared)) {}
+
+WebHttpTransfer::~WebHttpTransfer() { cancel(); }
+
+void WebHttpTransfer::start() {
+  if (_shared->state != TransferState::Created) return;
+  _shared->state = TransferState::Running;
+  foundation::trace("http", "get " + _shared->url);
+  running()[_shared->id] = _shared;
+  popsheet_fetch_start(_shared->id, _shared->url.c_str(), _shared->idleTimeout);
+}
+
+void WebHttpTransfer::cancel() {
+  if (_shared->state != TransferState::Running) return;
+  _shared->state = TransferState::Cancelled;
+  _shared->callbacks = {};
+  foundation::trace("http", "cancel " + _shared->url);
+  running().erase(_shared->id);
+  popsheet_fetch_cancel(_shared->id);
+}
+
+bool WebHttpTransfer::isRunning() const { return _shared->state == TransferState::Running; }
+
+}  // namespace kit::backend::web

@@ -1,0 +1,65 @@
+#pragma once
+// The page's screen: one <canvas id="screen"> at the device's pixel ratio, showing the game's
+// 320-point-wide screen letterboxed in the viewport: 480 points tall, or 568 (the tall layout) when
+// the viewport is at least that tall for its width. The screen's size is chosen once, at start (the
+// game lays its views out for it); a resize only scales and centres it again.
+//
+// Frames: the key window is composed on the browser's animation frames, and only while the
+// compositor has something new (a change, an animation in flight) or the status bar's clock turned:
+// an idle page asks for no frames at all. window.popsheetFramePending tells the page (and tests)
+// whether a frame is on its way.
+//
+// Input: pointer events of the canvas become the kit's touches, in screen points: the mouse is
+// touch 0, each finger the lowest number free from 1. A press on the black bars is no touch.
+//
+// Main thread only.
+
+#include <memory>
+#include <string>
+
+#include "kit/backend/web/WebCanvas.h"
+#include "kit/graphics/Geometry.h"
+
+namespace kit::backend::web {
+
+class WebScreen {
+ public:
+  // The screen's size in points for a viewport of WIDTH x HEIGHT CSS pixels.
+  static graphics::Size pointSizeForViewport(double width, double height);
+
+  WebScreen();
+  ~WebScreen();
+  WebScreen(const WebScreen&) = delete;
+  WebScreen& operator=(const WebScreen&) = delete;
+
+  graphics::Size pointSize() const { return _points; }
+  // Device pixels per point, and CSS pixels per point.
+  double scale() const { return _scale; }
+  double cssScale() const { return _css; }
+  // Asks for a frame when the compositor has something to show. Cheap; call after anything ran.
+  void update();
+  // "320x568@3.66": points and device pixels per point.
+  std::string description() const;
+  int framesDrawn() const { return _frames; }
+  // Where RECT (screen points) lies in the page, in CSS pixels.
+  graphics::Rect pageRect(const graphics::Rect& rect) const;
+
+ private:
+  static int animationFrame(double time, void* screen);
+  void layout();
+  void requestFrame();
+  void drawFrame();
+
+  int _context = 0;
+  graphics::Size _points{320, 480};
+  graphics::Point _origin;  // the screen's top-left corner in the page, CSS pixels
+  double _css = 1;          // CSS pixels per point
+  double _scale = 1;        // device pixels per point
+  std::unique_ptr<WebCanvas> _canvas;
+  bool _framePending = false;
+  bool _forceFrame = true;
+  std::string _shownTime;
+  int _frames = 0;
+};
+
+}  // namespace kit::backend::web

@@ -1,0 +1,51 @@
+#include "kit/backend/web/WebSoundPlayer.h"
+
+#include <emscripten/emscripten.h>
+
+#include <fstream>
+#include <vector>
+
+namespace kit::backend::web {
+namespace {
+
+EM_JS(void, popsheet_audio_load, (int id, int channels, double rate, int frames, const float* samples), {
+  Module.popsheet.audioLoad(id, channels, rate, frames, HEAPF32.subarray(samples >> 2, (samples >> 2) + channels * frames));
+});
+EM_JS(void, popsheet_audio_play, (int id), { Module.popsheet.audioPlay(id); });
+EM_JS(void, popsheet_audio_unload, (int id), { Module.popsheet.audioUnload(id); });
+EM_JS(void, popsheet_vibrate, (), { Module.popsheet.vibrate(); });
+
+}  // namespace
+
+bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& file) {
+  audio::AiffInfo info;
+  if (!audio::readAiffInfo(file, &info) || info.frames == 0) return false;
+  const std::size_t bytesPerSample = info.bitsPerSample / 8;
+  const std::size_t count = static_cast<std::size_t>(info.frames) * info.channels;
+  std::vector<unsigned char> raw(count * bytesPerSample);
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(info.dataOffset));
+  if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) return false;
+  // Planar floats, channel after channel, as Web Audio keeps them.
+  std::vector<float> samples(count);
+  for (std::size_t frame = 0; frame < info.frames; ++frame) {
+    for (int ch = 0; ch < info.channels; ++ch) {
+      std::size_t i = frame * info.channels + ch;
+      float v = bytesPerSample == 2
+                    ? static_cast<float>(static_cast<std::int16_t>((raw[2 * i] << 8) | raw[2 * i + 1])) / 32768.0f
+                    : static_cast<float>(static_cast<std::int8_t>(raw[i])) / 128.0f;
+      samples[static_cast<std::size_t>(ch) * info.frames + frame] = v;
+    }
+  }
+  popsheet_audio_load(static_cast<int>(id), info.channels, info.sampleRate, static_cast<int>(info.frames),
+                      samples.data());
+  return true;
+}
+
+void WebSoundPlayer::play(audio::SystemSoundID id) { popsheet_audio_play(static_cast<int>(id)); }
+
+void WebSoundPlayer::unload(audio::SystemSoundID id) { popsheet_audio_unload(static_cast<int>(id)); }
+
+void WebSoundPlayer::vibrate() { popsheet_vibrate(); }
+
+}  // namespace kit::backend::web

@@ -1,0 +1,116 @@
+// Helpers for the web edition's tests: a static server for the built site on 127.0.0.1 (a free
+// port of its own), and Debian's chromium, headless, with a fresh profile, driven by puppeteer-core.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const siteDir = process.env.POPSHEET_WEB_SITE || path.resolve(here, '../../build-web/site');
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+  '.otf': 'font/otf', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
+};
+
+// Serves DIR; resolves to { url, close, requests, files } once listening. requests lists the paths
+// asked for; files maps a path ("/settings.json") to a body served in place of the site's file.
+export function serve(dir = siteDir) {
+  const requests = [];
+  const files = new Map();
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    requests.push(url.pathname);
+    if (files.has(url.pathname)) {
+      res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache' });
+      res.end(files.get(url.pathname));
+      return;
+    }
+    let file = path.normalize(path.join(dir, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
+    if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404).end(); return; }
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                           'Cache-Control': 'no-cache' });
+      res.end(body);
+    });
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({ url: `http://127.0.0.1:${port}/`, requests, files,
+                close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
+    });
+  });
+}
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH (scripts/setup-deps web installs it)');
+}
+
+// A headless chromium with a profile of its own, removed when it closes.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-web-'));
+  const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
+                                           ignoreDefaultArgs: ['--user-data-dir'] });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A phone: 390 x 844 CSS pixels, touch, three device pixels to the CSS pixel.
+export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// Waits until window.popsheetTrace has a line matching RE (after the first line matching AFTER, when
+// given); returns the line.
+export async function waitForTrace(page, re, timeout = 20000, after = null) {
+  const handle = await page.waitForFunction((source, afterSource) => {
+    const lines = window.popsheetTrace || [];
+    let from = 0;
+    if (afterSource) {
+      const a = new RegExp(afterSource);
+      from = lines.findIndex((line) => a.test(line)) + 1;
+      if (from === 0) return undefined;
+    }
+    const r = new RegExp(source);
+    return lines.slice(from).find((line) => r.test(line));
+  }, { timeout, polling: 50 }, re.source, after ? after.source : null);
+  return handle.jsonValue();
+}
+
+// A tap at (X, Y) in the game's screen points, as a finger on the page's screen.
+export async function tap(page, x, y) {
+  const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return [r.left, r.top, r.width / 320];
+  });
+  await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
+}
+
+// The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points.
+export function bubble(column, i) {
+  return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 20 + 29 + 59 * i];
+}
+
+export const preferencesKey = 'popsheet/.config/popsheet/preferences.json';
+
+// The trace lines so far.
+export function trace(page) {
+  return page.evaluate(() => window.popsheetTrace.slice());
+}

@@ -1,0 +1,306 @@
+// The web edition in headless Chromium: the page draws the sheet, touches pop bubbles, a round ends,
+// a name is kept across a reload, storage survives a bad document, and the site plays offline.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { bubble, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
+
+const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page of its own (fresh storage) on a phone-sized screen; SETUP runs before the game's script.
+async function openGame(path = '', setup) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+  // Once per context: a reload must find what the game left.
+  if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
+  await page.goto(server.url + path);
+  return { page, context, errors };
+}
+
+test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
+  const { page, context, errors } = await openGame();
+  try {
+    assert.match(await waitForTrace(page, /frame first/), /frame first 320x568@3\.66$/);
+    const canvas = await page.$eval('#screen', (c) => [c.width, c.height, c.getBoundingClientRect().width]);
+    assert.deepEqual(canvas, [1170, 2077, 390], 'the canvas has a pixel per device pixel');
+    // The bubbles are drawn: the middle of the first bubble is no black letterbox.
+    const [x, y] = bubble(0, 0);
+    const pixel = await page.$eval('#screen', (c, x, y) => {
+      const s = c.width / 320;
+      return Array.from(c.getContext('2d').getImageData(Math.round(x * s), Math.round(y * s), 1, 1).data);
+    }, x, y);
+    assert.ok(pixel[0] + pixel[1] + pixel[2] > 150, `a bubble at (${x}, ${y}), not ${pixel}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('touches pop bubbles, one pop per finger, none from emulated mouse events', async () => {
+  const { page, context, errors } = await openGame();
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
+    await tap(page, ...bubble(0, 0));  // popped already: nothing
+    await waitForTrace(page, /pop[123]$/);
+    const lines = await trace(page);
+    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
+    assert.equal(pops.length, 3, lines.join('\n'));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a round runs to Game Over and the board comes up', async () => {
+  // Ten times as fast: the round's 45 seconds take 4.5.
+  const { page, context } = await openGame('?speed=10');
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(3, 2));
+    const over = await waitForTrace(page, /notify Game Over /, 30000);
+    assert.match(over, /notify Game Over \{"finalScore":[125]\}$/);
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a name typed on the board is stored and still there after a reload', async () => {
+  // A table of low scores, so that any round enters it.
+  const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
+  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(2, 2));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+    await page.keyboard.type('Ann');
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('"Ann"'), {}, preferencesKey);
+    await page.reload();
+    await waitForTrace(page, /frame first/);
+    const stored = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
+    assert.equal(stored.LastTopScorerName, 'Ann');
+    assert.equal(stored.topScores[0].Name, 'Ann');
+  } finally {
+    await context.close();
+  }
+});
+
+test('settings.json beside the page points the competition feed elsewhere, fetched with the body cap', async () => {
+  server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
+  server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
+  try {
+    const { page, context } = await openGame();
+    try {
+      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${server.url}feed/competitions$`));
+      assert.match(await waitForTrace(page, /http (fail|done) /), /http fail .*Maximum file size exceeded$/);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    server.files.clear();
+  }
+});
+
+test('preferences that do not parse are moved aside and logged, and the game starts afresh', async () => {
+  const { page, context, errors } = await openGame('', `localStorage.setItem(${JSON.stringify(preferencesKey)}, '{"topScores": [')`);
+  try {
+    const logged = await waitForTrace(page, /log Preferences file .* is unreadable/);
+    assert.match(logged, /not valid JSON\); moved aside to .*preferences\.json\.corrupt-/);
+    await waitForTrace(page, /frame first/);
+    const keys = await page.evaluate(() => Object.keys(localStorage));
+    const aside = keys.filter((k) => k.startsWith(`${preferencesKey}.corrupt-`));
+    assert.equal(aside.length, 1, keys.join(' '));
+    assert.equal(await page.evaluate((k) => localStorage.getItem(k), aside[0]), '{"topScores": [');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('after one visit the page starts from its service worker with the network off, and plays', async () => {
+  const { page, context } = await openGame();
+  try {
+    await waitForTrace(page, /frame first/);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || caches.keys().then((k) => k.length > 0));
+    await page.setOfflineMode(true);
+    await page.reload();
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(1, 1));
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    // The competition file cannot come: a failed download, as offline it should be.
+    await waitForTrace(page, /http fail /);
+  } finally {
+    await page.setOfflineMode(false);
+    await context.close();
+  }
+});
+
+test('the share button hands the text, the link and the 263 x 263 picture to the browser\'s sheet', async () => {
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
+  // The browser's share sheet, as a phone has it: it records what it was given.
+  const stub = `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)});
+    window.shared = [];
+    navigator.canShare = () => true;
+    navigator.share = (data) => { window.shared.push({ text: data.text, url: data.url,
+      files: (data.files || []).map((f) => [f.name, f.type]) }); return Promise.resolve(); };`;
+  const { page, context } = await openGame('?speed=10', stub);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(4, 1));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    await waitForTrace(page, /games auth/, 30000);  // no name to enter: the board is up
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+    await tap(page, 26, 40);
+    await waitForTrace(page, /share system done/);
+    const lines = await trace(page);
+    assert.ok(lines.some((l) => / share image 263 263$/.test(l)), lines.join('\n'));
+    assert.ok(lines.some((l) => / share done system$/.test(l)));
+    const [shared] = await page.evaluate(() => window.shared);
+    assert.match(shared.text, /1/);
+    assert.match(shared.url, /^https?:\/\//);
+    assert.deepEqual(shared.files, [['popsheet.png', 'image/png']]);
+  } finally {
+    await context.close();
+  }
+});
+
+// The board after a round without a pop, in the web page and in the desktop's headless replay of the
+// same moment, compared tile by tile in screen points (the status bar's clock and the house ad, which
+// is chosen at random, left out): a missing picture or a text in the wrong place shows as a tile
+// far off, while the two renderers' small differences in antialiasing stay under the tolerance.
+test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopProgram) && 'no desktop build' }, async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-board-'));
+  try {
+    fs.writeFileSync(path.join(work, 'script'), 'wait 47\nscreenshot board\n');
+    const env = { ...process.env, XDG_CONFIG_HOME: `${work}/config`, XDG_CACHE_HOME: `${work}/cache`,
+                  XDG_DATA_HOME: `${work}/data`, XDG_STATE_HOME: `${work}/state`,
+                  POPSHEET_CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' };
+    execFileSync(desktopProgram, ['--headless', '--tall', '--scale', '2', '--script', path.join(work, 'script'),
+                                  '--screenshots', work], { env, stdio: 'ignore' });
+    const desktop = fs.readFileSync(path.join(work, 'board.png')).toString('base64');
+
+    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await waitForTrace(page, /ad received/, 30000);
+      await page.waitForFunction(() => window.popsheetFramePending === false, { timeout: 30000, polling: 50 });
+      const web = (await (await page.$('#screen')).screenshot()).toString('base64');
+      const worst = await page.evaluate(async (a, b) => {
+        const load = (data) => new Promise((resolve, reject) => {
+          const image = new Image();
+          image.onload = () => resolve(image);
+          image.onerror = reject;
+          image.src = `data:image/png;base64,${data}`;
+        });
+        const pixels = (image) => {
+          const c = document.createElement('canvas');
+          c.width = 320;
+          c.height = 568;
+          const g = c.getContext('2d');
+          g.imageSmoothingQuality = 'high';
+          g.drawImage(image, 0, 0, 320, 568);
+          return g.getImageData(0, 0, 320, 568).data;
+        };
+        const [pa, pb] = [pixels(await load(a)), pixels(await load(b))];
+        const tile = 16;
+        let worst = { diff: 0, x: 0, y: 0 };
+        const tiles = [];
+        for (let y = 20; y + tile <= 568 - 50; y += tile / 2) {
+          for (let x = 0; x + tile <= 320; x += tile / 2) {
+            let sum = 0;
+            for (let j = y; j < y + tile; ++j) {
+              for (let i = x; i < x + tile; ++i) {
+                const k = (j * 320 + i) * 4;
+                sum += Math.abs(pa[k] - pb[k]) + Math.abs(pa[k + 1] - pb[k + 1]) + Math.abs(pa[k + 2] - pb[k + 2]);
+              }
+            }
+            const diff = sum / (tile * tile * 3);
+            if (diff > worst.diff) worst = { diff, x, y };
+            tiles.push([Math.round(diff), x, y]);
+          }
+        }
+        worst.top = tiles.sort((p, q) => q[0] - p[0]).slice(0, 5);
+        return worst;
+      }, web, desktop);
+      // The script font of the header differs most between the two renderers (about 25 of 255); a
+      // missing picture or a text out of place costs a tile far more.
+      assert.ok(worst.diff < 32, `the tile at (${worst.x}, ${worst.y}) differs by ${worst.diff.toFixed(1)} of 255; ` +
+                `the worst tiles [diff, x, y]: ${JSON.stringify(worst.top)}`);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    server.files.clear();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('a paste reaches the name field whole, and the next edit meets the 18-character rule', async () => {
+  const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
+  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(5, 2));
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+    await page.keyboard.type('Ann');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', ' Marie-Louise Beaumont');
+      document.getElementById('text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await page.keyboard.type('!');  // too long now: vibrates, and the name is cut back
+    await waitForTrace(page, /vibrate/);
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
+    const stored = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
+    assert.equal(stored.LastTopScorerName, 'Ann Marie-Louise Beaumont'.slice(0, 17));
+  } finally {
+    await context.close();
+  }
+});
+
+test('an uncaught error keeps a report, shows the reload notice, and the next start counts it', async () => {
+  const { page, context } = await openGame();
+  try {
+    await waitForTrace(page, /frame first/);
+    // A script of the page's own, so the browser keeps its message.
+    await page.addScriptTag({ content: "setTimeout(() => { throw new Error('something broke'); }, 0);" });
+    await waitForTrace(page, / crash .*something broke/);
+    assert.equal(await page.$eval('#crash', (notice) => notice.hidden), false);
+    const reports = JSON.parse(await page.evaluate(() => localStorage.getItem('popsheet/crashes')));
+    assert.equal(reports.length, 1);
+    assert.match(reports[0].message, /something broke/);
+    assert.match(reports[0].version, /^\d+\.\d+\.\d+$/);
+    await page.reload();
+    await waitForTrace(page, /log 1 crash report waiting in the browser's storage/);
+    assert.equal(await page.$eval('#crash', (notice) => notice.hidden), true);
+  } finally {
+    await context.close();
+  }
+});
