@@ -30,6 +30,9 @@ class CairoCanvas final : public Canvas {
   void clear();
   // A copy of the pixels as an Image at this canvas's scale.
   std::shared_ptr<Image> makeImage() const;
+  // An Image over this canvas's own pixels, no copy: it shows whatever the canvas holds when it is
+  // drawn, so it must not be kept as a picture of a moment. It keeps the pixels alive on its own.
+  std::shared_ptr<Image> liveImage() const;
   // Premultiplied ARGB, one 32-bit word per pixel in the machine's byte order, rows stride() bytes
   // apart. Valid until the next draw.
   const std::uint8_t* pixelData() const;
