@@ -69,6 +69,7 @@ void insertCharacters(const char* utf8) {
 void SdlBackend::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 void SdlBackend::RendererDeleter::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 void SdlBackend::TextureDeleter::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+void SdlBackend::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 int run(const Options& options, std::function<void()> didFinishLaunching, std::function<void()> willTerminate) {
   SdlBackend backend(options);
@@ -145,14 +146,11 @@ bool SdlBackend::open() {
   }
   SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width) / 2, static_cast<int>(screen.height) / 2);
   setWindowIcon();
-  _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
-  if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!_renderer || !makeTexture()) {
+  if (!choosePresentPath()) {
     foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
     close();
     return false;
   }
-  _canvas = std::make_unique<graphics::CairoCanvas>(width, height, _scale);
   // Typing goes to SDL only while a text field wants it (SDL starts with it on).
   SDL_StopTextInput();
 
@@ -164,6 +162,62 @@ bool SdlBackend::open() {
   RunLoop::main().setWaiter(this);
   audio::setSoundPlayer(_sound.get());
   _installed = true;
+  return true;
+}
+
+// The window's own surface is the cheapest way to the screen that SDL offers: it backs it with
+// shared memory on X11 and with a texture where it knows the GPU to be fast, and takes partial
+// updates. A renderer (with the texture scaled onto the window) is for a window without one.
+bool SdlBackend::choosePresentPath() {
+  if (SDL_GetWindowSurface(_window.get())) {
+    _useRenderer = false;
+    foundation::log("Drawing through the window's surface");
+    return fitCanvas();
+  }
+  std::string why = SDL_GetError();
+  _useRenderer = true;
+  _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
+  if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!_renderer || !makeTexture()) return false;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(_renderer.get(), &info);
+  foundation::log(std::string("Drawing through the ") + (info.name ? info.name : "unknown") +
+                  " renderer (the window has no surface: " + why + ")");
+  return fitCanvas();
+}
+
+bool SdlBackend::fitCanvas() {
+  Size screen = screenSize();
+  int width = 0, height = 0;
+  double scale = _scale;
+  graphics::Rect viewport;
+  if (_useRenderer) {
+    // The renderer scales the texture onto the window.
+    width = static_cast<int>(screen.width) * _scale;
+    height = static_cast<int>(screen.height) * _scale;
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(_window.get());
+    if (!surface) return false;
+    Letterbox box(Size{double(surface->w), double(surface->h)}, screen);
+    viewport = box.viewport();
+    width = static_cast<int>(viewport.size.width);
+    height = static_cast<int>(viewport.size.height);
+    scale = box.scale();
+  }
+  if (width <= 0 || height <= 0) return false;
+  _viewport = viewport;
+  if (_canvas && _canvas->pixelWidth() == width && _canvas->pixelHeight() == height && _canvasScale == scale) {
+    return true;
+  }
+  _canvas = std::make_unique<graphics::CairoCanvas>(width, height, scale);
+  _canvasScale = scale;
+  _canvasSurface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(_canvas->pixelData()), width,
+                                                          height, 32, _canvas->stride(), SDL_PIXELFORMAT_ARGB8888));
+  if (!_canvasSurface) return false;
+  SDL_SetSurfaceBlendMode(_canvasSurface.get(), SDL_BLENDMODE_NONE);
+  _compositor.invalidate();
+  _forceComposition = true;
+  _needsPresent = true;
   return true;
 }
 
@@ -189,6 +243,7 @@ void SdlBackend::close() {
   }
   _settings.synchronize();
   _sound.reset();
+  _canvasSurface.reset();
   _canvas.reset();
   _texture.reset();
   _renderer.reset();
@@ -256,26 +311,74 @@ void SdlBackend::waitUntil(double date) {
 }
 
 void SdlBackend::drawFrame(double t, bool compose) {
-  if (compose) {
+  std::vector<ui::PixelRect> damage;
+  if (!fitCanvas()) return;
+  if (compose || _forceComposition) {
     ui::StatusBar bar;
     bar.time = localTimeText(t);
     bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
     bar.muted = _mute.muted();
-    if (auto* window = ui::Window::keyWindow()) {
-      ui::Compositor::render(*window, *_canvas, _scale, bar);
-    } else {
-      _canvas->clear();
-    }
+    if (_forceComposition) _compositor.invalidate();
+    damage = _compositor.composeFrame(ui::Window::keyWindow(), *_canvas, _canvas->pixelWidth(),
+                                      _canvas->pixelHeight(), _canvasScale, bar);
     ui::Compositor::frameDrawn();
-    SDL_UpdateTexture(_texture.get(), nullptr, _canvas->pixelData(), _canvas->stride());
     _shownTime = bar.time;
     _statusBarChanged = false;
     _forceComposition = false;
   }
-  present(t);
+  present(t, damage);
 }
 
-void SdlBackend::present(double t) {
+void SdlBackend::present(double t, const std::vector<ui::PixelRect>& damage) {
+  if (_useRenderer) {
+    presentWithRenderer(t, damage);
+  } else {
+    presentToSurface(t, damage);
+  }
+}
+
+void SdlBackend::presentToSurface(double t, const std::vector<ui::PixelRect>& damage) {
+  SDL_Surface* window = SDL_GetWindowSurface(_window.get());
+  if (!window || !_canvasSurface) return;
+  _canvas->pixelData();  // finishes Cairo's drawing
+  int x = static_cast<int>(_viewport.origin.x), y = static_cast<int>(_viewport.origin.y);
+  bool whole = _needsPresent;
+  if (_shaking) {
+    Point offset = shakeOffset(t - _shakeStart);
+    x += static_cast<int>(std::round(offset.x * _canvasScale));
+    y += static_cast<int>(std::round(offset.y * _canvasScale));
+    if (t - _shakeStart >= kShakeDuration) _shaking = false;  // this frame shows it at rest
+    whole = true;
+  }
+  _needsPresent = false;
+  if (whole) {
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    SDL_Rect to{x, y, 0, 0};
+    SDL_BlitSurface(_canvasSurface.get(), nullptr, window, &to);
+    SDL_UpdateWindowSurface(_window.get());
+    return;
+  }
+  if (damage.empty()) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(damage.size());
+  for (const auto& r : damage) {
+    SDL_Rect from{r.x, r.y, r.width, r.height};
+    SDL_Rect to{x + r.x, y + r.y, 0, 0};
+    SDL_BlitSurface(_canvasSurface.get(), &from, window, &to);
+    rects.push_back(SDL_Rect{x + r.x, y + r.y, r.width, r.height});
+  }
+  SDL_UpdateWindowSurfaceRects(_window.get(), rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlBackend::presentWithRenderer(double t, const std::vector<ui::PixelRect>& damage) {
+  if (!_needsPresent && !_shaking && damage.empty()) return;
+  const std::uint8_t* pixels = _canvas->pixelData();
+  for (const auto& r : damage) {
+    SDL_Rect rect{r.x, r.y, r.width, r.height};
+    SDL_UpdateTexture(_texture.get(), &rect,
+                      pixels + static_cast<std::ptrdiff_t>(r.y) * _canvas->stride() + static_cast<std::ptrdiff_t>(r.x) * 4,
+                      _canvas->stride());
+  }
   _needsPresent = false;
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return;
@@ -425,9 +528,13 @@ void SdlBackend::windowEvent(const SDL_Event& event) {
       // A press that began here may never see its release.
       cancelTouches();
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // The window's surface is made anew at the new size; the canvas follows it in fitCanvas().
+      _forceComposition = true;
+      _needsPresent = true;
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       _needsPresent = true;
