@@ -169,6 +169,13 @@ bool SdlBackend::open() {
 // shared memory on X11 and with a texture where it knows the GPU to be fast, and takes partial
 // updates. A renderer (with the texture scaled onto the window) is for a window without one.
 bool SdlBackend::choosePresentPath() {
+  // Left to itself, SDL on X11 backs the window's surface with an OpenGL texture whenever it can
+  // make an OpenGL context, and on a machine without a GPU driver that is Mesa's software rasteriser:
+  // sixteen threads, a shader compiler in memory and a frame's work done twice. A 2D picture that
+  // changes in small rectangles costs least as shared memory the X server copies from, with or
+  // without a GPU, so the surface is asked for without acceleration; SDL_FRAMEBUFFER_ACCELERATION=1
+  // in the environment still wins over this.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_GetWindowSurface(_window.get())) {
     _useRenderer = false;
     foundation::log("Drawing through the window's surface");
