@@ -1,7 +1,7 @@
 #include "app/PopsheetAppDelegate.h"
 
 #include "app/BuildSettings.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "flow/MainViewController.h"
 #include "kit/services/crash/CrashReporter.h"
 #include "kit/ui/Application.h"

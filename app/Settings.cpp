@@ -4,13 +4,15 @@
 
 #include "app/BuildSettings.h"
 
-namespace popsheet::Settings {
+namespace popsheet {
 
-std::string value(std::string_view name) {
-  std::string var = "POPSHEET_" + std::string(name);
-  if (const char* v = std::getenv(var.c_str())) return v;
-#define POPSHEET_SETTING(N) \
-  if (name == #N) return POPSHEET_DEFAULT_##N;
+void installBuildSettings() {
+#define POPSHEET_SETTING(N)                                                   \
+  if (const char* v = std::getenv("POPSHEET_" #N)) {                          \
+    Settings::setValue(#N, v);                                                \
+  } else {                                                                    \
+    Settings::setValue(#N, POPSHEET_DEFAULT_##N);                             \
+  }
   POPSHEET_SETTING(CrashReporterAPIKey)
   POPSHEET_SETTING(LeaderboardCategory)
   POPSHEET_SETTING(CompetitionFeedURL)
@@ -19,7 +21,6 @@ std::string value(std::string_view name) {
   POPSHEET_SETTING(AdUnitIdentifier)
   POPSHEET_SETTING(AdServerURL)
 #undef POPSHEET_SETTING
-  return {};
 }
 
-}  // namespace popsheet::Settings
+}  // namespace popsheet

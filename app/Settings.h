@@ -1,21 +1,13 @@
 #pragma once
-// The game's build-time settings. Each is a CMake cache value compiled in; an environment variable
-// named POPSHEET_ and the setting's name (POPSHEET_CompetitionFeedURL) overrides it at run time, for
-// tests and self-hosting. Secrets among them (the crash reporter key) are never logged.
+// The game's build-time settings, handed to the settings library at launch. Each is a CMake cache
+// value compiled in; an environment variable named POPSHEET_ and the setting's name
+// (POPSHEET_CompetitionFeedURL) overrides it, for tests and self-hosting.
 
-#include <string>
-#include <string_view>
+#include "settings/Settings.h"
 
-namespace popsheet::Settings {
+namespace popsheet {
 
-std::string value(std::string_view name);
+// Fills Settings with the built-in values and their overrides from the environment as it is now.
+void installBuildSettings();
 
-inline std::string CrashReporterAPIKey() { return value("CrashReporterAPIKey"); }
-inline std::string LeaderboardCategory() { return value("LeaderboardCategory"); }
-inline std::string CompetitionFeedURL() { return value("CompetitionFeedURL"); }
-inline std::string FullEditionStoreURL() { return value("FullEditionStoreURL"); }
-inline std::string FreeEditionStoreURL() { return value("FreeEditionStoreURL"); }
-inline std::string AdUnitIdentifier() { return value("AdUnitIdentifier"); }
-inline std::string AdServerURL() { return value("AdServerURL"); }
-
-}  // namespace popsheet::Settings
+}  // namespace popsheet

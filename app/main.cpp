@@ -9,10 +9,14 @@
 
 #include "app/BuildSettings.h"
 #include "app/PopsheetAppDelegate.h"
+#include "app/Settings.h"
 #include "kit/backend/TraceRecorder.h"
 #include "kit/backend/headless/Replay.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
+#include "kit/graphics/CairoEngine.h"
+#include "kit/net/CurlTransfer.h"
+#include "kit/services/games/SqliteStore.h"
 
 #ifdef POPSHEET_HAVE_SDL
 #include "kit/backend/sdl/SdlBackend.h"
@@ -48,6 +52,14 @@ struct Arguments {
 int usageError(const std::string& what) {
   std::fprintf(stderr, "popsheet: %s\n%s", what.c_str(), kUsage);
   return 2;
+}
+
+// The implementations behind kit's interfaces that this program is built with, and the game's settings.
+void installPlatform() {
+  kit::graphics::Engine::install(&kit::graphics::CairoEngine::shared());
+  kit::net::CurlTransfer::install();
+  kit::services::games::Store::install(&kit::services::games::SqliteStore::shared());
+  popsheet::installBuildSettings();
 }
 
 }  // namespace
@@ -95,6 +107,7 @@ int main(int argc, char** argv) {
   }
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
+  installPlatform();
   auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>(true);
   if (args.headless) {
     if (!args.script) return usageError("--headless needs --script FILE");

@@ -1,6 +1,6 @@
 #include "flow/MainViewController.h"
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
@@ -9,6 +9,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BasicAnimation.h"
+#include "online/AchievementReporter.h"
 #include "online/GameKitHelper.h"
 #include "playfield/GameView.h"
 #include "playfield/ScoreView.h"
@@ -163,6 +164,11 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
       if (s - best >= 21) reportAchievementIdentifier(stem + ".achiever", 100, false);
     }
   }
+}
+
+void MainViewController::reportAchievementIdentifier(const std::string& identifier, float percentComplete,
+                                                     bool onceOnly) {
+  AchievementReporter::reportAchievementIdentifier(identifier, percentComplete, onceOnly);
 }
 
 void MainViewController::getHighScoreNameIfNecessary() {

@@ -9,7 +9,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "kit/foundation/Log.h"
 #include "kit/services/ads/HttpAdSource.h"
 #include "kit/services/games/Score.h"

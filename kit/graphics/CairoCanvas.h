@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "kit/graphics/Canvas.h"
+#include "kit/graphics/OffscreenCanvas.h"
 
 namespace kit::graphics {
 
 class Image;
 
-class CairoCanvas final : public Canvas {
+class CairoCanvas final : public OffscreenCanvas {
  public:
   // Sizes below 0 are taken as 0; a scale that is not positive as 1.
   CairoCanvas(int pixelWidth, int pixelHeight, double scale);
@@ -27,18 +27,16 @@ class CairoCanvas final : public Canvas {
   Size size() const;
 
   // Makes every pixel transparent; the drawing state is left as it is.
-  void clear();
+  void clear() override;
   // A copy of the pixels as an Image at this canvas's scale.
-  std::shared_ptr<Image> makeImage() const;
-  // An Image over this canvas's own pixels, no copy: it shows whatever the canvas holds when it is
-  // drawn, so it must not be kept as a picture of a moment. It keeps the pixels alive on its own.
-  std::shared_ptr<Image> liveImage() const;
+  std::shared_ptr<Image> makeImage() const override;
+  std::shared_ptr<Image> liveImage() const override;
   // Premultiplied ARGB, one 32-bit word per pixel in the machine's byte order, rows stride() bytes
   // apart. Valid until the next draw.
   const std::uint8_t* pixelData() const;
   int stride() const;
   // Goes up with every call that may change pixels (snapshots use it to know they are current).
-  std::uint64_t changeCount() const;
+  std::uint64_t changeCount() const override;
   // Undoes every save() still open, back to the state after construction.
   void resetState();
 

@@ -1,6 +1,6 @@
 #pragma once
-// Internal to kit/graphics: how the Cairo implementation reaches into images and text layout. Only
-// kit/graphics sources include this; it names Cairo and Pango types without including their headers.
+// Internal to the Cairo engine: how it reaches into images and text layout. Only the Cairo sources
+// of kit/graphics (CairoCanvas, CairoEngine) include this; it names Cairo and Pango types without including their headers.
 
 #include <memory>
 #include <string_view>

@@ -1,7 +1,5 @@
 #include "kit/graphics/Font.h"
 
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -13,7 +11,7 @@
 
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
-#include "kit/graphics/CairoSupport.h"
+#include "kit/graphics/Engine.h"
 
 namespace kit::graphics {
 namespace {
@@ -80,18 +78,7 @@ const FontMap& fontMap() {
   return map;
 }
 
-bool familyInstalled(const std::string& family) {
-  static std::set<std::string> installed = [] {
-    std::set<std::string> names;
-    PangoFontFamily** families = nullptr;
-    int n = 0;
-    pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &n);
-    for (int i = 0; i < n; ++i) names.insert(lower(pango_font_family_get_name(families[i])));
-    g_free(families);
-    return names;
-  }();
-  return installed.count(lower(family)) > 0;
-}
+bool familyInstalled(const std::string& family) { return Engine::current().hasFontFamily(family); }
 
 Face systemFace(bool bold) {
   const auto& map = fontMap();
@@ -104,64 +91,7 @@ Face systemFace(bool bold) {
   return face;
 }
 
-struct LayoutHolder {
-  PangoLayout* layout = pango_layout_new(measuringContext());
-};
-
-PangoLayout* measuringLayout() {
-  static LayoutHolder holder;
-  return holder.layout;
-}
-
 }  // namespace
-
-void configureTextContext(_PangoContext* context) {
-  pango_cairo_context_set_resolution(context, 72.0);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context, FALSE);
-}
-
-_PangoContext* measuringContext() {
-  static PangoContext* context = [] {
-    PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    configureTextContext(c);
-    return c;
-  }();
-  return context;
-}
-
-const _PangoFontDescription* fontDescription(const Font& font) {
-  static std::map<std::tuple<std::string, bool, double>, PangoFontDescription*> cache;
-  auto key = std::make_tuple(font.family(), font.bold(), font.renderedSize());
-  auto& slot = cache[key];
-  if (!slot) {
-    slot = pango_font_description_new();
-    pango_font_description_set_family(slot, font.family().c_str());
-    pango_font_description_set_weight(slot, font.bold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(slot, std::max(font.renderedSize(), 0.0) * PANGO_SCALE);
-  }
-  return slot;
-}
-
-void setLayoutText(_PangoLayout* layout, std::string_view text, const Font& font, double width) {
-  pango_layout_set_font_description(layout, fontDescription(font));
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-  pango_layout_set_width(layout, width < 0 ? -1 : static_cast<int>(width * PANGO_SCALE));
-  const char* end = nullptr;
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-  } else {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    pango_layout_set_text(layout, valid, -1);
-    g_free(valid);
-  }
-}
 
 // ---- Font ----
 
@@ -199,31 +129,19 @@ double Font::lineHeight() const {
   static std::map<std::tuple<std::string, bool, double>, double> cache;
   auto key = std::make_tuple(_family, _bold, renderedSize());
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  PangoLayout* layout = measuringLayout();
-  setLayoutText(layout, "", *this, -1);
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  double h = static_cast<double>(logical.height) / PANGO_SCALE;
+  double h = Engine::current().lineHeight(*this);
   cache.emplace(key, h);
   return h;
 }
 
 Size Font::sizeWithText(std::string_view text) const {
   if (text.empty()) return {0, 0};
-  PangoLayout* layout = measuringLayout();
-  setLayoutText(layout, text, *this, -1);
-  PangoRectangle logical;
-  pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &logical);
-  return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+  return Engine::current().sizeWithText(text, *this, -1);
 }
 
 Size Font::sizeWithText(std::string_view text, double width) const {
   if (text.empty()) return {0, 0};
-  PangoLayout* layout = measuringLayout();
-  setLayoutText(layout, text, *this, std::max(width, 0.0));
-  PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+  return Engine::current().sizeWithText(text, *this, std::max(width, 0.0));
 }
 
 }  // namespace kit::graphics

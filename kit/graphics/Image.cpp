@@ -1,81 +1,21 @@
 #include "kit/graphics/Image.h"
 
-#include <cairo.h>
-
-#include <array>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
-#include "kit/graphics/CairoSupport.h"
+#include "kit/graphics/Bitmap.h"
+#include "kit/graphics/Engine.h"
 #include "kit/graphics/Screen.h"
 
 namespace kit::graphics {
-
-struct Image::Pixels {
-  cairo_surface_t* surface = nullptr;
-  cairo_pattern_t* pattern = nullptr;  // the whole image, made on first draw
-  explicit Pixels(cairo_surface_t* s) : surface(s) {}
-  ~Pixels() {
-    if (pattern) cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(surface);
-  }
-  Pixels(const Pixels&) = delete;
-  Pixels& operator=(const Pixels&) = delete;
-};
-
-struct Image::Slices {
-  std::array<cairo_pattern_t*, 9> patterns{};
-  ~Slices() {
-    for (auto* p : patterns)
-      if (p) cairo_pattern_destroy(p);
-  }
-};
-
 namespace {
 
-// Every bitmap is kept as premultiplied ARGB32, whatever the PNG held.
-cairo_surface_t* toARGB32(cairo_surface_t* s) {
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) return s;
-  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(out);
-  cairo_set_source_surface(cr, s, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    return nullptr;
-  }
-  return out;
-}
-
-struct ReadState {
-  const std::vector<std::uint8_t>* bytes;
-  std::size_t offset;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* data, unsigned int length) {
-  auto* st = static_cast<ReadState*>(closure);
-  if (st->bytes->size() - st->offset < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, st->bytes->data() + st->offset, length);
-  st->offset += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-  out->insert(out->end(), data, data + length);
-  return CAIRO_STATUS_SUCCESS;
-}
+const unsigned char kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 bool isPNGSignature(const std::filesystem::path& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -83,22 +23,13 @@ bool isPNGSignature(const std::filesystem::path& path) {
   unsigned char sig[8] = {};
   std::size_t n = std::fread(sig, 1, sizeof sig, f);
   std::fclose(f);
-  static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  return n == 8 && std::memcmp(sig, png, 8) == 0;
+  return n == 8 && std::memcmp(sig, kPNGSignature, 8) == 0;
 }
 
 double scaleForFileName(const std::string& file) {
   auto dot = file.rfind('.');
   std::string stem = file.substr(0, dot);
   return stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2.0 : 1.0;
-}
-
-std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || !isPNGSignature(path)) return nullptr;
-  cairo_surface_t* s = toARGB32(cairo_image_surface_create_from_png(path.c_str()));
-  if (!s) return nullptr;
-  return ImageAccess::adopt(s, scale);
 }
 
 std::map<std::string, std::shared_ptr<Image>>& namedCache() {
@@ -108,49 +39,24 @@ std::map<std::string, std::shared_ptr<Image>>& namedCache() {
 
 }  // namespace
 
-// ---- ImageAccess ----
+Image::Image(std::shared_ptr<Bitmap> pixels, double scale) : _pixels(std::move(pixels)), _scale(scale) {}
 
-std::shared_ptr<Image> ImageAccess::adopt(_cairo_surface* surface, double scale) {
-  if (!surface) return nullptr;
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  auto pixels = std::make_shared<Image::Pixels>(surface);
+Image::~Image() = default;
+
+std::shared_ptr<Image> Image::imageWithBitmap(std::shared_ptr<Bitmap> pixels, double scale) {
+  if (!pixels) return nullptr;
   return std::shared_ptr<Image>(new Image(std::move(pixels), scale > 0 ? scale : 1.0));
 }
 
-_cairo_surface* ImageAccess::surface(const Image& image) { return image._pixels->surface; }
+namespace {
 
-_cairo_pattern* ImageAccess::pattern(const Image& image) {
-  auto& px = *image._pixels;
-  if (!px.pattern) {
-    px.pattern = cairo_pattern_create_for_surface(px.surface);
-    cairo_pattern_set_extend(px.pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(px.pattern, CAIRO_FILTER_BILINEAR);
-  }
-  return px.pattern;
+std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || !isPNGSignature(path)) return nullptr;
+  return Image::imageWithBitmap(Engine::current().decodePNGFile(path), scale);
 }
 
-_cairo_pattern* ImageAccess::slicePattern(const Image& image, int column, int row, int x, int y, int width,
-                                          int height) {
-  if (!image._slices) image._slices = std::make_unique<Image::Slices>();
-  auto& slot = image._slices->patterns[static_cast<std::size_t>(row * 3 + column)];
-  if (!slot) {
-    cairo_surface_t* sub = cairo_surface_create_for_rectangle(image._pixels->surface, x, y, width, height);
-    slot = cairo_pattern_create_for_surface(sub);
-    cairo_surface_destroy(sub);  // the pattern holds it
-    cairo_pattern_set_extend(slot, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(slot, CAIRO_FILTER_BILINEAR);
-  }
-  return slot;
-}
-
-// ---- Image ----
-
-Image::Image(std::shared_ptr<Pixels> pixels, double scale) : _pixels(std::move(pixels)), _scale(scale) {}
-
-Image::~Image() = default;
+}  // namespace
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
   if (name.empty()) return nullptr;
@@ -187,21 +93,17 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::pat
 }
 
 std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& png, double scale) {
-  static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (png.size() < 8 || std::memcmp(png.data(), sig, 8) != 0) return nullptr;
-  ReadState st{&png, 0};
-  cairo_surface_t* s = toARGB32(cairo_image_surface_create_from_png_stream(readBytes, &st));
-  if (!s) return nullptr;
-  return ImageAccess::adopt(s, scale);
+  if (png.size() < 8 || std::memcmp(png.data(), kPNGSignature, 8) != 0) return nullptr;
+  return Image::imageWithBitmap(Engine::current().decodePNG(png), scale);
 }
 
 void Image::clearCache() { namedCache().clear(); }
 
 Size Image::size() const { return {pixelWidth() / _scale, pixelHeight() / _scale}; }
 
-int Image::pixelWidth() const { return cairo_image_surface_get_width(_pixels->surface); }
+int Image::pixelWidth() const { return _pixels->pixelWidth(); }
 
-int Image::pixelHeight() const { return cairo_image_surface_get_height(_pixels->surface); }
+int Image::pixelHeight() const { return _pixels->pixelHeight(); }
 
 std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const {
   std::shared_ptr<Image> copy(new Image(_pixels, _scale));
@@ -210,18 +112,12 @@ std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth,
   return copy;
 }
 
-std::vector<std::uint8_t> Image::pngData() const {
-  std::vector<std::uint8_t> out;
-  cairo_surface_flush(_pixels->surface);
-  if (cairo_surface_write_to_png_stream(_pixels->surface, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
-  return out;
-}
+std::vector<std::uint8_t> Image::pngData() const { return _pixels->pngData(); }
 
 bool Image::writePNG(const std::filesystem::path& path) const {
-  cairo_surface_flush(_pixels->surface);
-  cairo_status_t status = cairo_surface_write_to_png(_pixels->surface, path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS) {
-    foundation::log("Could not write the image file " + path.string() + ": " + cairo_status_to_string(status));
+  std::string error;
+  if (!_pixels->writePNG(path, error)) {
+    foundation::log("Could not write the image file " + path.string() + ": " + error);
     return false;
   }
   return true;
@@ -229,14 +125,7 @@ bool Image::writePNG(const std::filesystem::path& path) const {
 
 Color Image::pixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clearColor();
-  cairo_surface_flush(_pixels->surface);
-  const unsigned char* data = cairo_image_surface_get_data(_pixels->surface);
-  int stride = cairo_image_surface_get_stride(_pixels->surface);
-  std::uint32_t px;
-  std::memcpy(&px, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-  double a = (px >> 24) & 0xff;
-  if (a == 0) return Color::clearColor();
-  return {((px >> 16) & 0xff) / a, ((px >> 8) & 0xff) / a, (px & 0xff) / a, a / 255.0};
+  return _pixels->pixelAt(x, y);
 }
 
 }  // namespace kit::graphics

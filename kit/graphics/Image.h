@@ -1,6 +1,7 @@
 #pragma once
 // A bitmap with a scale (pixels per point), shared by std::shared_ptr and never changed once made.
-// Images come from the bundle by name, from PNG files or bytes, or from an ImageContext snapshot.
+// Images come from the bundle by name, from PNG files or bytes, or from an ImageContext snapshot;
+// the installed graphics Engine decodes them.
 // A stretchable image draws as nine slices: the caps keep their size, the one-point middle row and
 // column stretch. Main thread only.
 
@@ -16,6 +17,8 @@
 
 namespace kit::graphics {
 
+class Bitmap;
+
 class Image {
  public:
   // The bundle's image NAME ("GO.png", or "shareIcon", which means "shareIcon.png"). At a screen scale
@@ -29,6 +32,9 @@ class Image {
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
   // PNG bytes at the given scale; nullptr when they do not decode.
   static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& png, double scale = 1.0);
+  // Pixels that the installed engine has made (a decoded file, a canvas snapshot); nullptr for none.
+  // A scale that is not positive is taken as 1.
+  static std::shared_ptr<Image> imageWithBitmap(std::shared_ptr<Bitmap> pixels, double scale);
   // Forgets the images that imageNamed has cached (tests that rewrite the bundle use it).
   static void clearCache();
 
@@ -57,14 +63,16 @@ class Image {
   // The pixel at (X, Y) in pixels from the top-left corner, unpremultiplied; clear outside the image.
   Color pixelAt(int x, int y) const;
 
-  struct Pixels;  // the decoded bitmap, shared between an image and its stretchable copies
-  struct Slices;  // cached drawing state of the nine slices
+  // Drawing state of the nine slices that the engine caches per image.
+  struct Slices {
+    virtual ~Slices() = default;
+  };
 
  private:
   friend struct ImageAccess;
-  Image(std::shared_ptr<Pixels> pixels, double scale);
+  Image(std::shared_ptr<Bitmap> pixels, double scale);
 
-  std::shared_ptr<Pixels> _pixels;
+  std::shared_ptr<Bitmap> _pixels;  // shared with the stretchable copies
   double _scale = 1;
   int _leftCapWidth = 0;
   int _topCapHeight = 0;

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "kit/graphics/CairoCanvas.h"
+#include "kit/graphics/Engine.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/OffscreenCanvas.h"
 
 namespace kit::graphics {
 namespace {
@@ -18,7 +19,7 @@ int pixels(double points, double scale) {
 
 ImageContext::ImageContext(Size size, double scale)
     : _size(size), _scale(scale > 0 && std::isfinite(scale) ? scale : 1.0) {
-  _canvas = std::make_unique<CairoCanvas>(pixels(size.width, _scale), pixels(size.height, _scale), _scale);
+  _canvas = Engine::current().makeCanvas(pixels(size.width, _scale), pixels(size.height, _scale), _scale);
 }
 
 ImageContext::~ImageContext() = default;

@@ -1,6 +1,6 @@
 #pragma once
 // An offscreen canvas of a size in points at a scale, starting transparent; image() takes a picture
-// of it. Views use one as their backing store. Main thread only.
+// of it. The installed graphics Engine makes the canvas. Views use one as their backing store. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -10,8 +10,8 @@
 
 namespace kit::graphics {
 
-class CairoCanvas;
 class Image;
+class OffscreenCanvas;
 
 class ImageContext {
  public:
@@ -38,7 +38,7 @@ class ImageContext {
  private:
   Size _size;
   double _scale;
-  std::unique_ptr<CairoCanvas> _canvas;
+  std::unique_ptr<OffscreenCanvas> _canvas;
   mutable std::shared_ptr<Image> _snapshot;
   mutable std::uint64_t _snapshotChange = 0;
   mutable std::shared_ptr<Image> _live;

@@ -1,13 +1,13 @@
 #pragma once
-// One HTTP GET, run on the kit's transfer thread and reported on the main run loop.
+// One HTTP GET, run off the main thread and reported on the main run loop. This is the interface; the
+// program (or a test's main) installs the implementation that makes transfers (CurlTransfer on the
+// desktop). With none installed no transfer can be made.
 //
-// The request is a plain GET with libcurl's default headers only. Redirects are followed, at most
+// The request is a plain GET with the implementation's default headers only. Redirects are followed, at most
 // kMaximumRedirects of them and only to http or https (a redirect anywhere else fails the transfer).
 // Two limits end a transfer as a failure:
-//   - the idle time-out (60 s by default): libcurl's low-speed rule, less than one byte a second over
-//     that time. libcurl averages the speed over its last few seconds, so a stall after some bytes is
-//     noticed a few seconds late. Name resolution (on libcurl's resolver thread) and connecting are
-//     bounded by the same time, and nothing raises a signal;
+//   - the idle time-out (60 s by default): less than one byte a second over that time. Name
+//     resolution and connecting are bounded by the same time, and nothing raises a signal;
 //   - the maximum body size (4 MiB by default), counted as the body arrives, whatever the server
 //     announced: the users keep the whole body in memory, so a server must not make it unbounded.
 // The HTTP status is not judged: a 404 page with a body is a finished transfer like any other.
@@ -53,30 +53,42 @@ class HttpTransfer {
     std::size_t maximumBodySize = kDefaultMaximumBodySize;  // bytes; one more fails the transfer
   };
 
-  // A transfer of URL, not yet started; nullptr when none can be made.
-  static std::unique_ptr<HttpTransfer> transferWithURL(const URL& url, Callbacks callbacks);
-  static std::unique_ptr<HttpTransfer> transferWithURL(const URL& url, Callbacks callbacks, Options options);
+  using Factory = std::function<std::unique_ptr<HttpTransfer>(const URL& url, Callbacks callbacks, Options options)>;
 
-  ~HttpTransfer();
+  // A transfer of URL, not yet started; nullptr when none can be made.
+  static std::unique_ptr<HttpTransfer> transferWithURL(const URL& url, Callbacks callbacks) {
+    return transferWithURL(url, std::move(callbacks), Options{});
+  }
+  static std::unique_ptr<HttpTransfer> transferWithURL(const URL& url, Callbacks callbacks, Options options) {
+    return factory() ? factory()(url, std::move(callbacks), options) : nullptr;
+  }
+  // What makes transfers from now on; an empty one makes none.
+  static void setFactory(Factory factory) { HttpTransfer::factory() = std::move(factory); }
+
+  // Destroying a running transfer cancels it.
+  virtual ~HttpTransfer() = default;
   HttpTransfer(const HttpTransfer&) = delete;
   HttpTransfer& operator=(const HttpTransfer&) = delete;
 
   // Starts the transfer; a second call does nothing.
-  void start();
+  virtual void start() = 0;
   // Stops a running transfer; nothing more is delivered. Does nothing when not running.
-  void cancel();
+  virtual void cancel() = 0;
   // Started, and neither cancelled nor at its end (the end counts once its callback has been called).
-  bool isRunning() const;
+  virtual bool isRunning() const = 0;
 
   const URL& url() const { return _url; }
 
-  struct Shared;  // the part that the transfer thread and queued deliveries share
+ protected:
+  explicit HttpTransfer(URL url) : _url(std::move(url)) {}
 
  private:
-  HttpTransfer(URL url, std::shared_ptr<Shared> shared);
+  static Factory& factory() {
+    static Factory installed;
+    return installed;
+  }
 
   URL _url;
-  std::shared_ptr<Shared> _shared;
 };
 
 }  // namespace kit::net

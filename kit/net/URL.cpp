@@ -1,24 +1,102 @@
 #include "kit/net/URL.h"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include <cctype>
+#include <string>
 
 namespace kit::net {
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct PartDeleter {
-  void operator()(char* p) const { curl_free(p); }
-};
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
-std::optional<std::string> part(CURLU* u, CURLUPart which) {
-  char* raw = nullptr;
-  if (curl_url_get(u, which, &raw, 0) != CURLUE_OK || !raw) return std::nullopt;
-  std::unique_ptr<char, PartDeleter> owned(raw);
-  return std::string(raw);
+// Characters that no host name may hold, once its percent escapes are decoded.
+bool isHostNameCharacter(char c) {
+  static constexpr std::string_view kForbidden = " \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()";
+  return static_cast<unsigned char>(c) >= 0x20 && kForbidden.find(c) == std::string_view::npos;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "ex%41mple.org" is "exAmple.org"; nothing when it holds a forbidden character.
+std::optional<std::string> decodedHostName(std::string_view host) {
+  std::string out;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c == '%') {
+      int high = i + 2 < host.size() ? hexValue(host[i + 1]) : -1;
+      int low = i + 2 < host.size() ? hexValue(host[i + 2]) : -1;
+      if (high >= 0 && low >= 0) {  // anything else stays as written
+        c = static_cast<char>(high * 16 + low);
+        i += 2;
+      }
+    }
+    if (!isHostNameCharacter(c)) return std::nullopt;
+    out += c;
+  }
+  return out;
+}
+
+// Inside the brackets of "[::1]": hexadecimal digits, colons and dots (an IPv4 tail), at least two
+// colons, then perhaps a zone ("%25eth0").
+bool isIPv6Literal(std::string_view address) {
+  if (auto zone = address.find('%'); zone != std::string_view::npos) {
+    for (char c : address.substr(zone + 1)) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_' && c != '~') return false;
+    }
+    address = address.substr(0, zone);
+  }
+  int colons = 0;
+  for (char c : address) {
+    if (c == ':') {
+      ++colons;
+    } else if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '.') {
+      return false;
+    }
+  }
+  return colons >= 2;
+}
+
+bool isPort(std::string_view port) {
+  if (port.size() > 5) return false;
+  long value = 0;
+  for (char c : port) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 65535;
+}
+
+// The host of AUTHORITY ("user@host:port"), or nothing when it has none or a malformed one.
+std::optional<std::string> hostOf(std::string_view authority) {
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view port;
+  std::string host;
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos || !isIPv6Literal(authority.substr(1, close - 1))) return std::nullopt;
+    host = std::string(authority.substr(0, close + 1));
+    std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return std::nullopt;
+      port = rest.substr(1);
+    }
+  } else {
+    auto colon = authority.find(':');
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+    auto name = decodedHostName(authority.substr(0, colon));
+    if (!name) return std::nullopt;
+    host = std::move(*name);
+  }
+  if (host.empty() || !isPort(port)) return std::nullopt;
+  return host;
 }
 
 }  // namespace
@@ -31,24 +109,20 @@ std::optional<URL> URL::URLWithString(std::string_view text) {
     auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte >= 0x7f) return std::nullopt;
   }
-  // The authority must follow the scheme at once: libcurl's parser would take "http:///path" or
-  // "http:/path" as a URL of host "path".
+  // The authority must follow the scheme at once: "http:///path" and "http:/path" have no host.
   std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || text.substr(colon, 3) != "://" || colon + 3 >= text.size()) return std::nullopt;
   char first = text[colon + 3];
   if (first == '/' || first == '?' || first == '#') return std::nullopt;
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u) return std::nullopt;
-  std::string copy(text);
   // No scheme guessing and no default scheme: "example.org/x" is no absolute URL.
-  if (curl_url_set(u.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  auto scheme = part(u.get(), CURLUPART_SCHEME);
-  auto host = part(u.get(), CURLUPART_HOST);
-  if (!scheme || !host || host->empty()) return std::nullopt;
-  if (*scheme != "http" && *scheme != "https") return std::nullopt;
+  std::string scheme = lower(text.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return std::nullopt;
+  std::string_view rest = text.substr(colon + 3);
+  auto host = hostOf(rest.substr(0, rest.find_first_of("/?#")));
+  if (!host) return std::nullopt;
   URL url;
-  url._absoluteString = std::move(copy);
-  url._scheme = std::move(*scheme);
+  url._absoluteString = std::string(text);
+  url._scheme = std::move(scheme);
   url._host = std::move(*host);
   return url;
 }

@@ -1,6 +1,6 @@
 #include "kit/ui/Application.h"
 
-#include "kit/backend/Backend.h"
+#include "kit/ui/Backend.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
 #include "kit/ui/TextField.h"

@@ -14,12 +14,9 @@
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/Touch.h"
 
-namespace kit::backend {
-class Backend;
-}
-
 namespace kit::ui {
 
+class Backend;
 class Window;
 class View;
 
@@ -46,8 +43,8 @@ class Application {
   void deleteBackward();
   void returnKey();
 
-  backend::Backend* backend() const { return _backend; }
-  void setBackend(backend::Backend* backend) { _backend = backend; }  // not owned
+  Backend* backend() const { return _backend; }
+  void setBackend(Backend* backend) { _backend = backend; }  // not owned
 
   // Drops all state (tests and replays start from a fresh application).
   void reset();
@@ -59,7 +56,7 @@ class Application {
   bool _networkActivityIndicatorVisible = false;
   std::map<int, Touch> _touches;
   std::map<int, std::shared_ptr<View>> _touchViews;  // kept alive while their touch lasts
-  backend::Backend* _backend = nullptr;
+  Backend* _backend = nullptr;
 };
 
 }  // namespace kit::ui

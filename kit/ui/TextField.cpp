@@ -1,6 +1,6 @@
 #include "kit/ui/TextField.h"
 
-#include "kit/backend/Backend.h"
+#include "kit/ui/Backend.h"
 #include "kit/foundation/utf16.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GraphicsContext.h"

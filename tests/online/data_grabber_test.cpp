@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/backend/Backend.h"
+#include "kit/ui/Backend.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Image.h"
@@ -41,7 +41,7 @@ const std::string kMaking = DataGrabber::kMakingConnectionLog;
 const std::string kReleasing = DataGrabber::kReleasingConnectionLog;
 const std::string kAborting = DataGrabber::kAbortingLog;
 
-class RecordingBackend final : public kit::backend::Backend {
+class RecordingBackend final : public kit::ui::Backend {
  public:
   bool openURL(const std::string&) override { return false; }
   void networkActivityIndicatorChanged(bool visible) override { changes.push_back(visible); }

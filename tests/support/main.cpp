@@ -1,5 +1,7 @@
 // The main of every test program: each run gets fresh XDG folders of its own (so no test touches the
-// user's preferences or caches) and the bundle that the build made.
+// user's preferences or caches), the bundle that the build made, and the implementations behind kit's
+// interfaces that the desktop program uses. The game's tests (POPSHEET_TEST_GAME) also get the game's
+// build settings, handed over as the program hands them at launch.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,14 @@
 #include <string>
 
 #include "kit/foundation/Bundle.h"
+#include "kit/graphics/CairoEngine.h"
+#include "kit/net/CurlTransfer.h"
+#include "kit/services/games/SqliteStore.h"
 #include "tests/support/TempDir.h"
+
+#ifdef POPSHEET_TEST_GAME
+#include "app/Settings.h"
+#endif
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -23,5 +32,11 @@ int main(int argc, char** argv) {
   unsetenv("LC_MESSAGES");
   kit::foundation::Bundle::mainBundle().setResourcePath(POPSHEET_TEST_BUNDLE_DIR);
   kit::foundation::Bundle::mainBundle().setLanguages({"en"});
+  kit::graphics::Engine::install(&kit::graphics::CairoEngine::shared());
+  kit::net::CurlTransfer::install();
+  kit::services::games::Store::install(&kit::services::games::SqliteStore::shared());
+#ifdef POPSHEET_TEST_GAME
+  popsheet::installBuildSettings();
+#endif
   return RUN_ALL_TESTS();
 }

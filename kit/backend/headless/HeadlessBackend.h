@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kit/audio/SystemSound.h"
-#include "kit/backend/Backend.h"
+#include "kit/ui/Backend.h"
 #include "kit/backend/TraceRecorder.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
@@ -57,7 +57,7 @@ struct Frame {
   std::vector<std::string> strings() const;
 };
 
-class Harness final : public Backend {
+class Harness final : public ui::Backend {
  public:
   struct Options {
     double screenHeight = 480;  // 480, or 568 for the tall screen

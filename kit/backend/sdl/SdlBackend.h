@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/backend/Backend.h"
+#include "kit/ui/Backend.h"
 #include "kit/backend/sdl/DesktopSettings.h"
 #include "kit/backend/sdl/MuteSwitch.h"
 #include "kit/foundation/RunLoop.h"
@@ -66,7 +66,7 @@ struct Options {
 int run(const Options& options, std::function<void()> didFinishLaunching,
         std::function<void()> willTerminate = {});
 
-class SdlBackend final : public Backend, public foundation::RunLoop::Waiter {
+class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter {
  public:
   // Reads the desktop settings; touches nothing of SDL yet.
   explicit SdlBackend(Options options);

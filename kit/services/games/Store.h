@@ -1,16 +1,15 @@
 #pragma once
-// The local games store: a SQLite file, by default Paths::dataDirectory()/games.sqlite, holding
-// every score report and, per player, the best progress on each achievement.
+// The local games store: every score report and, per player, the best progress on each achievement.
+// This is its interface; SqliteStore keeps it in a SQLite file, and the program (or a test's main)
+// installs the one the game services use with Store::install.
 //
-// The file is opened at the first operation (lazily) and stays open until close() or a failure:
-// any operation that fails closes the connection, so the next one opens the file again (a lock that
-// has been released, a corrupt file that has been replaced). Opening creates the schema in a new
-// file, migrates an older one, and refuses one of a newer, unknown version without writing to it.
-// The journal is WAL; a lock held by someone else is waited for kBusyTimeoutMs, then it is a failure.
-//
-// Main thread only. Nothing else in the program sees SQLite: every result comes back as plain values.
+// A store is opened at its first operation (lazily) and stays open until close() or a failure: any
+// operation that fails closes it, so the next one opens it again. Main thread only. Every result
+// comes back as plain values.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -40,7 +39,7 @@ struct AchievementRecord {
 class Store {
  public:
   // Why an operation failed: WHAT is a short phrase for the trace ("store locked"), DESCRIPTION one
-  // line for the log with SQLite's own words. Neither holds the file's path.
+  // line for the log with the storage's own words. Neither holds the file's path.
   struct Failure {
     std::string what;
     std::string description;
@@ -51,50 +50,56 @@ class Store {
     bool becameCompleted = false;  // completed now, and was not before the report
   };
 
+  // The version of the stored layout that this build reads and writes.
   static constexpr int kSchemaVersion = 1;
-  static constexpr int kBusyTimeoutMs = 100;
 
-  // The store the game services use.
-  static Store& shared();
-  static std::filesystem::path defaultPath();
+  // The store the game services use; using them before one is installed is a programming error.
+  static Store& shared() {
+    if (!installed()) {
+      std::fputs("kit: no games store installed (the program installs one at launch)\n", stderr);
+      std::abort();
+    }
+    return *installed();
+  }
+  // Not owned; it must outlive every use. nullptr uninstalls.
+  static void install(Store* store) { installed() = store; }
 
-  Store();
-  ~Store();
+  Store() = default;
+  virtual ~Store() = default;
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Points the store at FILE (closing the current one); an empty path goes back to defaultPath(),
-  // which is read again at each opening.
-  void setPath(std::filesystem::path file);
-  std::filesystem::path path() const;
+  // Points the store at FILE (closing the current one); an empty path goes back to the store's
+  // default, which is looked up again at each opening.
+  virtual void setPath(std::filesystem::path file) = 0;
+  virtual std::filesystem::path path() const = 0;
 
-  // Opens the file now unless it is open. Operations call it themselves.
-  std::optional<Failure> open();
-  bool isOpen() const;
-  // Closes the connection (a WAL file is checkpointed and removed when no one else has it open).
-  void close();
+  // Opens the store now unless it is open. Operations call it themselves.
+  virtual std::optional<Failure> open() = 0;
+  virtual bool isOpen() const = 0;
+  virtual void close() = 0;
 
-  std::optional<Failure> insertScore(const ScoreRecord& score);
+  virtual std::optional<Failure> insertScore(const ScoreRecord& score) = 0;
   // Keeps the higher of the stored and the reported percentage; 100 and more counts as completed.
   // A percentage that is not a number counts as 0.
-  std::optional<Failure> reportAchievement(const std::string& identifier, const std::string& playerID,
-                                           double percentComplete, double time, AchievementUpdate& update);
+  virtual std::optional<Failure> reportAchievement(const std::string& identifier, const std::string& playerID,
+                                                   double percentComplete, double time, AchievementUpdate& update) = 0;
 
   // The best LIMIT reports of CATEGORY made at SINCE or later: highest value first, an earlier report
   // before a later one of the same value.
-  std::optional<Failure> bestScores(const std::string& category, double since, int limit,
-                                    std::vector<ScoreRecord>& scores);
+  virtual std::optional<Failure> bestScores(const std::string& category, double since, int limit,
+                                            std::vector<ScoreRecord>& scores) = 0;
   // PLAYERID's achievements, in the order they were first reported.
-  std::optional<Failure> achievements(const std::string& playerID, std::vector<AchievementRecord>& achievements);
+  virtual std::optional<Failure> achievements(const std::string& playerID,
+                                              std::vector<AchievementRecord>& achievements) = 0;
   // The category of PLAYERID's latest report that asked to set the default leaderboard; empty if none.
-  std::optional<Failure> defaultCategory(const std::string& playerID, std::string& category);
+  virtual std::optional<Failure> defaultCategory(const std::string& playerID, std::string& category) = 0;
 
  private:
-  struct Connection;
-  std::optional<Failure> fail(Failure failure);
-
-  std::filesystem::path _path;
-  std::unique_ptr<Connection> _db;
+  static Store*& installed() {
+    static Store* store = nullptr;
+    return store;
+  }
 };
 
 }  // namespace kit::services::games

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/services/games/ForeignConnection.h"
+#include "kit/services/games/SqliteStore.h"
 #include "tests/kit/services/games/GamesTestSupport.h"
 
 using kit::services::games::AchievementRecord;
@@ -140,7 +141,7 @@ TEST_F(StoreTest, ANewFileGetsTheSchemaVersionAndAWriteAheadLog) {
 }
 
 TEST_F(StoreTest, TheDefaultFileIsInTheDataFolder) {
-  Store own;
+  kit::services::games::SqliteStore own;  // the SQLite store, which the test main installs
   ASSERT_FALSE(own.open());
   auto expected = fs::path(std::getenv("XDG_DATA_HOME")) / "popsheet" / "games.sqlite";
   EXPECT_EQ(own.path(), expected);

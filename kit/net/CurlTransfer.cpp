@@ -1,4 +1,4 @@
-#include "kit/net/HttpTransfer.h"
+#include "kit/net/CurlTransfer.h"
 
 #include <curl/curl.h>
 
@@ -30,7 +30,7 @@ enum class State { Created, Running, Ended, Cancelled };
 // Shared by the transfer object, the transfer thread and every delivery queued on the run loop, so
 // whichever lets go last frees it. The easy handle is only ever in the multi handle while the
 // transfer thread holds a reference, and is removed from it before that reference goes.
-struct HttpTransfer::Shared : std::enable_shared_from_this<HttpTransfer::Shared> {
+struct CurlTransfer::Shared : std::enable_shared_from_this<CurlTransfer::Shared> {
   // Main thread only.
   State state = State::Created;
   Callbacks callbacks;
@@ -48,7 +48,7 @@ struct HttpTransfer::Shared : std::enable_shared_from_this<HttpTransfer::Shared>
 
 namespace {
 
-using SharedPtr = std::shared_ptr<HttpTransfer::Shared>;
+using SharedPtr = std::shared_ptr<CurlTransfer::Shared>;
 
 // The one transfer thread: a libcurl multi handle driven by curl_multi_poll, woken by
 // curl_multi_wakeup when the main thread adds or removes a transfer. It lives as long as the process
@@ -123,7 +123,7 @@ class TransferThread {
     }
   }
 
-  void drop(HttpTransfer::Shared* transfer) {
+  void drop(CurlTransfer::Shared* transfer) {
     auto it = _active.find(transfer->easy.get());
     if (it == _active.end()) return;
     curl_multi_remove_handle(_multi, transfer->easy.get());
@@ -167,7 +167,7 @@ class TransferThread {
 
 // On the transfer thread, inside curl_multi_perform.
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
-  auto* transfer = static_cast<HttpTransfer::Shared*>(user);
+  auto* transfer = static_cast<CurlTransfer::Shared*>(user);
   size_t length = size * count;
   if (length == 0) return 0;
   if (transfer->cancelled.load()) return 0;  // anything but LENGTH stops the transfer
@@ -192,11 +192,9 @@ void initializeCurlOnce() {
 
 }  // namespace
 
-std::unique_ptr<HttpTransfer> HttpTransfer::transferWithURL(const URL& url, Callbacks callbacks) {
-  return transferWithURL(url, std::move(callbacks), Options{});
-}
+void CurlTransfer::install() { HttpTransfer::setFactory(&CurlTransfer::transferWithURL); }
 
-std::unique_ptr<HttpTransfer> HttpTransfer::transferWithURL(const URL& url, Callbacks callbacks, Options options) {
+std::unique_ptr<HttpTransfer> CurlTransfer::transferWithURL(const URL& url, Callbacks callbacks, Options options) {
   initializeCurlOnce();
   auto shared = std::make_shared<Shared>();
   shared->easy.reset(curl_easy_init());
@@ -225,21 +223,21 @@ std::unique_ptr<HttpTransfer> HttpTransfer::transferWithURL(const URL& url, Call
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, shared.get()) == CURLE_OK;
   if (!ok) return nullptr;
-  return std::unique_ptr<HttpTransfer>(new HttpTransfer(url, std::move(shared)));
+  return std::unique_ptr<HttpTransfer>(new CurlTransfer(url, std::move(shared)));
 }
 
-HttpTransfer::HttpTransfer(URL url, std::shared_ptr<Shared> shared) : _url(std::move(url)), _shared(std::move(shared)) {}
+CurlTransfer::CurlTransfer(URL url, std::shared_ptr<Shared> shared) : HttpTransfer(std::move(url)), _shared(std::move(shared)) {}
 
-HttpTransfer::~HttpTransfer() { cancel(); }
+CurlTransfer::~CurlTransfer() { cancel(); }
 
-void HttpTransfer::start() {
+void CurlTransfer::start() {
   if (_shared->state != State::Created) return;
   _shared->state = State::Running;
   foundation::trace("http", "get " + _shared->url);
   TransferThread::shared().add(_shared);
 }
 
-void HttpTransfer::cancel() {
+void CurlTransfer::cancel() {
   if (_shared->state != State::Running) return;
   _shared->state = State::Cancelled;
   _shared->cancelled.store(true);
@@ -248,6 +246,6 @@ void HttpTransfer::cancel() {
   TransferThread::shared().remove(_shared);
 }
 
-bool HttpTransfer::isRunning() const { return _shared->state == State::Running; }
+bool CurlTransfer::isRunning() const { return _shared->state == State::Running; }
 
 }  // namespace kit::net

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kit::backend {
+namespace kit::ui {
 
 class Backend {
  public:
@@ -17,4 +17,4 @@ class Backend {
   virtual void textInputChanged(bool active) { (void)active; }
 };
 
-}  // namespace kit::backend
+}  // namespace kit::ui

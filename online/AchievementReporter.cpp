@@ -1,6 +1,5 @@
-// Reporting one achievement to the game services, with the once-only flags kept in the preferences.
+#include "online/AchievementReporter.h"
 
-#include "flow/MainViewController.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
@@ -12,8 +11,8 @@ namespace {
 constexpr const char* kReportErrorLog = "Error in reporting achievements: %@";
 }
 
-void MainViewController::reportAchievementIdentifier(const std::string& identifier, float percentComplete,
-                                                     bool onceOnly) {
+void AchievementReporter::reportAchievementIdentifier(const std::string& identifier, float percentComplete,
+                                                      bool onceOnly) {
   auto& prefs = kit::foundation::Preferences::standardUserDefaults();
   // Any value under the identifier means it came back completed once: it is never reported again.
   if (prefs.objectForKey(identifier)) return;

@@ -1,4 +1,4 @@
-#include "kit/services/games/Store.h"
+#include "kit/services/games/SqliteStore.h"
 
 #include <sqlite3.h>
 
@@ -137,39 +137,39 @@ Store::Failure unknownVersion(int version) {
 
 }  // namespace
 
-struct Store::Connection {
+struct SqliteStore::Connection {
   Database db;
   sqlite3* get() const { return db.get(); }
   int exec(const char* sql) const { return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr); }
 };
 
-Store& Store::shared() {
-  static Store store;
+SqliteStore& SqliteStore::shared() {
+  static SqliteStore store;
   return store;
 }
 
-std::filesystem::path Store::defaultPath() { return foundation::Paths::dataDirectory() / "games.sqlite"; }
+std::filesystem::path SqliteStore::defaultPath() { return foundation::Paths::dataDirectory() / "games.sqlite"; }
 
-Store::Store() = default;
-Store::~Store() = default;
+SqliteStore::SqliteStore() = default;
+SqliteStore::~SqliteStore() = default;
 
-void Store::setPath(std::filesystem::path file) {
+void SqliteStore::setPath(std::filesystem::path file) {
   close();
   _path = std::move(file);
 }
 
-std::filesystem::path Store::path() const { return _path.empty() ? defaultPath() : _path; }
+std::filesystem::path SqliteStore::path() const { return _path.empty() ? defaultPath() : _path; }
 
-bool Store::isOpen() const { return _db != nullptr; }
+bool SqliteStore::isOpen() const { return _db != nullptr; }
 
-void Store::close() { _db.reset(); }
+void SqliteStore::close() { _db.reset(); }
 
-std::optional<Store::Failure> Store::fail(Failure failure) {
+std::optional<Store::Failure> SqliteStore::fail(Failure failure) {
   close();
   return failure;
 }
 
-std::optional<Store::Failure> Store::open() {
+std::optional<Store::Failure> SqliteStore::open() {
   if (_db) return std::nullopt;
   auto file = path();
   std::error_code ec;
@@ -214,7 +214,7 @@ std::optional<Store::Failure> Store::open() {
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
+std::optional<Store::Failure> SqliteStore::insertScore(const ScoreRecord& score) {
   if (auto failure = open()) return failure;
   Query insert(_db->get(),
                "INSERT INTO scores (category, player, alias, value, context, time, sets_default) "
@@ -230,7 +230,7 @@ std::optional<Store::Failure> Store::insertScore(const ScoreRecord& score) {
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::reportAchievement(const std::string& identifier, const std::string& playerID,
+std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& identifier, const std::string& playerID,
                                                        double percentComplete, double time, AchievementUpdate& update) {
   if (auto failure = open()) return failure;
   sqlite3* db = _db->get();
@@ -283,7 +283,7 @@ std::optional<Store::Failure> Store::reportAchievement(const std::string& identi
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::bestScores(const std::string& category, double since, int limit,
+std::optional<Store::Failure> SqliteStore::bestScores(const std::string& category, double since, int limit,
                                                 std::vector<ScoreRecord>& scores) {
   scores.clear();
   if (auto failure = open()) return failure;
@@ -303,7 +303,7 @@ std::optional<Store::Failure> Store::bestScores(const std::string& category, dou
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::achievements(const std::string& playerID,
+std::optional<Store::Failure> SqliteStore::achievements(const std::string& playerID,
                                                   std::vector<AchievementRecord>& achievements) {
   achievements.clear();
   if (auto failure = open()) return failure;
@@ -322,7 +322,7 @@ std::optional<Store::Failure> Store::achievements(const std::string& playerID,
   return std::nullopt;
 }
 
-std::optional<Store::Failure> Store::defaultCategory(const std::string& playerID, std::string& category) {
+std::optional<Store::Failure> SqliteStore::defaultCategory(const std::string& playerID, std::string& category) {
   category.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),

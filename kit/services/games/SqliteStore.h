@@ -1,0 +1,51 @@
+#pragma once
+// The games store in a SQLite file, by default Paths::dataDirectory()/games.sqlite.
+//
+// Opening creates the schema in a new file, migrates an older one, and refuses one of a newer, unknown
+// version without writing to it. Any operation that fails closes the connection, so the next one
+// opens the file again (a lock that has been released, a corrupt file that has been replaced). The
+// journal is WAL; a lock held by someone else is waited for kBusyTimeoutMs, then it is a failure.
+//
+// Main thread only. Nothing else in the program sees SQLite.
+
+#include <filesystem>
+#include <memory>
+
+#include "kit/services/games/Store.h"
+
+namespace kit::services::games {
+
+class SqliteStore final : public Store {
+ public:
+  static constexpr int kBusyTimeoutMs = 100;
+
+  // The one the program installs (Store::install(&SqliteStore::shared())); it closes at exit.
+  static SqliteStore& shared();
+  static std::filesystem::path defaultPath();
+
+  SqliteStore();
+  ~SqliteStore() override;
+
+  void setPath(std::filesystem::path file) override;
+  std::filesystem::path path() const override;
+  std::optional<Failure> open() override;
+  bool isOpen() const override;
+  // Closes the connection (a WAL file is checkpointed and removed when no one else has it open).
+  void close() override;
+  std::optional<Failure> insertScore(const ScoreRecord& score) override;
+  std::optional<Failure> reportAchievement(const std::string& identifier, const std::string& playerID,
+                                           double percentComplete, double time, AchievementUpdate& update) override;
+  std::optional<Failure> bestScores(const std::string& category, double since, int limit,
+                                    std::vector<ScoreRecord>& scores) override;
+  std::optional<Failure> achievements(const std::string& playerID, std::vector<AchievementRecord>& achievements) override;
+  std::optional<Failure> defaultCategory(const std::string& playerID, std::string& category) override;
+
+ private:
+  struct Connection;
+  std::optional<Failure> fail(Failure failure);
+
+  std::filesystem::path _path;
+  std::unique_ptr<Connection> _db;
+};
+
+}  // namespace kit::services::games
