@@ -62,8 +62,16 @@ job() {
     return
   fi
   "${game[$name]}" "${args[@]}" >"$dir/log" 2>&1 & local pid=$!
-  local wid; wid=$(timeout 20 xdotool search --sync --onlyvisible --name Popsheet | head -1 || true)
+  timeout 20 xdotool search --sync --onlyvisible --name Popsheet >/dev/null 2>&1 || true
   local t0; t0=$(date +%s.%N)
+  # The game's window is the largest one of that name (SDL may briefly show a helper).
+  local wid="" best=0 w geometry
+  for w in $(xdotool search --onlyvisible --name Popsheet 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+    eval "$geometry"
+    if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then best=$((WIDTH * HEIGHT)); wid=$w; fi
+  done
+  [ -n "$wid" ] || { echo "no window for $name $scale $kind" >&2; kill "$pid" "$xvfb"; return; }
   ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
   rss() { awk '/VmRSS/ {print int($2 / 1024)}' "/proc/$pid/status"; }
   at() { local left; left=$(awk -v t0="$t0" -v s="$1" -v now="$(date +%s.%N)" 'BEGIN {l = t0 + s - now; print (l > 0 ? l : 0)}'); sleep "$left"; }
