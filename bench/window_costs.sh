@@ -49,6 +49,16 @@ job() {
   local d=""
   for _ in $(seq 200); do d=$(head -1 "$dir/displayfd" 2>/dev/null || true); [ -n "$d" ] && break; sleep 0.05; done
   export DISPLAY=":$d" SDL_AUDIODRIVER=dummy
+  # Full screen needs a window manager that grants it (this small one gives every window the whole
+  # screen, so windows at a scale go without one).
+  local wm=""
+  if [ "$scale" = full ]; then
+    if ! command -v matchbox-window-manager >/dev/null; then
+      echo "no matchbox-window-manager: full screen not measured" >&2; kill "$xvfb"; return
+    fi
+    matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & wm=$!
+    sleep 0.3
+  fi
   export XDG_CONFIG_HOME="$dir/c" XDG_CACHE_HOME="$dir/k" XDG_DATA_HOME="$dir/d" XDG_STATE_HOME="$dir/s"
   export POPSHEET_CompetitionFeedURL="http://127.0.0.1:9/PopsheetServer/competitions"
   local out="$work/results"
@@ -58,6 +68,7 @@ job() {
     "$probe" $((w / 2)) $((h / 2)) "${game[$name]}" "${args[@]}" >/dev/null 2>&1 || true
     local ms; ms=$("$probe" $((w / 2)) $((h / 2)) "${game[$name]}" "${args[@]}" 2>/dev/null || echo "")
     [ -n "$ms" ] && echo "$name $scale first_ms $ms" >> "$out"
+    [ -n "$wm" ] && kill "$wm"
     kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
     return
   fi
@@ -71,7 +82,7 @@ job() {
     eval "$geometry"
     if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then best=$((WIDTH * HEIGHT)); wid=$w; fi
   done
-  [ -n "$wid" ] || { echo "no window for $name $scale $kind" >&2; kill "$pid" "$xvfb"; return; }
+  [ -n "$wid" ] || { echo "no window for $name $scale $kind" >&2; kill "$pid" "$xvfb" $wm; return; }
   ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
   rss() { awk '/VmRSS/ {print int($2 / 1024)}' "/proc/$pid/status"; }
   at() { local left; left=$(awk -v t0="$t0" -v s="$1" -v now="$(date +%s.%N)" 'BEGIN {l = t0 + s - now; print (l > 0 ? l : 0)}'); sleep "$left"; }
@@ -115,6 +126,7 @@ job() {
       ;;
   esac
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  [ -n "$wm" ] && kill "$wm"
   kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
 }
 export -f job
