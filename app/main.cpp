@@ -1,5 +1,6 @@
 // The process entry: the desktop game in a window, or a headless replay of a script.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/graphics/CairoEngine.h"
 #include "kit/net/CurlTransfer.h"
+#include "kit/net/OfflineTransfer.h"
 #include "kit/services/games/SqliteStore.h"
 
 #ifdef POPSHEET_HAVE_SDL
@@ -28,25 +30,30 @@ const char* kUsage =
     "Usage: popsheet [OPTIONS]\n"
     "Pop as many bubbles as you can in 45 seconds.\n"
     "\n"
-    "  --scale 1|2|3        pixels per point of the window (default: from the display)\n"
+    "  --scale N            pixels per point of the window, 1 to 3 (default: from the display)\n"
     "  --tall               a 320 x 568 screen instead of 320 x 480\n"
     "  --fullscreen         start in full screen (F11 or Alt+Enter toggles)\n"
     "  --window             start in a window\n"
     "  --mute               no sound for this run (M toggles and is remembered)\n"
+    "  --offline            no network use: no competition file, no ads from a server\n"
     "  --datadir DIR        the game's resources (default: beside the program, or the installed ones)\n"
     "  --trace FILE         write what the game does to FILE, one event a line\n"
     "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
     "                       replay FILE without a window, in virtual time (see the manual page)\n"
+    "  --start-date DATE    with --headless: the replay's clock starts at DATE, in ISO 8601\n"
+    "                       (2026-12-18T13:05:00Z; UTC unless it says +HH:MM), not at the time of launch\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
 struct Arguments {
   bool headless = false;
   std::optional<std::string> script, screenshots, trace, datadir;
-  int scale = 0;
+  std::optional<double> startDate;
+  double scale = 0;
   bool tall = false;
   std::optional<bool> fullscreen;
   bool mute = false;
+  bool offline = false;
 };
 
 int usageError(const std::string& what) {
@@ -87,12 +94,21 @@ int main(int argc, char** argv) {
       if (!value(args.screenshots)) return usageError("--screenshots needs a DIR");
     } else if (a == "--trace") {
       if (!value(args.trace)) return usageError("--trace needs a FILE");
+    } else if (a == "--start-date") {
+      std::optional<std::string> d;
+      if (!value(d) || !(args.startDate = kit::backend::headless::parseStartDate(*d))) {
+        return usageError("--start-date takes an ISO 8601 date such as 2026-12-18T13:05:00Z");
+      }
     } else if (a == "--datadir") {
       if (!value(args.datadir)) return usageError("--datadir needs a DIR");
     } else if (a == "--scale") {
       std::optional<std::string> s;
-      if (!value(s) || (*s != "1" && *s != "2" && *s != "3")) return usageError("--scale takes 1, 2 or 3");
-      args.scale = std::atoi(s->c_str());
+      char* end = nullptr;
+      double scale = value(s) ? std::strtod(s->c_str(), &end) : 0;
+      if (!s || s->empty() || *end != '\0' || !(scale >= 1 && scale <= 3)) {
+        return usageError("--scale takes a number from 1 to 3");
+      }
+      args.scale = scale;
     } else if (a == "--tall") {
       args.tall = true;
     } else if (a == "--fullscreen") {
@@ -101,6 +117,8 @@ int main(int argc, char** argv) {
       args.fullscreen = false;
     } else if (a == "--mute") {
       args.mute = true;
+    } else if (a == "--offline") {
+      args.offline = true;
     } else {
       return usageError("unknown option " + a);
     }
@@ -108,6 +126,7 @@ int main(int argc, char** argv) {
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
   installPlatform();
+  if (args.offline) kit::net::OfflineTransfer::install();
   auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>(true);
   if (args.headless) {
     if (!args.script) return usageError("--headless needs --script FILE");
@@ -119,10 +138,15 @@ int main(int argc, char** argv) {
     options.harness.scale = args.scale ? args.scale : 2;
     options.harness.captureLog = false;
     options.harness.freshPreferences = false;
+    // Dates read as real ones (file ages, today, this week), from the whole second of launch: whole
+    // seconds keep the virtual clock's sums rounding alike from one run to the next.
+    options.harness.start = args.startDate ? *args.startDate : std::floor(kit::foundation::Clock::current().now());
     return kit::backend::headless::runReplay(
         options, [&] { delegate->applicationDidFinishLaunching(); }, [&] { delegate.reset(); });
   }
-  if (args.script || args.screenshots) return usageError("--script and --screenshots go with --headless");
+  if (args.script || args.screenshots || args.startDate) {
+    return usageError("--script, --screenshots and --start-date go with --headless");
+  }
 #ifdef POPSHEET_HAVE_SDL
   // The trace of a desktop run counts seconds from launch on the real clock.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, std::fclose);

@@ -1,5 +1,8 @@
 #include "flow/MainViewController.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "settings/Settings.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
@@ -25,6 +28,23 @@ using kit::graphics::Rect;
 using kit::ui::Application;
 using kit::ui::Button;
 using kit::ui::ViewAnimation;
+
+namespace {
+
+// The lifetime total never wraps: a stored total near the end of the range stays there.
+std::int64_t saturatingSum(std::int64_t total, std::int64_t pops) {
+  std::int64_t sum;
+  if (!__builtin_add_overflow(total, pops, &sum)) return sum;
+  return pops < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
+std::int32_t integerValue32(const kit::foundation::Value& value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(kit::foundation::integerValue(value),
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
 
 MainViewController::MainViewController() {
   auto& center = NotificationCenter::defaultCenter();
@@ -122,7 +142,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   int finalScore = 0;
   if (notification.userInfo.is_object()) {
     auto it = notification.userInfo.find(ScoreView::kFinalScoreKey);
-    if (it != notification.userInfo.end() && it->is_number()) finalScore = it->get<int>();
+    if (it != notification.userInfo.end()) finalScore = integerValue32(*it);
   }
 
   Application::sharedApplication().beginIgnoringInteractionEvents();
@@ -142,7 +162,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
 
   // The lifetime total of popped bubbles, and the achievements that follow from it.
   auto& prefs = kit::foundation::Preferences::standardUserDefaults();
-  long long total = prefs.integerForKey(kTotalBubblesKey).value_or(0) + _gameView->popCount();
+  std::int64_t total = saturatingSum(prefs.integerValueForKey(kTotalBubblesKey), _gameView->popCount());
   prefs.setInteger(total, kTotalBubblesKey);
 
   const std::string stem = Settings::LeaderboardCategory();
@@ -157,7 +177,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   // Against the stored table, which does not hold this round's score yet.
   auto stored = prefs.arrayForKey(HighScoreTable::kTopScoresKey);
   if (stored && stored->size() >= 2) {
-    long long best = HighScoreTable::score((*stored)[0]).value_or(0);
+    long long best = HighScoreTable::rankingScore((*stored)[0]);
     if (best >= 201) {
       long long s = _highScoreView->finalScore();
       if (s == best) reportAchievementIdentifier(stem + ".consistent", 100, false);

@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 #include "kit/foundation/Log.h"
 #include "kit/services/ads/HttpAdSource.h"
+#include "kit/services/games/LeaderboardViewController.h"
 #include "kit/services/games/Score.h"
 #include "scores/CompetitionFeed.h"
 #include "kit/services/share/ActivityViewController.h"
@@ -42,6 +43,67 @@ constexpr std::size_t kLongestWholeName = 18;
 constexpr std::size_t kShortenedName = 17;
 
 std::string localized(const char* key) { return Bundle::mainBundle().localizedStringForKey(key); }
+
+// The player column runs from x 87 to just short of the row's score (right-aligned at x 280). A name
+// too wide for it is drawn smaller, down to kSmallestNameSize, and clipped at the column's edge below
+// that, so a long name never runs into the scores.
+constexpr double kNameX = 87;
+constexpr double kScoreRight = 280;
+constexpr double kNameScoreGap = 8;
+constexpr double kSmallestNameSize = 12;
+// Of the row font's line, the part above the baseline (Liberation Sans: about four fifths), so a
+// smaller name keeps the row's baseline.
+constexpr double kAscentOfLine = 0.8;
+
+// The leaderboard screen in the board's own look: the board's blue, its dark band for the title bar,
+// its cream paper card under the rows and the achievements, brown script for the titles, dark grey
+// rows and the gold of the first rank's disc for the player's own.
+kit::services::games::LeaderboardView::Appearance boardLook() {
+  auto look = kit::services::games::LeaderboardView::defaultAppearance();
+  const Color paper = Color::colorWithRed(0.980, 0.961, 0.922, 1);
+  const Color paperShade = Color::colorWithRed(0.918, 0.859, 0.729, 1);
+  look.background = Color::colorWithRed(0.380, 0.510, 0.627, 1);
+  look.bar = Color::colorWithRed(0.090, 0.145, 0.227, 1);
+  look.barEdge = Color::colorWithRed(0.600, 0.400, 0.200, 0.35);
+  look.title = Color::whiteColor();
+  look.onAccent = Color::colorWithRed(0.300, 0.180, 0.040, 1);
+  look.segment = paper;
+  look.segmentTitle = Color::brownColor();
+  look.card = paper;
+  look.cardEdge = paperShade;
+  look.text = Color::darkGrayColor();
+  look.muted = Color::brownColor();
+  look.stripe = Color::colorWithRed(0.600, 0.400, 0.200, 0.07);
+  look.highlight = Color::colorWithRed(0.980, 0.765, 0.275, 0.22);
+  look.sectionTitle = Color::brownColor();
+  look.cell = Color::colorWithRed(0.953, 0.925, 0.875, 1);
+  look.track = paperShade;
+  look.accentText = Color::colorWithRed(0.780, 0.440, 0.000, 1);
+  look.rankDiscs = true;
+  look.titleFont = kHeaderFont;
+  look.titleFontSize = 24;
+  look.sectionFont = kHeaderFont;
+  look.sectionFontSize = 17;
+  return look;
+}
+
+void drawName(kit::graphics::Canvas& canvas, const std::string& name, double y, const Font& row,
+              const std::string& score) {
+  double scoreWidth = score.empty() ? 0 : row.sizeWithText(score).width;
+  double room = kScoreRight - scoreWidth - kNameScoreGap - kNameX;
+  Font font = row;
+  while (font.sizeWithText(name).width > room && font.pointSize() - 0.5 >= kSmallestNameSize) {
+    font = font.withSize(font.pointSize() - 0.5);
+  }
+  if (font.pointSize() == row.pointSize() && font.sizeWithText(name).width <= room) {
+    canvas.drawTextAtPoint(name, Point{kNameX, y}, row);
+    return;
+  }
+  double lineHeight = row.sizeWithText(name).height;
+  double drop = (lineHeight - font.sizeWithText(name).height) * kAscentOfLine;
+  canvas.drawTextInRect(name, Rect(kNameX, y + drop, room, lineHeight), font, LineBreakMode::Clip,
+                        TextAlignment::Left);
+}
 
 }  // namespace
 
@@ -150,6 +212,7 @@ void EndGame::showLeaderboard() {
   leaderboard->setLeaderboardDelegate(this);
   leaderboard->setTimeScope(kit::services::games::TimeScope::Today);
   leaderboard->setCategory(Settings::LeaderboardCategory());
+  leaderboard->setAppearance(boardLook());
   if (_parentContoller) _parentContoller->presentViewController(leaderboard, true);
 }
 
@@ -185,11 +248,12 @@ void EndGame::drawRect(Rect) {
     const double y = kFirstRowY + kRowSpacing * static_cast<double>(i);
     canvas->drawTextInRect(kit::format("%d", i + 1), Rect(30, y, 50, 40), row, LineBreakMode::Clip,
                            TextAlignment::Center);
+    auto score = HighScoreTable::score(entry);
     if (auto name = HighScoreTable::name(entry)) {
       if (kit::utf16::length(*name) > kLongestWholeName) *name = kit::utf16::prefix(*name, kShortenedName);
-      canvas->drawTextAtPoint(*name, Point{87, y}, row);
+      drawName(*canvas, *name, y, row, score ? std::to_string(*score) : std::string());
     }
-    if (auto score = HighScoreTable::score(entry)) {
+    if (score) {
       canvas->drawTextInRect(std::to_string(*score), Rect(180, y, 100, 40), row, LineBreakMode::Clip,
                              TextAlignment::Right);
     }

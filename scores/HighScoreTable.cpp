@@ -1,5 +1,6 @@
 #include "scores/HighScoreTable.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "kit/foundation/Bundle.h"
@@ -52,6 +53,15 @@ std::optional<std::int32_t> HighScoreTable::score(const HighScoreEntry& entry) {
   return std::nullopt;
 }
 
+std::int32_t HighScoreTable::rankingScore(const HighScoreEntry& entry) {
+  if (!entry.is_object()) return 0;
+  auto it = entry.find(kScoreKey);
+  if (it == entry.end()) return 0;
+  std::int64_t value = kit::foundation::integerValue(*it);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 std::optional<std::string> HighScoreTable::name(const HighScoreEntry& entry) {
   if (!entry.is_object()) return std::nullopt;
   auto it = entry.find(kNameKey);
@@ -81,7 +91,7 @@ HighScoreList HighScoreTable::load() {
 
 std::int32_t HighScoreTable::positionForScore(const HighScoreList& table, std::int32_t score) {
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (score >= HighScoreTable::score(table[i]).value_or(0)) return static_cast<std::int32_t>(i);
+    if (score >= rankingScore(table[i])) return static_cast<std::int32_t>(i);
   }
   if (table.size() > kMaximumEntries - 1) return -1;
   return static_cast<std::int32_t>(table.size());

@@ -8,7 +8,7 @@
 //
 // An entry is a dictionary {"Name": string, "Score": 32-bit signed integer}. Entries read from the
 // preferences are kept as they were stored, even when they are not of that shape (a hand-edited or
-// damaged file): such an entry ranks as a score of 0 and draws blank cells, and it is written back
+// damaged file): such an entry ranks as its score's integer value (0 when it has none) and draws blank cells, and it is written back
 // unchanged by the next insertion. Main thread only (the preferences are).
 
 #include <cstdint>
@@ -46,6 +46,10 @@ class HighScoreTable {
   // The entry's "Score" when it is an integer number within 32 bits; nothing for a missing or
   // wrong-typed score and for an entry that is not a dictionary.
   static std::optional<std::int32_t> score(const HighScoreEntry& entry);
+  // What the entry's "Score" counts as when scores are compared: its integer value
+  // (kit::foundation::integerValue: 120.7 is 120, the text "201" is 201), held to 32 bits; 0 for a
+  // missing score and for an entry that is not a dictionary.
+  static std::int32_t rankingScore(const HighScoreEntry& entry);
   // The entry's "Name" when it is a string.
   static std::optional<std::string> name(const HighScoreEntry& entry);
 
@@ -59,7 +63,7 @@ class HighScoreTable {
 
   // The index at which SCORE would enter TABLE, or -1 when it would not: the first entry whose score
   // SCORE reaches or passes (so a tie goes above the older entry); else the end of a table of fewer
-  // than five entries; else -1. An entry without a usable score counts as 0.
+  // than five entries; else -1. Each entry counts as its rankingScore.
   static std::int32_t positionForScore(const HighScoreList& table, std::int32_t score);
 
   // The player confirmed NAME for a round that scored SCORE: stores NAME under "LastTopScorerName",

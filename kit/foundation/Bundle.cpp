@@ -46,17 +46,43 @@ void Bundle::setLanguages(std::vector<std::string> languages) {
   _tablesLoaded = false;
 }
 
+namespace {
+
+// The language of a locale name: "de_AT.UTF-8@euro" -> "de". The tables are kept per language, so a
+// territory adds nothing to look for. "C", "POSIX" and the empty name give nothing.
+void addLocaleName(std::string name, std::vector<std::string>& into) {
+  name = name.substr(0, name.find_first_of("_.@"));
+  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name.empty() || name == "c" || name == "posix") return;
+  if (std::find(into.begin(), into.end(), name) == into.end()) into.push_back(std::move(name));
+}
+
+}  // namespace
+
+// As gettext chooses: the messages locale is the first of LC_ALL, LC_MESSAGES and LANG that is set
+// and not empty. Unless that locale is C (or POSIX, or none at all), LANGUAGE, a colon-separated list
+// of preferences, comes before it. A language without a table is skipped when the tables are read,
+// so the first one that has a table wins; English ends the list.
 std::vector<std::string> Bundle::languagesFromEnvironment() {
-  std::vector<std::string> langs;
+  std::string locale;
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string code(v);
-    code = code.substr(0, code.find_first_of("_.@"));
-    for (auto& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!code.empty() && code != "c" && code != "posix") langs.push_back(code);
-    break;
+    if (const char* v = std::getenv(var); v && *v) {
+      locale = v;
+      break;
+    }
   }
+  std::vector<std::string> langs;
+  std::string base = locale.substr(0, locale.find_first_of(".@"));
+  bool cLocale = base.empty() || base == "C" || base == "POSIX";
+  if (const char* list = std::getenv("LANGUAGE"); list && *list && !cLocale) {
+    std::string rest(list);
+    for (std::size_t start = 0; start <= rest.size();) {
+      std::size_t end = std::min(rest.find(':', start), rest.size());
+      addLocaleName(rest.substr(start, end - start), langs);
+      start = end + 1;
+    }
+  }
+  addLocaleName(locale, langs);
   if (std::find(langs.begin(), langs.end(), "en") == langs.end()) langs.push_back("en");
   return langs;
 }
@@ -76,19 +102,22 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
 
 void Bundle::loadTables() const {
   _tables.clear();
+  bool found = false;
   for (const auto& lang : _languages) {
-    std::map<std::string, std::string, std::less<>> table;
+    // The first language with a table, and English under it.
+    if (found && lang != "en") continue;
     auto path = _resourcePath / "l10n" / (lang + ".json");
     std::ifstream in(path);
-    if (in) {
-      auto doc = nlohmann::json::parse(in, nullptr, false);
-      if (doc.is_object()) {
-        for (auto& [k, v] : doc.items()) {
-          if (v.is_string()) table.emplace(k, v.get<std::string>());
-        }
-      } else {
-        log("Localization table " + path.string() + " is not a JSON object; ignored");
+    if (!in) continue;
+    found = true;
+    std::map<std::string, std::string, std::less<>> table;
+    auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_object()) {
+      for (auto& [k, v] : doc.items()) {
+        if (v.is_string()) table.emplace(k, v.get<std::string>());
       }
+    } else {
+      log("Localization table " + path.string() + " is not a JSON object; ignored");
     }
     _tables.push_back(std::move(table));
   }

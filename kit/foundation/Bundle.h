@@ -4,9 +4,11 @@
 // lays it out) or at the installed path (../share/popsheet from bin/); POPSHEET_DATADIR or
 // setResourcePath overrides both.
 //
-// Localization tables are l10n/LANG.json, flat objects of key -> text. The language comes from
-// LC_ALL, LC_MESSAGES or LANG (the first one set and non-empty); a key missing there is looked up in
-// English, and a key missing in English stands for itself.
+// Localization tables are l10n/LANG.json, flat objects of key -> text. The languages are chosen as
+// gettext chooses them: the colon list in LANGUAGE first (ignored when the locale is C), then the
+// locale of LC_ALL, LC_MESSAGES or LANG (the first one set and non-empty), each by its language
+// ("de_AT.UTF-8" is "de"). The first of them that has a table is the user's language; a key missing
+// there is looked up in English, and a key missing in English stands for itself.
 
 #include <filesystem>
 #include <map>
@@ -50,7 +52,7 @@ class Bundle {
   std::filesystem::path _resourcePath;
   std::vector<std::string> _languages;
   mutable bool _tablesLoaded = false;
-  mutable std::vector<std::map<std::string, std::string, std::less<>>> _tables;  // in _languages order
+  mutable std::vector<std::map<std::string, std::string, std::less<>>> _tables;  // the language's, English
   mutable std::set<std::string, std::less<>> _missingKeys;
 };
 

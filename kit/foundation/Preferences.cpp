@@ -112,6 +112,11 @@ std::optional<std::int64_t> Preferences::integerForKey(std::string_view key) con
   return it->get<std::int64_t>();
 }
 
+std::int64_t Preferences::integerValueForKey(std::string_view key) const {
+  auto it = _values.find(key);
+  return it == _values.end() ? 0 : integerValue(*it);
+}
+
 std::optional<Value> Preferences::arrayForKey(std::string_view key) const {
   auto it = _values.find(key);
   if (it == _values.end() || !it->is_array()) return std::nullopt;

@@ -41,6 +41,9 @@ class Preferences {
   std::optional<Value> objectForKey(std::string_view key) const;
   // Typed reads: a missing value or one of another type is absent.
   std::optional<std::int64_t> integerForKey(std::string_view key) const;
+  // The stored value's integer value (integerValue in Value.h: a number truncated, a text's leading
+  // integer, 0 for anything else), 0 when absent: how a stored count is read.
+  std::int64_t integerValueForKey(std::string_view key) const;
   std::optional<Value> arrayForKey(std::string_view key) const;
   std::optional<std::string> stringForKey(std::string_view key) const;
 

@@ -80,6 +80,7 @@ void RunLoop::invalidateAllTimers() {
     auto timer = _timers.begin()->second;
     timer->invalidate();
   }
+  waitForBackgroundWork();
   std::lock_guard lock(_postMutex);
   _posted.clear();
 }
@@ -114,7 +115,26 @@ void RunLoop::post(std::function<void()> task) {
   _waiter->wake();
 }
 
+void RunLoop::beginBackgroundWork() {
+  std::lock_guard lock(_postMutex);
+  ++_backgroundWork;
+}
+
+void RunLoop::endBackgroundWork() {
+  {
+    std::lock_guard lock(_postMutex);
+    if (_backgroundWork > 0) --_backgroundWork;
+  }
+  _backgroundDone.notify_all();
+}
+
+void RunLoop::waitForBackgroundWork() {
+  std::unique_lock lock(_postMutex);
+  _backgroundDone.wait(lock, [this] { return _backgroundWork == 0; });
+}
+
 bool RunLoop::runPostedTasks() {
+  if (Clock::current().isVirtual()) waitForBackgroundWork();
   std::deque<std::function<void()>> tasks;
   {
     std::lock_guard lock(_postMutex);
@@ -189,9 +209,11 @@ void RunLoop::runUntil(double date) {
     advance(date - Clock::current().now());
     return;
   }
-  while (!_quit && Clock::current().now() < date) {
+  // What fell due during the last wait runs before the return, even when the wait overslept the date
+  // (a busy machine), so a timer due before DATE has always fired.
+  while (!_quit) {
     runDue();
-    if (_quit) break;
+    if (_quit || Clock::current().now() >= date) break;
     _waiter->waitUntil(std::min(date, nextFireDate()));
   }
 }
@@ -201,14 +223,17 @@ void RunLoop::quit() {
   _waiter->wake();
 }
 
-void RunLoop::advance(double seconds) {
+void RunLoop::advance(double seconds) { advanceTo(Clock::current().now() + std::max(seconds, 0.0)); }
+
+void RunLoop::advanceTo(double date) {
   auto* clock = dynamic_cast<VirtualClock*>(&Clock::current());
   assert(clock && "RunLoop::advance needs a virtual clock");
   if (!clock) return;
-  double target = clock->now() + std::max(seconds, 0.0);
+  double target = std::max(date, clock->now());
   // Sums of decimal steps (0.3 + 0.55) miss their mark by a rounding error; a timer due within a
-  // nanosecond of the target counts as due.
-  double due = target + 1e-9;
+  // nanosecond of the target counts as due, or within a few units in the last place of dates as
+  // large as today's (about 0.24 us apart), where a nanosecond is below the doubles' resolution.
+  double due = target + std::max(1e-9, 16.0 * (std::nextafter(target, std::numeric_limits<double>::infinity()) - target));
   _quit = false;
   runPostedTasks();
   while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= due) {

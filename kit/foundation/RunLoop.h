@@ -54,14 +54,24 @@ class RunLoop {
   // Thread-safe: runs TASK on this loop soon, in posting order.
   void post(std::function<void()> task);
 
+  // Work under way on another thread that will post() its outcome here. Both calls are thread-safe;
+  // end after the outcome's post(). Under a virtual clock, advance() and runDue() first wait until
+  // no such work is left: work elsewhere takes no virtual time, so a test or a replay sees its
+  // outcome at the instant it was asked for. Under a real clock nothing waits for it.
+  void beginBackgroundWork();
+  void endBackgroundWork();
+
   // Runs until quit().
   void run();
-  // Runs until DATE has come (or quit()). Under a virtual clock this is advance(DATE - now).
+  // Runs until DATE has come (or quit()), and what fell due by then. Under a virtual clock this is
+  // advance(DATE - now).
   void runUntil(double date);
   void quit();
 
   // Virtual clock only: moves time forward by SECONDS, firing all that falls due in order.
   void advance(double seconds);
+  // The same, up to DATE on the clock (a DATE in the past moves nothing but runs what is due).
+  void advanceTo(double date);
 
   // For backends and tests.
   double nextFireDate() const;  // infinity when no timer is scheduled
@@ -69,7 +79,8 @@ class RunLoop {
   // Runs posted tasks and the timers due now. Returns whether anything ran.
   bool runDue();
   void setWaiter(Waiter* waiter);  // not owned; nullptr restores the built-in one
-  // Invalidates every scheduled timer and drops posted tasks (a harness tearing down a game).
+  // Invalidates every scheduled timer and drops posted tasks (a harness tearing down a game), after
+  // waiting for the background work under way, so none of it posts into the next game.
   void invalidateAllTimers();
 
  private:
@@ -82,8 +93,12 @@ class RunLoop {
   std::uint64_t _nextSequence = 1;
   bool _quit = false;
 
+  void waitForBackgroundWork();
+
   std::mutex _postMutex;
   std::deque<std::function<void()>> _posted;
+  std::size_t _backgroundWork = 0;  // guarded by _postMutex
+  std::condition_variable _backgroundDone;
 
   class DefaultWaiter;
   std::unique_ptr<DefaultWaiter> _defaultWaiter;

@@ -1,6 +1,8 @@
 #include "kit/graphics/Image.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -29,7 +31,9 @@ bool isPNGSignature(const std::filesystem::path& path) {
 double scaleForFileName(const std::string& file) {
   auto dot = file.rfind('.');
   std::string stem = file.substr(0, dot);
-  return stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2.0 : 1.0;
+  if (stem.size() < 3) return 1.0;
+  std::string suffix = stem.substr(stem.size() - 3);
+  return suffix == "@3x" ? 3.0 : suffix == "@2x" ? 2.0 : 1.0;
 }
 
 std::map<std::string, std::shared_ptr<Image>>& namedCache() {
@@ -58,24 +62,41 @@ std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) 
 
 }  // namespace
 
+int Image::imageTierForScale(double scale) { return scale > 2 ? 3 : scale >= 2 ? 2 : 1; }
+
+std::shared_ptr<Image> Image::forScreenScale(const std::shared_ptr<Image>& image) {
+  if (!image || image->_bundleName.empty()) return image;
+  if (imageTierForScale(screenScale()) == static_cast<int>(std::lround(image->_scale))) return image;
+  auto fresh = imageNamed(image->_bundleName);
+  if (!fresh || fresh->_scale == image->_scale) return image;
+  if (!image->isStretchable()) return fresh;
+  return fresh->stretchableImageWithLeftCapWidth(image->_leftCapWidth, image->_topCapHeight);
+}
+
 std::shared_ptr<Image> Image::imageNamed(std::string_view name) {
   if (name.empty()) return nullptr;
   std::string file(name);
   if (file.find('.') == std::string::npos) file += ".png";
   auto dot = file.rfind('.');
   std::string stem = file.substr(0, dot), ext = file.substr(dot);
-  bool wantsDouble = screenScale() >= 2;
+  // The file drawn at the screen's own density, else a denser one (sharper when scaled down), else
+  // the plain one.
+  int tier = imageTierForScale(screenScale());
 
   auto& bundle = foundation::Bundle::mainBundle();
-  std::string key = bundle.resourcePath().string() + '\n' + file + '\n' + (wantsDouble ? "2" : "1");
+  std::string key = bundle.resourcePath().string() + '\n' + file + '\n' + std::to_string(tier);
   auto& cache = namedCache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-  std::pair<std::string, double> candidates[2] = {{stem + "@2x" + ext, 2.0}, {file, scaleForFileName(file)}};
-  if (!wantsDouble) std::swap(candidates[0], candidates[1]);
+  std::pair<std::string, double> plain{file, scaleForFileName(file)}, two{stem + "@2x" + ext, 2.0},
+      three{stem + "@3x" + ext, 3.0};
+  std::array<std::pair<std::string, double>, 3> candidates = tier == 3   ? std::array{three, two, plain}
+                                                             : tier == 2 ? std::array{two, three, plain}
+                                                                         : std::array{plain, two, three};
   for (const auto& [candidate, scale] : candidates) {
     if (auto path = bundle.pathForResource(candidate, "")) {
       if (auto image = loadPNG(*path, scale)) {
+        image->_bundleName = std::string(name);
         cache.emplace(key, image);
         return image;
       }
@@ -107,6 +128,7 @@ int Image::pixelHeight() const { return _pixels->pixelHeight(); }
 
 std::shared_ptr<Image> Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const {
   std::shared_ptr<Image> copy(new Image(_pixels, _scale));
+  copy->_bundleName = _bundleName;
   copy->_leftCapWidth = std::max(0, leftCapWidth);
   copy->_topCapHeight = std::max(0, topCapHeight);
   return copy;

@@ -21,13 +21,19 @@ class Bitmap;
 
 class Image {
  public:
-  // The bundle's image NAME ("GO.png", or "shareIcon", which means "shareIcon.png"). At a screen scale
-  // of 2 or more "NAME@2x.png" is preferred and has scale 2; the plain file has scale 1 (and is used
-  // when no @2x file exists, as the @2x one is when only it exists). Images are cached by name, scale
-  // and bundle folder. A missing or undecodable image gives nullptr, logged once per name; drawing
+  // The bundle's image NAME ("GO.png", or "shareIcon", which means "shareIcon.png"). The screen's scale
+  // picks the file: above 2 "NAME@3x.png" (scale 3), from 2 "NAME@2x.png" (scale 2), below 2 the plain
+  // file (scale 1). When that file is missing a denser one is taken, then a plainer one. Images are
+  // cached by name, file choice and bundle folder. A missing or undecodable image gives nullptr, logged once per name; drawing
   // nullptr draws nothing.
   static std::shared_ptr<Image> imageNamed(std::string_view name);
-  // A PNG file; a name ending in "@2x.png" has scale 2. nullptr (and one log line) when the file is
+  // 1, 2 or 3: which file imageNamed prefers at a screen scale of SCALE.
+  static int imageTierForScale(double scale);
+  // IMAGE as the screen's scale now wants it: for an image from imageNamed whose file the scale no
+  // longer picks (a window gone full screen), the same image from the file it picks now, caps kept;
+  // otherwise IMAGE itself. Views that hold an image draw it through this.
+  static std::shared_ptr<Image> forScreenScale(const std::shared_ptr<Image>& image);
+  // A PNG file; a name ending in "@2x.png" has scale 2, "@3x.png" scale 3. nullptr (and one log line) when the file is
   // missing or not a PNG.
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
   // PNG bytes at the given scale; nullptr when they do not decode.
@@ -74,6 +80,7 @@ class Image {
 
   std::shared_ptr<Bitmap> _pixels;  // shared with the stretchable copies
   double _scale = 1;
+  std::string _bundleName;  // the name imageNamed was given, for forScreenScale
   int _leftCapWidth = 0;
   int _topCapHeight = 0;
   mutable std::unique_ptr<Slices> _slices;

@@ -12,10 +12,13 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// Characters that no host name may hold, once its percent escapes are decoded.
+// Characters that no host name may hold, once its percent escapes are decoded. A decoded host is
+// printable ASCII like the text it came from ("http://%80/" is no URL; a name beyond ASCII comes
+// in its xn-- form), so a host quoted in a log or a trace line stays one line of plain text.
 bool isHostNameCharacter(char c) {
   static constexpr std::string_view kForbidden = " \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()";
-  return static_cast<unsigned char>(c) >= 0x20 && kForbidden.find(c) == std::string_view::npos;
+  auto byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte < 0x7f && kForbidden.find(c) == std::string_view::npos;
 }
 
 int hexValue(char c) {

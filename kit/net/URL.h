@@ -1,7 +1,7 @@
 #pragma once
 // A web address the kit can fetch: an absolute http or https URL with a host. Anything else (no
 // scheme, another scheme, no host, spaces, control or non-ASCII characters that are not
-// percent-encoded) is no URL here, so a caller holding a URL knows a transfer can be made for it.
+// percent-encoded, a host whose percent escapes decode to such bytes) is no URL here, so a caller holding a URL knows a transfer can be made for it.
 
 #include <optional>
 #include <string>

@@ -124,8 +124,9 @@ void Button::drawRect(Rect) {
   if (!canvas) return;
   ControlState s = state();
   Rect b = bounds();
-  if (auto bg = backgroundImageForState(s)) canvas->drawImageInRect(bg.get(), b);
-  if (auto image = imageForState(s)) {
+  // The files the screen's scale picks now, should the window have changed its scale since.
+  if (auto bg = graphics::Image::forScreenScale(backgroundImageForState(s))) canvas->drawImageInRect(bg.get(), b);
+  if (auto image = graphics::Image::forScreenScale(imageForState(s))) {
     graphics::Size size = image->size();
     canvas->drawImageAtPoint(image.get(), {b.midX() - size.width / 2, b.midY() - size.height / 2});
   }

@@ -70,8 +70,9 @@ AffineTransform ownGeometry(Layer& layer) {
 }
 
 // CULL, in window points: views that do not meet it are not drawn (their subviews still may be).
+// Without DRAWVIEWS no backing store is redrawn.
 void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>* texts, bool applyOwnGeometry,
-                const Rect* cull) {
+                const Rect* cull, bool drawViews = true) {
   if (view.isHidden()) return;
   Layer& layer = view.layer();
   double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
@@ -96,7 +97,7 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
       canvas.setFillColor(bg);
       canvas.fillRect(b);
     }
-    view.renderContentIfNeeded(scale);
+    if (drawViews) view.renderContentIfNeeded(scale);
     if (auto* store = view.backingStore()) {
       canvas.drawImageInRect(store->image.get(), b);
       if (texts) {
@@ -114,7 +115,7 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
     return;
   }
   auto subviews = view.subviews();
-  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true, cull);
+  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true, cull, drawViews);
 }
 
 PixelRect outerPixels(Rect r, double scale) {
@@ -300,11 +301,11 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
 }
 
 void Compositor::render(Window& window, Canvas& canvas, double scale, const StatusBar& statusBar,
-                        std::vector<DrawnText>* texts) {
+                        std::vector<DrawnText>* texts, bool drawViews) {
   graphics::CanvasStateSaver saver(canvas);
   canvas.setFillColor(Color::blackColor());
   canvas.fillRect(window.bounds());
-  renderTree(window, canvas, scale, texts, false, nullptr);
+  renderTree(window, canvas, scale, texts, false, nullptr, drawViews);
   if (statusBar.visible) {
     auto& painter = sharedStatusBar();
     painter.update(statusBar, foundation::Clock::current().now(), scale);

@@ -62,9 +62,11 @@ class Compositor {
 
   // Draws all of WINDOW into CANVAS, whose user space is the window's points; SCALE is the backing
   // stores' pixels per point. TEXTS, when given, receives every text visible in the frame, in window
-  // points.
+  // points. Without DRAWVIEWS it blends the backing stores as they stand and draws no view: a picture
+  // that changes nothing (a view that asked to be redrawn still asks; one never drawn shows its
+  // background).
   static void render(Window& window, graphics::Canvas& canvas, double scale, const StatusBar& statusBar,
-                     std::vector<graphics::DrawnText>* texts = nullptr);
+                     std::vector<graphics::DrawnText>* texts = nullptr, bool drawViews = true);
   // A picture of VIEW and its subviews in its own bounds, at the screen's scale.
   static std::shared_ptr<graphics::Image> snapshot(View& view);
   // Whether a new frame would differ from the last one: a change, an animation in flight, a spinner.

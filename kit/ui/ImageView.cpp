@@ -25,7 +25,9 @@ void ImageView::setImage(std::shared_ptr<graphics::Image> image) {
 void ImageView::drawRect(graphics::Rect) {
   if (!_image) return;
   graphics::Canvas* canvas = currentContext();
-  if (canvas) canvas->drawImageInRect(_image.get(), bounds(), graphics::BlendMode::Normal, 1.0);
+  // The file the screen's scale picks now, should the window have changed its scale since.
+  auto image = graphics::Image::forScreenScale(_image);
+  if (canvas) canvas->drawImageInRect(image.get(), bounds(), graphics::BlendMode::Normal, 1.0);
 }
 
 }  // namespace kit::ui

@@ -1,5 +1,6 @@
 // popsheet_art OUTDIR [ICONDIR]
-// Draws every image of the game into OUTDIR as NAME.png (1x) and NAME@2x.png (2x), and, when ICONDIR is
+// Draws every image of the game into OUTDIR as NAME.png (1x), NAME@2x.png (2x) and NAME@3x.png (3x, for
+// windows drawn at more than two pixels a point), and, when ICONDIR is
 // given, the application icon into ICONDIR/hicolor/{48x48,128x128,256x256}/apps and .../scalable/apps.
 #include "Art.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     for (const art::Art& a : list) {
       ok = render(a, 1, out / (a.name + ".png")) && ok;
       ok = render(a, 2, out / (a.name + "@2x.png")) && ok;
+      ok = render(a, 3, out / (a.name + "@3x.png")) && ok;
     }
   }
   if (argc == 3) ok = renderIcons(argv[2]) && ok;

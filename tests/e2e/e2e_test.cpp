@@ -3,17 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/Processes.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +70,7 @@ class ProgramTest : public ::testing::Test {
   std::string env() const {
     auto d = dir.path().string();
     return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
+           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 LANGUAGE= POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
   }
   fs::path script(const std::string& text) {
     auto p = dir.path() / "script.txt";
@@ -158,66 +165,154 @@ TEST_F(ProgramTest, ReplayPlaysTwoRoundsWithANameInBetween) {
   EXPECT_EQ(countContaining(t, "notify Update Scores"), 1);
 }
 
+// Two volleys over the whole sheet; with SHOTS, a screenshot after every third tap and every wait.
+std::string twoVolleys(bool shots) {
+  std::string text;
+  int n = 0, taps = 0;
+  auto shot = [&] {
+    if (shots) text += "screenshot s" + std::to_string(n++) + "\n";
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    text += "wait 1\n";
+    shot();
+    for (int column = 0; column < 6; ++column) {
+      int x = 3 + 51 * column + 29, y = (column % 2 ? 73 : 44) + 20 + 29;
+      for (int i = 0; i < (column % 2 ? 6 : 7); ++i) {
+        text += "tap " + std::to_string(x) + " " + std::to_string(y + 59 * i) + "\n";
+        if (++taps % 3 == 0) shot();
+        text += "wait 0.05\n";
+      }
+    }
+    text += "wait 11.5\n";
+    shot();
+  }
+  return text + "wait 25\n";  // the board
+}
+
+// A popped bubble's picture is drawn from the random source at every draw; the replay draws at its
+// frames whether or not a screenshot is taken, so screenshots change no outcome.
+TEST_F(ProgramTest, ScreenshotsChangeNothingInAReplay) {
+  std::vector<std::string> traces[2];
+  for (bool shots : {false, true}) {
+    auto s = dir.path() / (shots ? "with.txt" : "without.txt");
+    std::ofstream(s) << twoVolleys(shots);
+    auto trace = dir.path() / (shots ? "with-trace.txt" : "without-trace.txt");
+    fs::remove_all(dir.path() / "config");  // both start from no high scores
+    // A fresh competition file: no download, whose answer would come in real time, not virtual.
+    fs::create_directories(dir.path() / "cache/popsheet");
+    std::ofstream(dir.path() / "cache/popsheet/proScores.txt") << "fresh\n";
+    auto r = run(env() + POPSHEET_BINARY + " --scale 1 --headless --script " + s.string() + " --screenshots " +
+                 (dir.path() / "shots").string() + " --trace " + trace.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    traces[shots] = lines(slurp(trace));
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / "shots/s29.png"));
+  ASSERT_EQ(countContaining(traces[0], " sound pop") + countContaining(traces[0], " sound bonus2") +
+                countContaining(traces[0], " sound SillyPop_1"),
+            78)
+      << "every tap pops";
+  ASSERT_EQ(countContaining(traces[0], " http "), 0);
+  ASSERT_EQ(traces[0].size(), traces[1].size());
+  for (std::size_t i = 0; i < traces[0].size(); ++i) EXPECT_EQ(traces[0][i], traces[1][i]) << "line " << i + 1;
+}
+
+// The replay's clock reads today's date (or the one given), so the cached competition file is
+// refreshed when it is older than 36 hours, as in the window.
+TEST_F(ProgramTest, ReplayRefreshesTheCompetitionFileByItsAgeOnTheRealDate) {
+  constexpr double kHour = 3600;
+  const double now = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const double fixed = 1797249600;  // 2026-12-14 12:00 UTC
+  struct Case {
+    const char* name;
+    double modified;
+    const char* startDate;  // nullptr: the time of launch
+    bool fetched;
+  } cases[] = {
+      {"37 hours old today", now - 37 * kHour, nullptr, true},
+      {"30 hours old today", now - 30 * kHour, nullptr, false},
+      {"37 hours before the date given", fixed - 37 * kHour, "2026-12-14T12:00:00Z", true},
+      {"30 hours before the date given", fixed - 30 * kHour, "2026-12-14T13:00+01:00", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cached = dir.path() / "cache/popsheet/proScores.txt";
+    fs::create_directories(cached.parent_path());
+    std::ofstream(cached) << "the old copy\n";
+    timespec times[2] = {{static_cast<time_t>(c.modified), 0}, {static_cast<time_t>(c.modified), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, cached.c_str(), times, 0), 0);
+    auto trace = dir.path() / "trace.txt";
+    std::string date = c.startDate ? std::string(" --start-date ") + c.startDate : "";
+    auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\n").string() + date +
+                 " --trace " + trace.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto t = lines(slurp(trace));
+    EXPECT_EQ(countContaining(t, "0.000 http get http://127.0.0.1:9/x"), c.fetched ? 1 : 0) << slurp(trace);
+    EXPECT_EQ(countContaining(t, " http get "), c.fetched ? 1 : 0);
+  }
+  EXPECT_EQ(run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\n").string() +
+                " --start-date 2026-02-30")
+                .status,
+            2)
+      << "no such day";
+}
+
 TEST_F(ProgramTest, ABadScriptIsRefusedWithItsLine) {
   auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\nfly 2\n").string());
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("line 2: unknown command 'fly'"), std::string::npos) << r.output;
 }
 
-// The desktop window under Xvfb, clicked by xdotool; the trace says what happened.
+// The desktop window under Xvfb, clicked by xdotool; the trace says what happened. Every step waits
+// for the game's own state in its trace (bounded), never for the clock.
 TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
   if (run("command -v Xvfb && command -v xdotool").status != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
-  std::string display = ":" + std::to_string(90 + getpid() % 500);
-  pid_t xvfb = fork();
-  if (xvfb == 0) {
-    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x1100x24", "-nolisten", "tcp", (char*)nullptr);
-    _exit(127);
-  }
-  auto stopX = [&] {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  };
-  std::string x = "DISPLAY=" + display + " ";
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) up = run(x + "xdotool getdisplaygeometry").status == 0;
-  if (!up) {
-    stopX();
-    FAIL() << "Xvfb did not start";
-  }
+  popsheet::test::XvfbServer xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  std::string x = "DISPLAY=" + xvfb.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
-  std::string game = env() + x + "SDL_AUDIODRIVER=dummy " + POPSHEET_BINARY + " --scale 2 --window --trace " +
-                     trace.string() + " > " + (dir.path() / "desktop.log").string() + " 2>&1 & echo $!";
-  auto started = run(game);
-  pid_t gamePid = static_cast<pid_t>(std::stol(started.output));
+  auto log = dir.path() / "desktop.log";
+  auto d = dir.path().string();
+  popsheet::test::ChildProcess game(POPSHEET_BINARY, {"--scale", "2", "--window", "--trace", trace.string()},
+                                    {{"DISPLAY", xvfb.display()},
+                                     {"SDL_AUDIODRIVER", "dummy"},
+                                     {"XDG_CONFIG_HOME", d + "/config"},
+                                     {"XDG_CACHE_HOME", d + "/cache"},
+                                     {"XDG_DATA_HOME", d + "/data"},
+                                     {"XDG_STATE_HOME", d + "/state"},
+                                     {"LANG", "en_US.UTF-8"},
+                                     {"POPSHEET_CompetitionFeedURL", "http://127.0.0.1:9/x"}},
+                                    log);
+  ASSERT_TRUE(game.started());
+  auto traced = [&] { return lines(slurp(trace)); };
+  auto pops = [&] {
+    auto t = traced();
+    return countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");
+  };
+  constexpr auto kLimit = std::chrono::seconds(30);
+  ASSERT_TRUE(popsheet::test::waitFor([&] { return countContaining(traced(), " touches allow 0") > 0 || !game.running(); },
+                                      kLimit) &&
+              game.running())
+      << "the round never started\n" << slurp(trace) << slurp(log);
   auto window = run(x + "timeout 30 xdotool search --sync --onlyvisible --name Popsheet");
-  if (window.status != 0) {
-    kill(gamePid, SIGKILL);
-    stopX();
-    FAIL() << "no window: " << window.output << slurp(dir.path() / "desktop.log");
-  }
+  ASSERT_EQ(window.status, 0) << "no window: " << window.output << slurp(log);
   std::string id = lines(window.output).back();
-  // Click the first bubble of the first three columns: screen points (32, 93), (83, 122), (134, 93) at scale 2.
+  // Click the first bubble of the first three columns: screen points (32, 93), (83, 122), (134, 93) at
+  // scale 2, each once the game has taken the click before.
+  int clicks = 0;
   for (auto [px, py] : std::vector<std::pair<int, int>>{{32, 93}, {83, 122}, {134, 93}}) {
     run(x + "xdotool mousemove --window " + id + " " + std::to_string(px * 2) + " " + std::to_string(py * 2) +
         " click 1");
+    ++clicks;
+    EXPECT_TRUE(popsheet::test::waitFor([&] { return pops() >= clicks; }, kLimit))
+        << "click " << clicks << " popped nothing\n" << slurp(trace);
   }
-  // Give the game a moment to take the clicks, then ask it to quit (bare Xvfb has no window manager
-  // to close the window politely). The game is the shell's child, not ours: watch it with kill(0).
-  run("sleep 0.5");
-  kill(gamePid, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 50 && !gone; ++i) {
-    gone = kill(gamePid, 0) != 0;
-    if (!gone) run("sleep 0.1");
-  }
-  if (!gone) kill(gamePid, SIGKILL);
-  EXPECT_TRUE(gone) << "the game quits on SIGTERM";
-  stopX();
-  EXPECT_EQ(slurp(dir.path() / "desktop.log").find("X Error"), std::string::npos) << slurp(dir.path() / "desktop.log");
-  auto t = lines(slurp(trace));
-  EXPECT_GE(countContaining(t, " sound gunshot"), 1) << slurp(dir.path() / "desktop.log");
-  int pops = countContaining(t, " sound pop") + countContaining(t, " sound bonus2") + countContaining(t, " sound SillyPop_1");
-  EXPECT_EQ(pops, 3) << slurp(trace);
+  // Bare Xvfb has no window manager to close the window politely: SIGTERM asks the game to quit.
+  EXPECT_TRUE(game.stop(SIGTERM, kLimit)) << "the game quits on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0) << slurp(log);
+  EXPECT_EQ(slurp(log).find("X Error"), std::string::npos) << slurp(log);
+  auto t = traced();
+  EXPECT_GE(countContaining(t, " sound gunshot"), 1) << slurp(log);
+  EXPECT_EQ(pops(), 3) << slurp(trace);
 }
 
 // cmake --install into a folder: the installed program finds its resources, and the desktop
@@ -227,6 +322,7 @@ TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
   auto r = run("cmake --install " + std::string(POPSHEET_BUILD_DIR) + " --prefix " + prefix.string());
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@2x.png"));
+  EXPECT_TRUE(fs::exists(prefix / "share/popsheet/Unpopped@3x.png"));
   EXPECT_TRUE(fs::exists(prefix / "share/icons/hicolor/256x256/apps/org.popsheet.Popsheet.png"));
   EXPECT_TRUE(fs::exists(prefix / "share/man/man6/popsheet.6"));
   auto desktop = prefix / "share/applications/org.popsheet.Popsheet.desktop";
@@ -234,6 +330,33 @@ TEST_F(ProgramTest, InstalledCopyRunsAndItsMetadataValidates) {
   auto meta = prefix / "share/metainfo/org.popsheet.Popsheet.metainfo.xml";
   auto v = run("appstreamcli validate --no-net " + meta.string());
   EXPECT_EQ(v.status, 0) << v.output;
+
+  // What the package says: the licence, the ads, the program, where bugs go, and the German and
+  // French words, the same as the game's own tables.
+  EXPECT_NE(slurp(prefix / "share/doc/popsheet/LICENSE").find("MIT License"), std::string::npos);
+  std::string entry = slurp(desktop), info = slurp(meta);
+  for (const char* part : {"<project_license>MIT</project_license>",
+                           "<content_attribute id=\"money-advertising\">", "<binary>popsheet</binary>",
+                           "<url type=\"bugtracker\">http", "<internet>always</internet>",
+                           "<control>keyboard</control>", "--offline"}) {
+    EXPECT_NE(info.find(part), std::string::npos) << part;
+  }
+  auto table = [](const char* language) {
+    return nlohmann::json::parse(slurp(fs::path(POPSHEET_TEST_BUNDLE_DIR) / "l10n" / (std::string(language) + ".json")));
+  };
+  for (const char* language : {"de", "fr"}) {
+    SCOPED_TRACE(language);
+    auto t = table(language);
+    for (const char* key : {"Name", "GenericName", "Comment", "Keywords"}) {
+      std::string line = std::string(key) + "[" + language + "]=" + t["package." + std::string(key)].get<std::string>();
+      EXPECT_NE(entry.find(line + "\n"), std::string::npos) << line;
+    }
+    for (auto [key, tag] : {std::pair{"Name", "name"}, std::pair{"summary", "summary"}}) {
+      std::string element = std::string("<") + tag + " xml:lang=\"" + language + "\">" +
+                            t["package." + std::string(key)].get<std::string>() + "</" + tag + ">";
+      EXPECT_NE(info.find(element), std::string::npos) << element;
+    }
+  }
   auto trace = dir.path() / "installed-trace.txt";
   auto played = run(env() + (prefix / "bin/popsheet").string() + " --headless --script " + script("wait 1\n").string() +
                     " --trace " + trace.string());

@@ -12,6 +12,8 @@
 #include "kit/ui/Application.h"
 
 #include <fstream>
+#include <limits>
+#include "kit/services/games/ForeignConnection.h"
 #include "kit/services/games/Store.h"
 #include "playfield/GameView.h"
 #include "scores/EndGame.h"
@@ -145,6 +147,51 @@ TEST_F(EndOfRoundTest, AchievementBoundaries) {
   }
 }
 
+TEST_F(EndOfRoundTest, StoredNumbersAreReadAsTheirIntegerValueAndTheTotalSaturates) {
+  constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    Value storedTotal;
+    std::optional<Value> storedBest;  // the "Score" of the first of two stored entries
+    int score;
+    std::int64_t total;  // "totalBubbles" after a round of 10 pops
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a real total", 120.7, {}, 50, 130, {".casual 26"}},
+      {"a text total", "201", {}, 50, 211, {".casual 42.2"}},
+      {"a text total with words after it", "490 pops", {}, 50, 500, {".casual 100"}},
+      {"a total that is no number", "lots", {}, 50, 10, {".casual 2"}},
+      {"a total near the end of the range", highest - 5, {}, 50, highest,
+       {".casual 1.84467e+18", ".serious 1.84467e+17", ".addicted 1.84467e+16"}},
+      {"a total at the end of the range", highest, {}, 50, highest,
+       {".casual 1.84467e+18", ".serious 1.84467e+17", ".addicted 1.84467e+16"}},
+      {"a real best", 0, 230.9, 230, 10, {".casual 2", ".consistent 100"}},
+      {"a text best", 0, "230", 251, 10, {".casual 2", ".achiever 100"}},
+      {"a huge best", 0, std::uint64_t{18446744073709551615u}, 230, 10, {".casual 2"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(store.path() / "games.sqlite");
+    kit::services::games::Store::shared().close();
+    auto file = prefs().filePath();
+    Preferences::resetStandardUserDefaults();
+    std::filesystem::remove(file);
+    prefs().setObject(c.storedTotal, "totalBubbles");
+    if (c.storedBest) {
+      prefs().setObject(Value::array({Value({{"Name", "A"}, {"Score", *c.storedBest}}),
+                                      popsheet::HighScoreTable::entry("B", 10)}),
+                        "topScores");
+    }
+    harness.clearRecords();
+    launch();
+    endRound(c.score, 10, 0);
+    EXPECT_EQ(achievements(), c.expected);
+    EXPECT_EQ(prefs().objectForKey("totalBubbles"), Value(c.total));
+    app.reset();
+  }
+}
+
 TEST_F(EndOfRoundTest, OnceOnlyFlagsStopLaterReports) {
   launch();
   auto& main = controller();
@@ -152,11 +199,10 @@ TEST_F(EndOfRoundTest, OnceOnlyFlagsStopLaterReports) {
   main.reportAchievementIdentifier(stem + ".casual", 50, true);
   harness.advance(0.1);
   EXPECT_FALSE(prefs().objectForKey(stem + ".casual"));
-  // Completed and once-only: flagged, even when the service failed (a corrupt store).
-  {
-    kit::services::games::Store::shared().close();
-    std::ofstream(store.path() / "games.sqlite", std::ios::trunc) << "not a database at all, not at all";
-  }
+  // Completed and once-only: flagged, even when the service failed (a store of a newer version).
+  kit::services::games::Store::shared().close();
+  std::filesystem::remove(store.path() / "games.sqlite");
+  ASSERT_TRUE(kit::services::games::ForeignConnection(store.path() / "games.sqlite").setUserVersion(99));
   main.reportAchievementIdentifier(stem + ".casual", 100, true);
   harness.advance(0.1);
   EXPECT_EQ(prefs().objectForKey(stem + ".casual"), Value(true));

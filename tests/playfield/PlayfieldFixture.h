@@ -25,7 +25,12 @@ class PlayfieldTest : public ::testing::Test {
   using Harness = kit::backend::headless::Harness;
 
   PlayfieldTest() : PlayfieldTest(Harness::Options{}) {}
-  explicit PlayfieldTest(Harness::Options options) : harness(options) { window->makeKeyAndVisible(); }
+  // These tests count every draw of the random source: no frames but those a test asks for.
+  explicit PlayfieldTest(Harness::Options options) : harness(withoutFrames(options)) { window->makeKeyAndVisible(); }
+  static Harness::Options withoutFrames(Harness::Options options) {
+    options.drawsFrames = false;
+    return options;
+  }
 
   // The middle of VIEW on the screen (what a finger touches).
   static kit::graphics::Point onScreen(const kit::ui::View& view) {

@@ -79,7 +79,9 @@ constexpr const char* kOtherKeys[] = {
     "achievement.casual",   "achievement.serious",     "achievement.addicted",   "achievement.double",
     "achievement.consistent", "achievement.achiever",  "Done",                   "Today",
     "This Week",            "All Time",                "Leaderboard",            "Achievements",
-    "Share",                "Cancel",                  "Mail",
+    "Share",                "Cancel",                  "Mail",                   "No scores yet",
+    // The desktop entry's and the metainfo's words, built into them from these tables.
+    "package.Name", "package.GenericName", "package.Comment", "package.Keywords", "package.summary",
 };
 
 struct PromoKey {
@@ -241,7 +243,7 @@ int wrappedLines(const std::string& text, std::size_t columns) {
 
 // ---- Images ----------------------------------------------------------------------------------------
 
-TEST(BundleImages, EveryImageExistsAtBothScalesWithMatchingSizes) {
+TEST(BundleImages, EveryImageExistsAtEveryScaleWithMatchingSizes) {
   for (const ImageName& image : kImages) {
     SCOPED_TRACE(image.name);
     const auto one = pngSize(kBundle / (std::string(image.name) + ".png"));
@@ -252,6 +254,10 @@ TEST(BundleImages, EveryImageExistsAtBothScalesWithMatchingSizes) {
     EXPECT_EQ(one->height, static_cast<std::uint32_t>(image.height));
     EXPECT_EQ(two->width, 2 * one->width);
     EXPECT_EQ(two->height, 2 * one->height);
+    const auto three = pngSize(kBundle / (std::string(image.name) + "@3x.png"));
+    ASSERT_TRUE(three.has_value()) << "missing or not a PNG at 3x";
+    EXPECT_EQ(three->width, 3 * one->width);
+    EXPECT_EQ(three->height, 3 * one->height);
   }
 }
 

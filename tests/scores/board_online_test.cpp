@@ -11,6 +11,8 @@
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 #include "scores/EndGame.h"
+#include "kit/services/games/LeaderboardView.h"
+#include "tests/kit/services/games/GamesTestSupport.h"
 #include "tests/support/TempDir.h"
 
 using kit::graphics::Rect;
@@ -83,6 +85,42 @@ TEST_F(BoardOnlineTest, ShareHandsMessageLinkAndPictureToTheSheet) {
   EXPECT_EQ(lines[1].rfind("share url http", 0), 0u);
   EXPECT_EQ(lines[2], "share image 263 263");
   EXPECT_EQ(harness.traceOf("present"), (std::vector<std::string>{"present ActivityViewController"}));
+}
+
+// The leaderboard screen wears the board's look: its blue, its cream card, its script titles; rows
+// that exist only, or the friendly line when there are none.
+TEST_F(BoardOnlineTest, LeaderboardScreenWearsTheBoardsLook) {
+  games_test::StoreFile file;  // no scores yet
+  board->showLeaderboard();
+  harness.advance(1);
+  auto frame = harness.render();
+  const auto* title = frame.find(kit::foundation::Bundle::mainBundle().localizedStringForKey("Leaderboard"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->fontName, "SignPainter-HouseBrush");
+  EXPECT_NE(frame.find(kit::foundation::Bundle::mainBundle().localizedStringForKey("No scores yet")), nullptr);
+  const double s = frame.image->scale();
+  auto at = [&](double x, double y) { return frame.image->pixelAt(static_cast<int>(x * s), static_cast<int>(y * s)); };
+  Rect row = kit::services::games::LeaderboardView::rowFrame(0).offset(0, kit::ui::Screen::kStatusBarHeight);
+  EXPECT_TRUE(at(160, row.midY() + 30).isClose(kit::graphics::Color::colorWithRed(0.980, 0.961, 0.922, 1), 0.02))
+      << "the cream card";
+  EXPECT_TRUE(at(160, 420).isClose(kit::graphics::Color::colorWithRed(0.380, 0.510, 0.627, 1), 0.02))
+      << "the board's blue";
+  if (const char* dir = std::getenv("POPSHEET_SHOTS_DIR")) {
+    EXPECT_TRUE(harness.screenshot(std::filesystem::path(dir) / "board-leaderboard-empty.png"));
+  }
+  controller->presentedViewController()->dismissViewControllerAnimated(false);
+
+  board->setFinalScore(140);  // a score of the local player's
+  harness.advance(0.5);        // written on the store's own thread; the player opens the screen later
+  board->showLeaderboard();
+  harness.advance(1);
+  frame = harness.render();
+  EXPECT_NE(frame.find("140"), nullptr);
+  EXPECT_EQ(frame.find(kit::foundation::Bundle::mainBundle().localizedStringForKey("No scores yet")), nullptr);
+  if (const char* dir = std::getenv("POPSHEET_SHOTS_DIR")) {
+    EXPECT_TRUE(harness.screenshot(std::filesystem::path(dir) / "board-leaderboard.png"));
+  }
+  controller->presentedViewController()->dismissViewControllerAnimated(false);
 }
 
 // A source that fails every request, for the banner's failure path.

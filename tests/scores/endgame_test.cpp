@@ -54,16 +54,28 @@ struct Row {
   }
 };
 
+double rowY(int i) { return EndGame::kFirstRowY + EndGame::kRowSpacing * i + kStatusBar; }
+
+// A name too wide for the player column is drawn smaller (down to 12 points) in a rectangle that
+// clips it short of the score; it keeps the row's baseline, so it sits a little lower than the row.
+constexpr double kSmallestName = 12;
+bool isShrunkName(const kit::graphics::DrawnText& t) {
+  return !t.atPoint && t.layoutRect.minX() == 87 && t.fontSize >= kSmallestName && t.fontSize < 18;
+}
+
 // The table rows drawn on the board, by screen y, each cell checked for its place, font and colour.
 std::map<double, Row> rowsOf(const Frame& frame) {
   std::map<double, Row> rows;
   for (const auto& t : frame.texts) {
-    const double y = t.layoutRect.minY();
+    double y = t.layoutRect.minY();
     if (t.fontName != "System-Bold" || y < kStatusBar) continue;  // not the status bar's clock
-    EXPECT_EQ(t.fontSize, 18) << t.text;
+    if (isShrunkName(t)) y = rowY(static_cast<int>(std::lround((y - rowY(0)) / EndGame::kRowSpacing)));
+    if (!isShrunkName(t)) {
+      EXPECT_EQ(t.fontSize, 18) << t.text;
+    }
     EXPECT_TRUE(t.color.isClose(Color::darkGrayColor(), 1e-9)) << t.text;
     Row& row = rows[y];
-    if (t.atPoint && t.layoutRect.minX() == 87) {
+    if ((t.atPoint || isShrunkName(t)) && t.layoutRect.minX() == 87) {
       row.name = t.text;
     } else if (!t.atPoint && t.layoutRect == Rect(30, y, 50, 40)) {
       row.rank = t.text;
@@ -78,7 +90,6 @@ std::map<double, Row> rowsOf(const Frame& frame) {
   return rows;
 }
 
-double rowY(int i) { return EndGame::kFirstRowY + EndGame::kRowSpacing * i + kStatusBar; }
 
 class EndGameTest : public ::testing::Test {
  protected:
@@ -219,6 +230,44 @@ TEST_F(EndGameTest, LongNamesAreCutToSeventeenUnitsOnACharacterBoundary) {
     auto rows = rowsOf(showTable({HighScoreTable::entry(c.name, 100)}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.begin()->second.name, c.drawn);
+  }
+}
+
+// A name wider than the player column is kept inside it: smaller, down to 12 points, then clipped
+// short of the score, whatever the score's width. A name that fits is drawn as always.
+TEST_F(EndGameTest, NamesStayInsideThePlayerColumn) {
+  show();
+  struct Case {
+    std::string name;
+    int score;
+    bool shrunk;
+  };
+  const Case cases[] = {
+      {"Ed", 101, false},
+      {"Marie Dupont", 187, false},
+      {"Marie-Am\xC3\xA9lie Dubo", 187, true},  // 17 characters: touched the score before
+      {"Bartholomew Quince", 198, true},
+      {std::string(18, 'W'), 1212, true},  // at 12 points still too wide: clipped
+      {std::string(18, 'W'), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frame = showTable({HighScoreTable::entry(c.name, c.score)});
+    const kit::graphics::DrawnText *name = nullptr, *score = nullptr;
+    for (const auto& t : frame.texts) {
+      if (t.text == c.name) name = &t;
+      if (t.text == std::to_string(c.score) && t.layoutRect.minX() == 180) score = &t;
+    }
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(!name->atPoint, c.shrunk);
+    EXPECT_GE(name->fontSize, kSmallestName);
+    // The clipping rectangle of a shrunk name, or the line of one drawn whole, ends short of the score.
+    double right = name->atPoint ? name->rect.maxX() : name->layoutRect.maxX();
+    EXPECT_LE(right, score->rect.minX() - 4) << "over the score";
+    if (c.shrunk) {
+      EXPECT_EQ(name->fontSize == kSmallestName, name->rect.width() > name->layoutRect.width());
+    }
   }
 }
 

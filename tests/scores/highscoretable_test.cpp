@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <fstream>
 #include <string>
@@ -230,18 +231,15 @@ TEST_F(HighScoreTableTest, StoredEntriesAreKeptAsTheyAreAndBadScoresRankAsZero) 
   HighScoreList table = HighScoreTable::load();
   EXPECT_EQ(Value(table), stored);
   EXPECT_EQ(defaultsLogged(), 0u);
-  // "150" as text is no score: 50 goes above it, not below.
-  EXPECT_EQ(HighScoreTable::positionForScore(table, 50), 0);
+  // "150" as text ranks as its integer value: 50 goes below it, above the entry that is no dictionary.
+  EXPECT_EQ(HighScoreTable::positionForScore(table, 50), 1);
 
   // Each kind of unusable entry counts as 0: a score of 0 goes above it, -1 below it.
   const Value unusable[] = {
       Value({{"Name", "No score"}}),
-      Value({{"Name", "Real"}, {"Score", 150.0}}),
       Value({{"Name", "Bool"}, {"Score", true}}),
       Value({{"Name", "Null"}, {"Score", nullptr}}),
-      Value({{"Name", "Too big"}, {"Score", std::int64_t{2147483648}}}),
-      Value({{"Name", "Too small"}, {"Score", std::int64_t{-2147483649}}}),
-      Value({{"Name", "Huge"}, {"Score", std::uint64_t{18446744073709551615u}}}),
+      Value({{"Name", "Words"}, {"Score", "none"}}),
       Value("a string"),
       Value::array({1, 2}),
   };
@@ -251,15 +249,47 @@ TEST_F(HighScoreTableTest, StoredEntriesAreKeptAsTheyAreAndBadScoresRankAsZero) 
     EXPECT_EQ(HighScoreTable::positionForScore({entry}, -1), 1);
   }
 
-  // An insertion writes the odd entries back unchanged.
+  // An insertion writes the odd entries back unchanged (100 goes below the text "150").
   HighScoreTable::insert(table, "Bo", 100);
   const Value expected = Value::array({
-      {{"Name", "Bo"}, {"Score", 100}},
       {{"Name", "Text score"}, {"Score", "150"}},
+      {{"Name", "Bo"}, {"Score", 100}},
       42,
       {{"Name", "Ann"}, {"Score", 90}},
   });
   EXPECT_EQ(prefs().arrayForKey(HighScoreTable::kTopScoresKey), expected);
+}
+
+TEST_F(HighScoreTableTest, StoredScoresRankAsTheirIntegerValue) {
+  constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    Value score;
+    std::int32_t ranksAs;
+  };
+  const Case cases[] = {
+      {150, 150},
+      {150.0, 150},
+      {120.7, 120},
+      {-3.9, -3},
+      {"201", 201},
+      {"12abc", 12},
+      {" 205 ", 205},
+      {std::int64_t{2147483648}, highest},  // beyond 32 bits: held at the ends
+      {std::int64_t{-2147483649}, lowest},
+      {std::uint64_t{18446744073709551615u}, highest},
+      {1e300, highest},
+      {"99999999999999999999", highest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score.dump());
+    const popsheet::HighScoreEntry entry = Value({{"Name", "Ann"}, {"Score", c.score}});
+    EXPECT_EQ(HighScoreTable::rankingScore(entry), c.ranksAs);
+    EXPECT_EQ(HighScoreTable::positionForScore({entry}, c.ranksAs), 0);
+    if (c.ranksAs != lowest) {
+      EXPECT_EQ(HighScoreTable::positionForScore({entry}, c.ranksAs - 1), 1);
+    }
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   setenv("LANG", "en_US.UTF-8", 1);
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
+  unsetenv("LANGUAGE");
   kit::foundation::Bundle::mainBundle().setResourcePath(POPSHEET_TEST_BUNDLE_DIR);
   kit::foundation::Bundle::mainBundle().setLanguages({"en"});
   kit::graphics::Engine::install(&kit::graphics::CairoEngine::shared());

@@ -1,6 +1,8 @@
 #include "kit/backend/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cassert>
+#include <ctime>
 
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Paths.h"
@@ -101,7 +103,77 @@ Harness* Harness::current() { return gCurrent; }
 
 double Harness::now() const { return _clock.now() - _options.start; }
 
-void Harness::advance(double seconds) { foundation::RunLoop::main().advance(seconds); }
+void Harness::advance(double seconds) {
+  auto& loop = foundation::RunLoop::main();
+  double target = _clock.now() + std::max(seconds, 0.0);
+  for (;;) {
+    double stop = nextStop(target);
+    loop.advanceTo(stop);
+    drawFrameIfDue();
+    if (stop >= target) break;
+  }
+}
+
+double Harness::nextStop(double target) const {
+  double next = _options.drawsFrames && wantsFrame() ? _nextFrameDate : foundation::RunLoop::main().nextFireDate();
+  return std::clamp(next, _clock.now(), target);
+}
+
+bool Harness::wantsFrame() const {
+  return ui::Compositor::needsFrame() ||
+         ui::Application::sharedApplication().isNetworkActivityIndicatorVisible() != _shownNetworkActivity;
+}
+
+void Harness::drawFrameIfDue() {
+  double t = _clock.now();
+  if (!_options.drawsFrames || !wantsFrame() || t < _nextFrameDate - 0.0005) return;
+  drawFrame();
+  // On a 60 Hz grid while frames follow each other, from now after a pause (the window's rule).
+  _nextFrameDate = t < _nextFrameDate + kFrameInterval ? _nextFrameDate + kFrameInterval : t + kFrameInterval;
+}
+
+// The status bar shows the clock's hours and minutes; its change on the minute draws no frame of its
+// own here (the window's does), so that frames fall alike whatever the date a replay starts at.
+ui::StatusBar Harness::statusBar() const {
+  ui::StatusBar bar;
+  std::time_t t = static_cast<std::time_t>(_clock.now());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char time[8];
+  std::strftime(time, sizeof time, "%H:%M", &tm);
+  bar.time = time;
+  bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
+  return bar;
+}
+
+void Harness::drawFrame() {
+  if (!_frameSink) _frameSink = std::make_unique<graphics::ImageContext>(graphics::Size{1, 1}, 1);
+  auto bar = statusBar();
+  if (auto* w = window()) ui::Compositor::render(*w, _frameSink->canvas(), _options.scale, bar);
+  ui::Compositor::frameDrawn();
+  _shownNetworkActivity = bar.networkActivity;
+  ++_framesDrawn;
+}
+
+Frame Harness::picture(bool drawViews) {
+  Frame frame;
+  graphics::ImageContext context(ui::Screen::bounds().size, _options.scale);
+  auto bar = statusBar();
+  if (auto* w = window()) ui::Compositor::render(*w, context.canvas(), _options.scale, bar, &frame.texts, drawViews);
+  frame.image = context.image();
+  return frame;
+}
+
+Frame Harness::render() {
+  auto frame = picture(true);
+  ui::Compositor::frameDrawn();
+  _shownNetworkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
+  _nextFrameDate = _clock.now() + kFrameInterval;
+  ++_framesDrawn;
+  return frame;
+}
+
+Frame Harness::composite() { return picture(false); }
 
 std::vector<std::string> Harness::traceOf(const std::string& kind) const {
   std::vector<std::string> out;
@@ -127,14 +199,17 @@ ui::Window* Harness::window() const { return ui::Window::keyWindow(); }
 void Harness::down(int touch, Point p) {
   ui::Application::sharedApplication().touchDown(touch, p);
   foundation::RunLoop::main().runDue();
+  drawFrameIfDue();
 }
 void Harness::move(int touch, Point p) {
   ui::Application::sharedApplication().touchMoved(touch, p);
   foundation::RunLoop::main().runDue();
+  drawFrameIfDue();
 }
 void Harness::up(int touch, Point p) {
   ui::Application::sharedApplication().touchUp(touch, p);
   foundation::RunLoop::main().runDue();
+  drawFrameIfDue();
 }
 void Harness::tap(Point p) {
   down(0, p);
@@ -147,6 +222,7 @@ void Harness::type(const std::string& text) {
     std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
     ui::Application::sharedApplication().insertText(text.substr(i, n));
     foundation::RunLoop::main().runDue();
+    drawFrameIfDue();
     i += n;
   }
 }
@@ -154,11 +230,13 @@ void Harness::type(const std::string& text) {
 void Harness::keyReturn() {
   ui::Application::sharedApplication().returnKey();
   foundation::RunLoop::main().runDue();
+  drawFrameIfDue();
 }
 
 void Harness::keyBackspace() {
   ui::Application::sharedApplication().deleteBackward();
   foundation::RunLoop::main().runDue();
+  drawFrameIfDue();
 }
 
 bool Harness::openURL(const std::string& url) {
@@ -166,26 +244,8 @@ bool Harness::openURL(const std::string& url) {
   return true;
 }
 
-Frame Harness::render() {
-  Frame frame;
-  auto bounds = ui::Screen::bounds();
-  graphics::ImageContext context(bounds.size, _options.scale);
-  ui::StatusBar bar;
-  std::time_t t = static_cast<std::time_t>(_clock.now());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char time[8];
-  std::strftime(time, sizeof time, "%H:%M", &tm);
-  bar.time = time;
-  bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
-  if (auto* w = window()) ui::Compositor::render(*w, context.canvas(), _options.scale, bar, &frame.texts);
-  ui::Compositor::frameDrawn();
-  frame.image = context.image();
-  return frame;
-}
-
 bool Harness::screenshot(const std::filesystem::path& png) {
-  auto frame = render();
+  auto frame = composite();
   std::error_code ec;
   if (png.has_parent_path()) std::filesystem::create_directories(png.parent_path(), ec);
   return frame.image && frame.image->writePNG(png);

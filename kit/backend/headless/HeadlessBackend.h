@@ -1,7 +1,14 @@
 #pragma once
 // The backend of tests and replays: virtual time, a screen of 320 x 480 points (or 568), input by
-// screen point, frames rendered to images on request, and a record of everything the game asked of
-// the machine (sounds, vibrations, URLs) and of the platform layer (the trace).
+// screen point, and a record of everything the game asked of the machine (sounds, vibrations, URLs)
+// and of the platform layer (the trace).
+//
+// The screen is drawn as the window draws it: whenever the game goes idle (after an input, or at a
+// timer while time advances) with something changed or moving, a frame is drawn once the last one is
+// 1/60 s old, and while something stays changed or moving time stops at every frame. Views that asked
+// to be redrawn are drawn in those frames, so what their drawing takes from the random generator is
+// taken frame by frame whether or not anyone looks. With nothing to draw, time goes straight to the
+// next timer.
 //
 // One Harness at a time: it installs itself (clock, backend, sound player, trace sink) for its
 // lifetime and tears the game's world down after it.
@@ -21,9 +28,11 @@
 
 namespace kit::graphics {
 class Image;
+class ImageContext;
 }
 namespace kit::ui {
 class Window;
+struct StatusBar;
 }
 
 namespace kit::backend::headless {
@@ -62,10 +71,15 @@ class Harness final : public ui::Backend {
   struct Options {
     double screenHeight = 480;  // 480, or 568 for the tall screen
     double scale = 2;           // pixels per point of frames and backing stores
-    double start = 0;           // the virtual clock's reading at launch
+    // The virtual clock's date at launch, in seconds since 1970 (whole seconds keep sums of decimal
+    // waits rounding alike from one date to another). Tests keep 0; a replay starts at today's date.
+    double start = 0;
     bool captureLog = true;     // keep log lines off stderr (they are in log() and the trace)
     // Start from no preferences at all, as on a first launch (tests); a replay keeps the user's.
     bool freshPreferences = true;
+    // Draw frames as the window does (above). Tests that count every draw of the random source turn
+    // this off and see the screen only through render().
+    bool drawsFrames = true;
   };
 
   Harness();
@@ -91,9 +105,14 @@ class Harness final : public ui::Backend {
   void keyReturn();
   void keyBackspace();
 
-  // Frames.
+  // Frames. render() draws a frame now, due or not, and returns its picture: a test's look at the
+  // screen as the next frame would show it (it counts as a frame). composite() blends the backing
+  // stores as they stand and draws no view, and screenshot() writes that: a replay's screenshots
+  // change nothing that follows.
   Frame render();
+  Frame composite();
   bool screenshot(const std::filesystem::path& png);
+  int framesDrawn() const { return _framesDrawn; }
 
   // What the game asked of the machine.
   const std::vector<std::string>& sounds() const { return _sounds.played(); }
@@ -106,6 +125,7 @@ class Harness final : public ui::Backend {
   std::vector<std::string> traceOf(const std::string& kind) const;
   void clearRecords();
   bool isTextInputActive() const { return _textInput; }
+  static constexpr double kFrameInterval = 1.0 / 60.0;
 
   // The window the game made (the key window).
   ui::Window* window() const;
@@ -115,6 +135,16 @@ class Harness final : public ui::Backend {
   void textInputChanged(bool active) override { _textInput = active; }
 
  private:
+  bool wantsFrame() const;
+  void drawFrame();
+  Frame picture(bool drawViews);
+  ui::StatusBar statusBar() const;
+  // Draws a frame when one is due: something to draw and the last frame 1/60 s old.
+  void drawFrameIfDue();
+  // Where time stops next on the way to TARGET: the next frame while there is something to draw,
+  // else the next timer.
+  double nextStop(double target) const;
+
   Options _options;
   foundation::VirtualClock _clock;
   RecordingSoundPlayer _sounds;
@@ -123,6 +153,12 @@ class Harness final : public ui::Backend {
   std::vector<std::string> _opened;
   std::vector<std::string> _trace;
   bool _textInput = false;
+  // Frames that nobody looks at are blended onto one pixel: the views are drawn into their backing
+  // stores as in the window, and the blending costs next to nothing.
+  std::unique_ptr<graphics::ImageContext> _frameSink;
+  double _nextFrameDate = -1e300;
+  bool _shownNetworkActivity = false;
+  int _framesDrawn = 0;
 };
 
 }  // namespace kit::backend::headless

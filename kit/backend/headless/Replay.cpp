@@ -38,7 +38,72 @@ bool safeName(const std::string& name) {
   return true;
 }
 
+// Exactly N digits at TEXT[AT], as a number.
+bool digits(const std::string& text, std::size_t at, std::size_t n, int* out) {
+  if (at + n > text.size()) return false;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+// Days from 1970-01-01 to Y-M-D in the proleptic Gregorian calendar.
+long long daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace
+
+std::optional<double> parseStartDate(const std::string& text) {
+  int year, month, day, hour = 0, minute = 0, second = 0;
+  if (!digits(text, 0, 4, &year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, &month) ||
+      text[7] != '-' || !digits(text, 8, 2, &day)) {
+    return std::nullopt;
+  }
+  std::size_t at = 10;
+  if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
+    if (!digits(text, at + 1, 2, &hour) || at + 3 >= text.size() || text[at + 3] != ':' ||
+        !digits(text, at + 4, 2, &minute)) {
+      return std::nullopt;
+    }
+    at += 6;
+    if (at < text.size() && text[at] == ':') {
+      if (!digits(text, at + 1, 2, &second)) return std::nullopt;
+      at += 3;
+    }
+  }
+  int offset = 0;  // minutes east of UTC
+  if (at < text.size() && text[at] == 'Z') {
+    ++at;
+  } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    int oh, om;
+    if (!digits(text, at + 1, 2, &oh) || at + 3 >= text.size() || text[at + 3] != ':' || !digits(text, at + 4, 2, &om) ||
+        oh > 23 || om > 59) {
+      return std::nullopt;
+    }
+    offset = (text[at] == '+' ? 1 : -1) * (oh * 60 + om);
+    at += 6;
+  }
+  if (at != text.size()) return std::nullopt;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
+      (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  double seconds = static_cast<double>(daysFromCivil(year, month, day)) * 86400.0 + hour * 3600.0 + minute * 60.0 +
+                   second - offset * 60.0;
+  if (seconds < 0) return std::nullopt;
+  return seconds;
+}
 
 std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& script, std::string* error) {
   std::vector<ReplayCommand> commands;
@@ -131,6 +196,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
     Harness harness(options.harness);
     launch();
     foundation::RunLoop::main().runDue();
+    harness.advance(0);  // idle after launch: the first frame
     for (const auto& c : *commands) {
       using K = ReplayCommand::Kind;
       if (c.kind == K::Quit) break;

@@ -1,12 +1,15 @@
 #pragma once
-// Headless replay: the real game on the headless backend, driven by a script, in virtual time that
-// starts at 0 at launch. The script has one command a line; '#' starts a comment:
+// Headless replay: the real game on the headless backend, driven by a script, in virtual time. The
+// clock's date starts at the whole second of launch (or at a date given), so file ages and "today"
+// read as they would in the window; the trace counts seconds from 0 at launch. The script has one
+// command a line; '#' starts a comment:
 //   wait S            advance time by S seconds (decimals allowed), running all that falls due
 //   tap X Y           a touch that begins and ends at screen point (X, Y) (status bar included)
 //   down N X Y        touch number N begins; move N X Y and up N X Y follow it
 //   type TEXT         the rest of the line typed into the first responder, one character an edit
 //   key return        the return key; key backspace
-//   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-')
+//   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-'): the screen as
+//                     last drawn, drawing nothing (a change shows once its frame has come)
 //   quit              stops (so does the end of the file)
 // The trace has one line per event, "T KIND DETAILS", T the virtual time with three decimals.
 
@@ -29,6 +32,10 @@ struct ReplayCommand {
   std::string text;  // typed text or screenshot name
   int line = 0;
 };
+
+// An ISO 8601 date in UTC, "2026-12-18", "2026-12-18T13:05", "2026-12-18T13:05:30" with an optional
+// "Z" or an offset "+01:00", as whole seconds since 1970-01-01 00:00 UTC; nothing when TEXT is not one.
+std::optional<double> parseStartDate(const std::string& text);
 
 // Parses SCRIPT; on a bad line returns nothing and sets ERROR to "line N: what is wrong".
 std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& script, std::string* error);

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "kit/audio/SystemSound.h"
+#include "kit/backend/sdl/BareX11.h"
 #include "kit/backend/sdl/KeyCommand.h"
 #include "kit/backend/sdl/MixerSoundPlayer.h"
 #include "kit/backend/sdl/Shake.h"
@@ -64,6 +65,31 @@ void insertCharacters(const char* utf8) {
   }
 }
 
+// SDL falls back to its offscreen driver when no display answers, and the game would then run unseen
+// for ever. Without a display, or when SDL found none, the window cannot open: one line says so.
+// A driver named in SDL_VIDEODRIVER is taken as asked for, offscreen included.
+bool noDisplayBeforeStart() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) return false;
+  foundation::log("No display: neither DISPLAY nor WAYLAND_DISPLAY is set (popsheet --headless plays without one)");
+  return true;
+}
+
+bool noDisplayAfterStart() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy" && !name.empty()) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  foundation::log(std::string("No display: could not open the display ") + (x11 && *x11 ? x11 : "") +
+                  " (popsheet --headless plays without one)");
+  return true;
+}
+
 }  // namespace
 
 void SdlBackend::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -113,44 +139,60 @@ bool SdlBackend::open() {
   // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window pops too
+  if (noDisplayBeforeStart()) return false;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     foundation::log(std::string("Could not start the display: ") + SDL_GetError());
     SDL_Quit();
     return false;
   }
   _sdlStarted = true;
+  if (noDisplayAfterStart()) {
+    close();
+    return false;
+  }
   _wakeEventType = SDL_RegisterEvents(1);
 
   ui::Screen::setHeight(_options.tall ? 568 : 480);
   Size screen = screenSize();
+  // The drivers that draw nowhere (tests) have no display to fit: their windows keep the size asked.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  graphics::Rect usable;
+  if (SDL_Rect r{}; driver != "dummy" && driver != "offscreen" && SDL_GetDisplayUsableBounds(0, &r) == 0) {
+    usable = graphics::Rect(r.x, r.y, r.w, r.h);
+  }
+  double windowScale = 0;
   if (_options.scale >= 1) {
-    _scale = std::min(_options.scale, 3);
+    windowScale = std::min(_options.scale, 3.0);
   } else {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
-    SDL_Rect usable{};
-    Size display;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) display = {double(usable.w), double(usable.h)};
-    _scale = defaultScale(dpi, display, screen);
+    windowScale = defaultScale(dpi, usable.size, screen);
   }
-  graphics::setScreenScale(_scale);
+  graphics::Rect frame = windowFrame(windowScale, usable, screen);
+  if (!usable.isEmpty()) _windowedFrame = frame;
 
   bool fullScreen = _options.fullscreen.value_or(_settings.fullScreen().value_or(false));
-  Uint32 flags = SDL_WINDOW_RESIZABLE | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  int width = static_cast<int>(screen.width) * _scale, height = static_cast<int>(screen.height) * _scale;
-  _window.reset(SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  bool placed = !usable.isEmpty();
+  int x = placed ? static_cast<int>(frame.origin.x) : SDL_WINDOWPOS_CENTERED;
+  int y = placed ? static_cast<int>(frame.origin.y) : SDL_WINDOWPOS_CENTERED;
+  _window.reset(SDL_CreateWindow(kTitle, x, y, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
+                                 flags));
   if (!_window) {
     foundation::log(std::string("Could not open the window: ") + SDL_GetError());
     close();
     return false;
   }
-  SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width) / 2, static_cast<int>(screen.height) / 2);
   setWindowIcon();
   if (!choosePresentPath()) {
     foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
     close();
     return false;
   }
+  // After the surface or the renderer, which may have made the window again for its kind of drawing.
+  SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width), static_cast<int>(screen.height));
+  matchBareX11Window(_window.get(), _windowedFrame);
   // Typing goes to SDL only while a text field wants it (SDL starts with it on).
   SDL_StopTextInput();
 
@@ -185,7 +227,7 @@ bool SdlBackend::choosePresentPath() {
   _useRenderer = true;
   _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
   if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!_renderer || !makeTexture()) return false;
+  if (!_renderer) return false;
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(_renderer.get(), &info);
   foundation::log(std::string("Drawing through the ") + (info.name ? info.name : "unknown") +
@@ -193,35 +235,39 @@ bool SdlBackend::choosePresentPath() {
   return fitCanvas();
 }
 
+// The picture is drawn at the size it is shown: the letterboxed viewport in the window's own pixels
+// (more than the window's units on a high-density display). A new size makes a new canvas (and
+// texture) and sets the screen's scale, so the backing stores are drawn again at it and images pick
+// their file by it. A window of no area (minimised) keeps the picture it had.
 bool SdlBackend::fitCanvas() {
-  Size screen = screenSize();
   int width = 0, height = 0;
-  double scale = _scale;
-  graphics::Rect viewport;
   if (_useRenderer) {
-    // The renderer scales the texture onto the window.
-    width = static_cast<int>(screen.width) * _scale;
-    height = static_cast<int>(screen.height) * _scale;
+    if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return _canvas != nullptr;
   } else {
     SDL_Surface* surface = SDL_GetWindowSurface(_window.get());
     if (!surface) return false;
-    Letterbox box(Size{double(surface->w), double(surface->h)}, screen);
-    viewport = box.viewport();
-    width = static_cast<int>(viewport.size.width);
-    height = static_cast<int>(viewport.size.height);
-    scale = box.scale();
+    width = surface->w;
+    height = surface->h;
   }
-  if (width <= 0 || height <= 0) return false;
-  _viewport = viewport;
-  if (_canvas && _canvas->pixelWidth() == width && _canvas->pixelHeight() == height && _canvasScale == scale) {
-    return true;
+  Size screen = screenSize();
+  Letterbox box(Size{double(width), double(height)}, screen);
+  Size pixels = box.viewport().size;
+  if (pixels.width < 1 || pixels.height < 1) return _canvas != nullptr;
+  _viewport = box.viewport();
+  if (_canvas && pixels == _picturePixels) return true;
+  _picturePixels = pixels;
+  _scale = pixels.width / screen.width;
+  graphics::setScreenScale(_scale);
+  int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+  _canvas = std::make_unique<graphics::CairoCanvas>(w, h, _scale);
+  if (_useRenderer) {
+    if (!makeTexture()) return false;
+  } else {
+    _canvasSurface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(_canvas->pixelData()), w, h, 32,
+                                                            _canvas->stride(), SDL_PIXELFORMAT_ARGB8888));
+    if (!_canvasSurface) return false;
+    SDL_SetSurfaceBlendMode(_canvasSurface.get(), SDL_BLENDMODE_NONE);
   }
-  _canvas = std::make_unique<graphics::CairoCanvas>(width, height, scale);
-  _canvasScale = scale;
-  _canvasSurface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(_canvas->pixelData()), width,
-                                                          height, 32, _canvas->stride(), SDL_PIXELFORMAT_ARGB8888));
-  if (!_canvasSurface) return false;
-  SDL_SetSurfaceBlendMode(_canvasSurface.get(), SDL_BLENDMODE_NONE);
   _compositor.invalidate();
   _forceComposition = true;
   _needsPresent = true;
@@ -229,9 +275,8 @@ bool SdlBackend::fitCanvas() {
 }
 
 bool SdlBackend::makeTexture() {
-  Size screen = screenSize();
   _texture.reset(SDL_CreateTexture(_renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   static_cast<int>(screen.width) * _scale, static_cast<int>(screen.height) * _scale));
+                                   static_cast<int>(_picturePixels.width), static_cast<int>(_picturePixels.height)));
   if (!_texture) return false;
   SDL_SetTextureBlendMode(_texture.get(), SDL_BLENDMODE_NONE);
   SDL_SetTextureScaleMode(_texture.get(), SDL_ScaleModeLinear);
@@ -327,7 +372,7 @@ void SdlBackend::drawFrame(double t, bool compose) {
     bar.muted = _mute.muted();
     if (_forceComposition) _compositor.invalidate();
     damage = _compositor.composeFrame(ui::Window::keyWindow(), *_canvas, _canvas->pixelWidth(),
-                                      _canvas->pixelHeight(), _canvasScale, bar);
+                                      _canvas->pixelHeight(), _scale, bar);
     ui::Compositor::frameDrawn();
     _shownTime = bar.time;
     _statusBarChanged = false;
@@ -352,8 +397,8 @@ void SdlBackend::presentToSurface(double t, const std::vector<ui::PixelRect>& da
   bool whole = _needsPresent;
   if (_shaking) {
     Point offset = shakeOffset(t - _shakeStart);
-    x += static_cast<int>(std::round(offset.x * _canvasScale));
-    y += static_cast<int>(std::round(offset.y * _canvasScale));
+    x += static_cast<int>(std::round(offset.x * _scale));
+    y += static_cast<int>(std::round(offset.y * _scale));
     if (t - _shakeStart >= kShakeDuration) _shaking = false;  // this frame shows it at rest
     whole = true;
   }
@@ -536,12 +581,16 @@ void SdlBackend::windowEvent(const SDL_Event& event) {
       cancelTouches();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      // The window's surface is made anew at the new size; the canvas follows it in fitCanvas().
+      // The window's surface (or the renderer's output) is made anew at the new size.
+      if (!fitCanvas()) foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
       _forceComposition = true;
       _needsPresent = true;
       break;
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
+      matchBareX11Window(_window.get(), _windowedFrame);
+      _needsPresent = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       _needsPresent = true;
@@ -565,12 +614,21 @@ void SdlBackend::toggleMute() {
   _statusBarChanged = true;
 }
 
+void SdlBackend::rememberWindowedFrame() {
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(_window.get(), &x, &y);
+  SDL_GetWindowSize(_window.get(), &width, &height);
+  if (width > 0 && height > 0) _windowedFrame = graphics::Rect(x, y, width, height);
+}
+
 void SdlBackend::toggleFullScreen() {
   bool fullScreen = (SDL_GetWindowFlags(_window.get()) & SDL_WINDOW_FULLSCREEN) == 0;
+  if (fullScreen) rememberWindowedFrame();
   if (SDL_SetWindowFullscreen(_window.get(), fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     foundation::log(std::string("Could not switch full screen: ") + SDL_GetError());
     return;
   }
+  matchBareX11Window(_window.get(), _windowedFrame);
   _settings.setFullScreen(fullScreen);
   _needsPresent = true;
 }

@@ -2,7 +2,9 @@
 // The desktop backend: the game in an SDL window.
 //
 // The window shows the 320-point screen (480 points tall, 568 with `tall`, the status bar included)
-// at a scale of 1, 2 or 3 pixels per point, black bars around it when the window's shape differs.
+// at a scale of 1 to 3 pixels per point (inside the display's usable area, at least 1), black bars
+// around it when the window's shape differs. The picture is drawn at the window's real pixel density
+// (full screen on a 1920 x 1200 display draws at 2.5), never stretched.
 // The mouse is touch 0; the fingers of a touch screen are touches 1 and up (the mouse events that
 // SDL makes up from them are dropped, so a tap pops once). Typed text and Return / Backspace go to
 // the first responder; M mutes and unmutes, F11 and Alt+Enter switch full screen, closing the window
@@ -52,7 +54,7 @@ class Letterbox;
 class MixerSoundPlayer;
 
 struct Options {
-  int scale = 0;                    // pixels per point, 1 to 3; 0 follows the display's density
+  double scale = 0;                 // pixels per point of the new window, 1 to 3; 0 follows the display
   bool tall = false;                // a 320 x 568 screen instead of 320 x 480
   std::optional<bool> fullscreen;   // start in full screen or in a window; unset: as last time
   bool mute = false;                // no sound for this run (what M chose stays remembered)
@@ -79,7 +81,9 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   // backend. Returns false (logged) when there is no window.
   bool open();
 
-  int scale() const { return _scale; }
+  // Pixels per point of the picture as the window shows it now (any real number: full screen on a
+  // 1200-pixel display is 2.5).
+  double scale() const { return _scale; }
   bool muted() const { return _mute.muted(); }
 
   // Backend.
@@ -110,7 +114,8 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   void setWindowIcon();
   bool choosePresentPath();
   bool makeTexture();
-  // The canvas the picture is composed in, matching the window's viewport; false when it has none.
+  // The canvas the picture is composed in, the size it is shown at: the letterboxed viewport in the
+  // window's pixels. False when there is none.
   bool fitCanvas();
   graphics::Size screenSize() const;
   Letterbox inputLetterbox() const;
@@ -131,12 +136,15 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
 
   void toggleMute();
   void toggleFullScreen();
+  void rememberWindowedFrame();
   void shake();
 
   Options _options;
   DesktopSettings _settings;
   MuteSwitch _mute;
-  int _scale = 1;
+  double _scale = 1;
+  graphics::Size _picturePixels;  // the canvas's and the texture's size
+  graphics::Rect _windowedFrame;  // where the window goes when it is not full screen
 
   bool _sdlStarted = false;
   bool _installed = false;
@@ -146,7 +154,6 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   std::unique_ptr<graphics::CairoCanvas> _canvas;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> _canvasSurface;  // SDL's view of the canvas's pixels
   graphics::Rect _viewport;                                     // the canvas's place in the window
-  double _canvasScale = 1;                                      // the canvas's pixels per point
   bool _useRenderer = false;
   ui::Compositor _compositor;
   std::unique_ptr<MixerSoundPlayer> _sound;

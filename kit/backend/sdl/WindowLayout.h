@@ -42,4 +42,11 @@ int defaultScale(double dotsPerInch, graphics::Size usableDisplay, graphics::Siz
 // Room left above the window for the window manager's title bar when fitting it to the display.
 constexpr double kTitleBarAllowance = 40;
 
+// Where a new window of SCREEN points at SCALE pixels a point goes on a display whose usable area
+// (without panels and docks) is USABLEDISPLAY: at that size when it fits, else shrunk (keeping the
+// screen's shape, to any real scale) until it fits with a title bar above it, never below 1, the
+// window's minimum; centred in the usable area, its top below the title bar's room. A display of
+// unknown size shrinks nothing, and the frame's origin is then (0, 0): the caller centres the window.
+graphics::Rect windowFrame(double scale, graphics::Rect usableDisplay, graphics::Size screen);
+
 }  // namespace kit::backend::sdl

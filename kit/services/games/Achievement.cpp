@@ -30,14 +30,21 @@ void Achievement::reportAchievementWithCompletionHandler(CompletionHandler compl
   std::snprintf(percent, sizeof percent, "%g", _percentComplete);
   detail::trace("achievement " + _identifier + " " + percent);
 
-  Store::AchievementUpdate update;
-  auto failure = Store::shared().reportAchievement(_identifier, LocalPlayer::localPlayer().playerID(), _percentComplete,
-                                                   foundation::Clock::current().now(), update);
-  std::function<void()> banner;
-  if (!failure && update.becameCompleted && _showsCompletionBanner) {
-    banner = [title = localizedTitle(_identifier)] { AchievementBanner::showBannerWithTitle(title); };
-  }
-  detail::deliver("achievement", failure, std::move(completion), std::move(banner));
+  // Everything the work needs is taken now, on the main thread; the title only when a banner may show.
+  std::string title = _showsCompletionBanner ? localizedTitle(_identifier) : std::string();
+  detail::request(
+      "achievement",
+      [identifier = _identifier, player = LocalPlayer::localPlayer().playerID(), percentComplete = _percentComplete,
+       time = foundation::Clock::current().now(), banner = _showsCompletionBanner,
+       title = std::move(title)](Store& store) {
+        Store::AchievementUpdate update;
+        detail::Outcome outcome{store.reportAchievement(identifier, player, percentComplete, time, update), {}};
+        if (!outcome.failure && update.becameCompleted && banner) {
+          outcome.before = [title] { AchievementBanner::showBannerWithTitle(title); };
+        }
+        return outcome;
+      },
+      std::move(completion));
 }
 
 }  // namespace kit::services::games

@@ -21,19 +21,7 @@ using graphics::TextAlignment;
 
 namespace {
 
-// A dark slate screen with one gold accent: the selected scope, the local player's rows, progress.
-const Color kBackground = Color::colorWithRed(0.075, 0.082, 0.110, 1);
-const Color kBar = Color::colorWithRed(0.125, 0.137, 0.180, 1);
-const Color kBarEdge = Color::colorWithRed(0.035, 0.040, 0.055, 1);
-const Color kSegment = Color::colorWithRed(0.165, 0.176, 0.231, 1);
 const Color kGold = Color::colorWithRed(0.980, 0.765, 0.275, 1);
-const Color kOnGold = Color::colorWithRed(0.110, 0.090, 0.035, 1);
-const Color kText = Color::colorWithRed(0.935, 0.945, 0.965, 1);
-const Color kMuted = Color::colorWithRed(0.560, 0.590, 0.660, 1);
-const Color kStripe = Color::colorWithWhite(1, 0.035);
-const Color kHighlight = Color::colorWithRed(0.980, 0.765, 0.275, 0.17);
-const Color kCell = Color::colorWithRed(0.120, 0.131, 0.173, 1);
-const Color kTrack = Color::colorWithRed(0.215, 0.228, 0.290, 1);
 const Color kSilver = Color::colorWithRed(0.800, 0.820, 0.860, 1);
 const Color kBronze = Color::colorWithRed(0.850, 0.560, 0.330, 1);
 
@@ -58,7 +46,7 @@ void drawLine(Canvas& canvas, std::string_view text, Rect rect, const Font& font
                         fitted.font, LineBreakMode::Clip, alignment);
 }
 
-Color rankColor(int rank) {
+Color rankColor(int rank, const LeaderboardView::Appearance& look) {
   switch (rank) {
     case 1:
       return kGold;
@@ -67,7 +55,23 @@ Color rankColor(int rank) {
     case 3:
       return kBronze;
     default:
-      return kMuted;
+      return look.muted;
+  }
+}
+
+Font namedFont(const std::string& name, double size) {
+  return name.empty() ? Font::boldSystemFontOfSize(size) : Font::fontWithName(name, size);
+}
+
+// A card: a rounded panel with a one-point edge, if the look has cards at all.
+void fillCard(Canvas& canvas, Rect rect, const LeaderboardView::Appearance& look) {
+  if (look.cardEdge.alpha > 0) {
+    canvas.setFillColor(look.cardEdge);
+    fillRoundedRect(canvas, rect.inset(-1, -1), 9);
+  }
+  if (look.card.alpha > 0) {
+    canvas.setFillColor(look.card);
+    fillRoundedRect(canvas, rect, 8);
   }
 }
 
@@ -82,10 +86,46 @@ Rect LeaderboardView::scopeButtonFrame(int index) {
 
 Rect LeaderboardView::rowFrame(int index) { return Rect(0, kRowsTop + index * kRowHeight, 320, kRowHeight); }
 
-Color LeaderboardView::scopeTitleColor(bool selected) { return selected ? kOnGold : kText; }
-Color LeaderboardView::doneTitleColor() { return kOnGold; }
+LeaderboardView::Appearance LeaderboardView::defaultAppearance() {
+  Appearance a;
+  a.background = Color::colorWithRed(0.075, 0.082, 0.110, 1);
+  a.bar = Color::colorWithRed(0.125, 0.137, 0.180, 1);
+  a.barEdge = Color::colorWithRed(0.035, 0.040, 0.055, 1);
+  a.title = Color::colorWithRed(0.935, 0.945, 0.965, 1);
+  a.accent = kGold;
+  a.onAccent = Color::colorWithRed(0.110, 0.090, 0.035, 1);
+  a.segment = Color::colorWithRed(0.165, 0.176, 0.231, 1);
+  a.segmentTitle = a.title;
+  a.card = Color::clearColor();
+  a.cardEdge = Color::clearColor();
+  a.text = a.title;
+  a.muted = Color::colorWithRed(0.560, 0.590, 0.660, 1);
+  a.stripe = Color::colorWithWhite(1, 0.035);
+  a.highlight = Color::colorWithRed(0.980, 0.765, 0.275, 0.17);
+  a.sectionTitle = a.muted;
+  a.cell = Color::colorWithRed(0.120, 0.131, 0.173, 1);
+  a.track = Color::colorWithRed(0.215, 0.228, 0.290, 1);
+  a.accentText = a.accent;
+  return a;
+}
 
-LeaderboardView::LeaderboardView(Rect frame) : View(frame) { setBackgroundColor(kBackground); }
+Color LeaderboardView::scopeTitleColor(bool selected) const {
+  return selected ? _appearance.onAccent : _appearance.segmentTitle;
+}
+Color LeaderboardView::doneTitleColor() const { return _appearance.onAccent; }
+
+LeaderboardView::LeaderboardView(Rect frame) : View(frame) { setBackgroundColor(_appearance.background); }
+
+void LeaderboardView::setAppearance(Appearance appearance) {
+  _appearance = std::move(appearance);
+  setBackgroundColor(_appearance.background);
+  setNeedsDisplay();
+}
+
+void LeaderboardView::setEmptyMessage(std::string message) {
+  _emptyMessage = std::move(message);
+  setNeedsDisplay();
+}
 
 void LeaderboardView::setTitle(std::string title) {
   _title = std::move(title);
@@ -115,83 +155,118 @@ void LeaderboardView::setSelectedScope(int index) {
 void LeaderboardView::drawRect(Rect) {
   auto* canvas = ui::currentContext();
   if (!canvas) return;
+  const Appearance& look = _appearance;
   const double width = bounds().width();
 
   // Title bar, with the Done button's pill (its title is the button's).
-  canvas->setFillColor(kBar);
+  canvas->setFillColor(look.bar);
   canvas->fillRect(Rect(0, 0, width, kBarHeight));
-  canvas->setFillColor(kBarEdge);
+  canvas->setFillColor(look.barEdge);
   canvas->fillRect(Rect(0, kBarHeight, width, 1));
-  canvas->setFillColor(kText);
-  drawLine(*canvas, _title, Rect(76, 0, width - 152, kBarHeight), Font::boldSystemFontOfSize(18), TextAlignment::Center,
-           14);
-  canvas->setFillColor(kGold);
+  canvas->setFillColor(look.title);
+  drawLine(*canvas, _title, Rect(76, 0, width - 152, kBarHeight), namedFont(look.titleFont, look.titleFontSize),
+           TextAlignment::Center, 14);
+  canvas->setFillColor(look.accent);
   fillRoundedRect(*canvas, doneButtonFrame(), 8);
 
   // The scope switch: a track with the chosen segment lit.
   Rect track = scopeButtonFrame(0).unionWith(scopeButtonFrame(kScopeCount - 1));
-  canvas->setFillColor(kSegment);
+  canvas->setFillColor(look.segment);
   fillRoundedRect(*canvas, track, 8);
-  canvas->setFillColor(kGold);
+  canvas->setFillColor(look.accent);
   fillRoundedRect(*canvas, scopeButtonFrame(_selectedScope).inset(2, 2), 6);
 
-  // Score rows.
+  // Score rows: only those that exist, on a card that ends with them; a friendly line when none do.
+  int rowCount = std::min<int>(static_cast<int>(_rows.size()), kRowCount);
+  bool showEmpty = rowCount == 0 && !_emptyMessage.empty();
+  double sectionTop = rowFrame(0).minY();
+  if (rowCount > 0 || showEmpty) {
+    Rect first = rowFrame(0), last = rowFrame((showEmpty ? 2 : rowCount) - 1);
+    Rect card(6, first.minY() - 4, width - 12, last.maxY() - first.minY() + 8);
+    fillCard(*canvas, card, look);
+    sectionTop = std::min(kSectionTop, card.maxY() + 6);
+  }
+  if (showEmpty) {
+    canvas->setFillColor(look.muted);
+    Rect area(14, rowFrame(0).minY(), width - 28, 2 * kRowHeight);
+    Font font = Font::boldSystemFontOfSize(14);
+    double height = std::min(area.height(), font.sizeWithText(_emptyMessage, area.width()).height);
+    canvas->drawTextInRect(_emptyMessage, Rect(area.minX(), area.midY() - height / 2, area.width(), height), font,
+                           LineBreakMode::WordWrap, TextAlignment::Center);
+  }
   const Font rankFont = Font::boldSystemFontOfSize(14);
   const Font nameFont = Font::systemFontOfSize(15);
   const Font localNameFont = Font::boldSystemFontOfSize(15);
   const Font scoreFont = Font::boldSystemFontOfSize(15);
-  for (int i = 0; i < kRowCount; ++i) {
+  for (int i = 0; i < rowCount; ++i) {
     Rect band = rowFrame(i);
-    const Row* row = i < static_cast<int>(_rows.size()) ? &_rows[i] : nullptr;
-    if (row && row->isLocalPlayer) {
-      canvas->setFillColor(kHighlight);
+    const Row& row = _rows[i];
+    if (row.isLocalPlayer) {
+      canvas->setFillColor(look.highlight);
       fillRoundedRect(*canvas, band.inset(6, 1), 5);
-      canvas->setFillColor(kGold);
+      canvas->setFillColor(look.accent);
       fillRoundedRect(*canvas, Rect(6, band.minY() + 4, 3, band.height() - 8), 1.5);
     } else if (i % 2 == 1) {
-      canvas->setFillColor(kStripe);
-      canvas->fillRect(band.inset(6, 0));
+      canvas->setFillColor(look.stripe);
+      canvas->fillRect(band.inset(10, 0));
     }
-    if (!row) continue;
-    canvas->setFillColor(rankColor(row->rank));
-    drawLine(*canvas, kit::format("%d", row->rank), Rect(12, band.minY(), 30, band.height()), rankFont,
-             TextAlignment::Right);
-    canvas->setFillColor(kText);
-    drawLine(*canvas, row->player, Rect(54, band.minY(), 164, band.height()),
-             row->isLocalPlayer ? localNameFont : nameFont, TextAlignment::Left, 12);
-    canvas->setFillColor(row->isLocalPlayer ? kGold : kText);
-    drawLine(*canvas, row->score, Rect(222, band.minY(), 86, band.height()), scoreFont, TextAlignment::Right, 9);
+    Rect rankRect(12, band.minY(), 30, band.height());
+    if (look.rankDiscs) {
+      // As on the board: the rank in the text colour on a disc of its medal.
+      double radius = band.height() / 2 - 1.5;
+      Rect disc(rankRect.midX() - radius, band.midY() - radius, 2 * radius, 2 * radius);
+      canvas->setFillColor(look.cardEdge);
+      fillRoundedRect(*canvas, disc.inset(-1, -1), radius + 1);
+      canvas->setFillColor(row.rank <= 3 ? rankColor(row.rank, look) : look.card);
+      fillRoundedRect(*canvas, disc, radius);
+      canvas->setFillColor(look.text);
+      drawLine(*canvas, kit::format("%d", row.rank), rankRect, rankFont, TextAlignment::Center);
+    } else {
+      canvas->setFillColor(rankColor(row.rank, look));
+      drawLine(*canvas, kit::format("%d", row.rank), rankRect, rankFont, TextAlignment::Right);
+    }
+    canvas->setFillColor(look.text);
+    drawLine(*canvas, row.player, Rect(54, band.minY(), 164, band.height()),
+             row.isLocalPlayer ? localNameFont : nameFont, TextAlignment::Left, 12);
+    canvas->setFillColor(row.isLocalPlayer ? look.accentText : look.text);
+    drawLine(*canvas, row.score, Rect(222, band.minY(), 86, band.height()), scoreFont, TextAlignment::Right, 9);
   }
 
-  // Achievements: a section title, then cells in two columns with a progress bar each.
-  canvas->setFillColor(kMuted);
-  drawLine(*canvas, _achievementsTitle, Rect(14, kSectionTop, width - 28, 20), Font::boldSystemFontOfSize(13),
-           TextAlignment::Left);
-  canvas->setFillColor(kBarEdge);
-  canvas->fillRect(Rect(10, kSectionTop + 20, width - 20, 1));
+  // Achievements, when there are any: a card with a section title, then cells in two columns with a
+  // progress bar each, under the rows.
+  int shown = std::min<int>(static_cast<int>(_achievements.size()), kAchievementCount);
+  if (shown == 0) return;
+  const double cellsTop = sectionTop + (kCellsTop - kSectionTop);
+  int cellRows = (shown + 1) / 2;
+  fillCard(*canvas, Rect(6, sectionTop - 2, width - 12, cellsTop - sectionTop + cellRows * (kCellHeight + kCellGap) + 1),
+           look);
+  canvas->setFillColor(look.sectionTitle);
+  drawLine(*canvas, _achievementsTitle, Rect(14, sectionTop, width - 28, 20),
+           namedFont(look.sectionFont, look.sectionFontSize), TextAlignment::Left);
+  canvas->setFillColor(look.barEdge);
+  canvas->fillRect(Rect(10, sectionTop + 20, width - 20, 1));
 
   const Font cellTitle = Font::boldSystemFontOfSize(12);
   const Font cellPercent = Font::boldSystemFontOfSize(11);
   const double cellWidth = (width - 20 - kCellGap) / 2;
-  int shown = std::min<int>(static_cast<int>(_achievements.size()), kAchievementCount);
   for (int i = 0; i < shown; ++i) {
     const auto& item = _achievements[i];
-    Rect cell(10 + (i % 2) * (cellWidth + kCellGap), kCellsTop + (i / 2) * (kCellHeight + kCellGap), cellWidth,
+    Rect cell(10 + (i % 2) * (cellWidth + kCellGap), cellsTop + (i / 2) * (kCellHeight + kCellGap), cellWidth,
               kCellHeight);
-    canvas->setFillColor(kCell);
+    canvas->setFillColor(look.cell);
     fillRoundedRect(*canvas, cell, 6);
-    canvas->setFillColor(item.completed ? kGold : kText);
+    canvas->setFillColor(item.completed ? look.accentText : look.text);
     drawLine(*canvas, item.title, Rect(cell.minX() + 8, cell.minY() + 3, cell.width() - 52, 17), cellTitle,
              TextAlignment::Left, 9);
     double shownPercent = std::clamp(std::isfinite(item.percentComplete) ? item.percentComplete : 0.0, 0.0, 100.0);
-    canvas->setFillColor(item.completed ? kGold : kMuted);
+    canvas->setFillColor(item.completed ? look.accentText : look.muted);
     drawLine(*canvas, kit::format("%d%%", static_cast<int>(std::floor(shownPercent))),
              Rect(cell.maxX() - 46, cell.minY() + 3, 38, 17), cellPercent, TextAlignment::Right);
     Rect bar(cell.minX() + 8, cell.minY() + 22, cell.width() - 16, 5);
-    canvas->setFillColor(kTrack);
+    canvas->setFillColor(look.track);
     fillRoundedRect(*canvas, bar, 2.5);
     if (shownPercent > 0) {
-      canvas->setFillColor(kGold);
+      canvas->setFillColor(look.accent);
       fillRoundedRect(*canvas,
                       Rect(bar.minX(), bar.minY(), std::max(bar.width() * shownPercent / 100, 5.0), bar.height()), 2.5);
     }

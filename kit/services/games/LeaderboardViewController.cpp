@@ -83,8 +83,18 @@ void LeaderboardViewController::setCategory(std::string category) {
   if (isViewLoaded()) reloadData();
 }
 
+void LeaderboardViewController::setAppearance(LeaderboardView::Appearance appearance) {
+  _appearance = std::move(appearance);
+  if (!_board) return;
+  _board->setAppearance(_appearance);
+  _doneButton->setTitleColor(_board->doneTitleColor(), ui::ControlStateNormal);
+  _doneButton->setTitleColor(_board->doneTitleColor().withAlpha(0.5), ui::ControlStateHighlighted);
+  reloadData();
+}
+
 void LeaderboardViewController::loadView() {
   _board = std::make_shared<LeaderboardView>(ui::Screen::applicationFrame());
+  _board->setAppearance(_appearance);
   _board->setTitle(localized("Leaderboard"));
   _board->setAchievementsTitle(localized("Achievements"));
 
@@ -93,8 +103,9 @@ void LeaderboardViewController::loadView() {
   auto done = ui::Button::buttonWithType(0);
   done->setFrame(LeaderboardView::doneButtonFrame());
   setFittedTitle(*done, localized("Done"), graphics::Font::boldSystemFontOfSize(15), 11);
-  done->setTitleColor(LeaderboardView::doneTitleColor(), ui::ControlStateNormal);
-  done->setTitleColor(LeaderboardView::doneTitleColor().withAlpha(0.5), ui::ControlStateHighlighted);
+  done->setTitleColor(_board->doneTitleColor(), ui::ControlStateNormal);
+  done->setTitleColor(_board->doneTitleColor().withAlpha(0.5), ui::ControlStateHighlighted);
+  _doneButton = done;
   done->addTarget(
       [weak](ui::Button*) {
         if (auto self = std::static_pointer_cast<LeaderboardViewController>(weak.lock())) self->doneButtonPressed();
@@ -150,12 +161,14 @@ void LeaderboardViewController::reloadData() {
     items.push_back({Achievement::localizedTitle(a.identifier), a.percentComplete, a.completed});
 
   int selected = static_cast<int>(_timeScope);
+  // "None yet" only when the store said so; a store that failed shows nothing it cannot know.
+  _board->setEmptyMessage(!failure && rows.empty() ? localized("No scores yet") : std::string());
   _board->setRows(std::move(rows));
   _board->setAchievements(std::move(items));
   _board->setSelectedScope(selected);
   for (int i = 0; i < LeaderboardView::kScopeCount; ++i) {
-    _scopeButtons[i]->setTitleColor(LeaderboardView::scopeTitleColor(i == selected), ui::ControlStateNormal);
-    _scopeButtons[i]->setTitleColor(LeaderboardView::scopeTitleColor(i == selected).withAlpha(0.5),
+    _scopeButtons[i]->setTitleColor(_board->scopeTitleColor(i == selected), ui::ControlStateNormal);
+    _scopeButtons[i]->setTitleColor(_board->scopeTitleColor(i == selected).withAlpha(0.5),
                                     ui::ControlStateHighlighted);
   }
 }

@@ -6,7 +6,8 @@
 // The list is read from the store when the view is loaded (that is when the screen is shown) and
 // again when the scope or the category changes; each read traces
 // "games leaderboard CATEGORY SCOPE" (SCOPE today, week or alltime). A store that fails shows
-// empty lists and traces "games error leaderboard WHAT".
+// empty lists and traces "games error leaderboard WHAT"; a store that answers with no scores shows
+// the friendly line "No scores yet" (localized) in their place.
 //
 // Hold the controller in a shared_ptr (presenting it takes one): its buttons reach it through a weak
 // link, so a button pressed after the controller has gone does nothing.
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/services/games/LeaderboardView.h"
 #include "kit/ui/ViewController.h"
 
 namespace kit::ui {
@@ -24,7 +26,6 @@ class Button;
 
 namespace kit::services::games {
 
-class LeaderboardView;
 class LeaderboardViewController;
 
 enum class TimeScope { Today = 0, Week = 1, AllTime = 2 };
@@ -54,6 +55,8 @@ class LeaderboardViewController : public ui::ViewController {
   // report that asked to set it).
   const std::string& category() const { return _category; }
   void setCategory(std::string category);
+  // The screen's colours and fonts (the kit's own unless set); a game hands its own to match it.
+  void setAppearance(LeaderboardView::Appearance appearance);
 
   // The first moment a scope covers, seen at NOW: local midnight for today, seven days back for a
   // week, the beginning of time for all time.
@@ -74,8 +77,10 @@ class LeaderboardViewController : public ui::ViewController {
   LeaderboardViewControllerDelegate* _leaderboardDelegate = nullptr;
   TimeScope _timeScope = TimeScope::Today;
   std::string _category;
+  LeaderboardView::Appearance _appearance = LeaderboardView::defaultAppearance();
   std::shared_ptr<LeaderboardView> _board;
   std::array<std::shared_ptr<ui::Button>, 3> _scopeButtons;
+  std::shared_ptr<ui::Button> _doneButton;
 };
 
 }  // namespace kit::services::games

@@ -52,9 +52,15 @@ LocalPlayer::LocalPlayer() {
 
 void LocalPlayer::authenticateWithCompletionHandler(CompletionHandler completion) {
   detail::trace("auth");
-  auto failure = Store::shared().open();
-  bool authenticated = !failure;
-  detail::deliver("auth", failure, std::move(completion), [this, authenticated] { _authenticated = authenticated; });
+  detail::request(
+      "auth",
+      [this](Store& store) {
+        auto failure = store.open();
+        bool authenticated = !failure;
+        // The player is never destroyed, so the outcome may name it.
+        return detail::Outcome{failure, [this, authenticated] { _authenticated = authenticated; }};
+      },
+      std::move(completion));
 }
 
 }  // namespace kit::services::games

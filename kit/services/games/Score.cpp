@@ -13,15 +13,21 @@ Score::Score(std::string category) : _category(std::move(category)) {}
 
 void Score::reportScoreWithCompletionHandler(CompletionHandler completion) const {
   detail::trace("score " + _category + " " + std::to_string(_value));
-  std::optional<Store::Failure> failure;
   if (_category.empty()) {
-    failure = Store::Failure{"no category", "A score was reported without a leaderboard category"};
-  } else {
-    auto& player = LocalPlayer::localPlayer();
-    failure = Store::shared().insertScore({_category, player.playerID(), player.alias(), _value, _context,
-                                           foundation::Clock::current().now(), _shouldSetDefaultLeaderboard});
+    detail::request(
+        "score",
+        [](Store&) {
+          return detail::Outcome{Store::Failure{"no category", "A score was reported without a leaderboard category"}, {}};
+        },
+        std::move(completion));
+    return;
   }
-  detail::deliver("score", failure, std::move(completion));
+  auto& player = LocalPlayer::localPlayer();
+  ScoreRecord record{_category, player.playerID(), player.alias(), _value, _context,
+                     foundation::Clock::current().now(), _shouldSetDefaultLeaderboard};
+  detail::request(
+      "score", [record = std::move(record)](Store& store) { return detail::Outcome{store.insertScore(record), {}}; },
+      std::move(completion));
 }
 
 }  // namespace kit::services::games

@@ -3,13 +3,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <iterator>
 #include <string_view>
 #include <system_error>
 
 #include "kit/foundation/Format.h"
+#include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/RunLoop.h"
 
 namespace kit::services::games {
 namespace {
@@ -47,6 +51,33 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion, "one migration step per schema version");
 
+constexpr const char* kCorrupt = "store corrupt";
+
+bool isCorrupt(int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
+
+// FILE.corrupt-YYYYMMDD-HHMMSS, with a number after it when that name is taken.
+std::filesystem::path asidePath(const std::filesystem::path& file) {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path base = file;
+  base += std::string(".corrupt-") + stamp;
+  std::filesystem::path aside = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec); ++n) {
+    aside = base;
+    aside += "-" + std::to_string(n);
+  }
+  return aside;
+}
+
+// The log is the main thread's: a line from the store goes there like the outcome of the work.
+void logOnMainThread(std::string line) {
+  foundation::RunLoop::main().post([line = std::move(line)] { foundation::log(line); });
+}
+
 std::string whatFor(int code) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
@@ -54,7 +85,7 @@ std::string whatFor(int code) {
       return "store locked";
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-      return "store corrupt";
+      return kCorrupt;
     case SQLITE_READONLY:
     case SQLITE_PERM:
       return "store unwritable";
@@ -154,22 +185,63 @@ SqliteStore::SqliteStore() = default;
 SqliteStore::~SqliteStore() = default;
 
 void SqliteStore::setPath(std::filesystem::path file) {
+  std::lock_guard lock(_mutex);
   close();
   _path = std::move(file);
 }
 
-std::filesystem::path SqliteStore::path() const { return _path.empty() ? defaultPath() : _path; }
+std::filesystem::path SqliteStore::path() const {
+  std::lock_guard lock(_mutex);
+  return _path.empty() ? defaultPath() : _path;
+}
 
-bool SqliteStore::isOpen() const { return _db != nullptr; }
+bool SqliteStore::isOpen() const {
+  std::lock_guard lock(_mutex);
+  return _db != nullptr;
+}
 
-void SqliteStore::close() { _db.reset(); }
+void SqliteStore::close() {
+  std::lock_guard lock(_mutex);
+  _db.reset();
+}
 
 std::optional<Store::Failure> SqliteStore::fail(Failure failure) {
   close();
+  // A file found damaged is kept for the player, out of the way, and the next request starts anew.
+  if (failure.what == kCorrupt) moveAside(path());
   return failure;
 }
 
+bool SqliteStore::moveAside(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return false;
+  auto aside = asidePath(file);
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    logOnMainThread("The games store is corrupt and could not be moved aside (" + ec.message() + ")");
+    return false;
+  }
+  // The journal of the damaged file goes with it: it must not be laid over the new store.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto journal = file;
+    journal += suffix;
+    if (!std::filesystem::exists(journal, ec)) continue;
+    auto journalAside = aside;
+    journalAside += suffix;
+    std::filesystem::rename(journal, journalAside, ec);
+    if (ec) std::filesystem::remove(journal, ec);
+  }
+  logOnMainThread("The games store is corrupt; it was moved aside as " + aside.filename().string() +
+                  " and a new one started");
+  return true;
+}
+
 std::optional<Store::Failure> SqliteStore::open() {
+  std::lock_guard lock(_mutex);
+  return openLocked(true);
+}
+
+std::optional<Store::Failure> SqliteStore::openLocked(bool mayMoveAside) {
   if (_db) return std::nullopt;
   auto file = path();
   std::error_code ec;
@@ -185,7 +257,16 @@ std::optional<Store::Failure> SqliteStore::open() {
 
   // The version is read before anything is written, so a store of a newer program stays as it is.
   int version = 0;
-  if ((rc = readVersion(raw, version)) != SQLITE_OK) return fail(failureFor(rc, raw));
+  if ((rc = readVersion(raw, version)) != SQLITE_OK) {
+    auto failure = failureFor(rc, raw);
+    if (isCorrupt(rc) && mayMoveAside) {
+      connection.reset();
+      if (moveAside(file)) return openLocked(false);
+      close();
+      return failure;
+    }
+    return fail(std::move(failure));
+  }
   if (!isKnownVersion(version)) return fail(unknownVersion(version));
 
   {
@@ -215,6 +296,7 @@ std::optional<Store::Failure> SqliteStore::open() {
 }
 
 std::optional<Store::Failure> SqliteStore::insertScore(const ScoreRecord& score) {
+  std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   Query insert(_db->get(),
                "INSERT INTO scores (category, player, alias, value, context, time, sets_default) "
@@ -232,6 +314,7 @@ std::optional<Store::Failure> SqliteStore::insertScore(const ScoreRecord& score)
 
 std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& identifier, const std::string& playerID,
                                                        double percentComplete, double time, AchievementUpdate& update) {
+  std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   sqlite3* db = _db->get();
   const double reported = std::isnan(percentComplete) ? 0.0 : percentComplete;
@@ -285,6 +368,7 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
 
 std::optional<Store::Failure> SqliteStore::bestScores(const std::string& category, double since, int limit,
                                                 std::vector<ScoreRecord>& scores) {
+  std::lock_guard lock(_mutex);
   scores.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),
@@ -305,6 +389,7 @@ std::optional<Store::Failure> SqliteStore::bestScores(const std::string& categor
 
 std::optional<Store::Failure> SqliteStore::achievements(const std::string& playerID,
                                                   std::vector<AchievementRecord>& achievements) {
+  std::lock_guard lock(_mutex);
   achievements.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),
@@ -323,6 +408,7 @@ std::optional<Store::Failure> SqliteStore::achievements(const std::string& playe
 }
 
 std::optional<Store::Failure> SqliteStore::defaultCategory(const std::string& playerID, std::string& category) {
+  std::lock_guard lock(_mutex);
   category.clear();
   if (auto failure = open()) return failure;
   Query select(_db->get(),

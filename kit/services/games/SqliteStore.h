@@ -3,13 +3,17 @@
 //
 // Opening creates the schema in a new file, migrates an older one, and refuses one of a newer, unknown
 // version without writing to it. Any operation that fails closes the connection, so the next one
-// opens the file again (a lock that has been released, a corrupt file that has been replaced). The
-// journal is WAL; a lock held by someone else is waited for kBusyTimeoutMs, then it is a failure.
+// opens the file again (a lock that has been released). A file that is no database, or one found
+// damaged, is moved aside (FILE.corrupt-DATE-TIME, logged on the main run loop) and a new store is
+// started in its place, so the reports after it are kept again. The journal is WAL; a lock held by
+// someone else is waited for kBusyTimeoutMs, then it is a failure.
 //
-// Main thread only. Nothing else in the program sees SQLite.
+// Any thread: the operations take turns (a main-thread read waits for the report under way on the
+// games services' thread, at most about one busy timeout). Nothing else in the program sees SQLite.
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "kit/services/games/Store.h"
 
@@ -42,8 +46,12 @@ class SqliteStore final : public Store {
 
  private:
   struct Connection;
+  std::optional<Failure> openLocked(bool mayMoveAside);
   std::optional<Failure> fail(Failure failure);
+  // Moves a corrupt file (and its journal) aside; false when it cannot be moved.
+  bool moveAside(const std::filesystem::path& file);
 
+  mutable std::recursive_mutex _mutex;  // around every operation and the connection
   std::filesystem::path _path;
   std::unique_ptr<Connection> _db;
 };

@@ -4,8 +4,9 @@
 // installs the one the game services use with Store::install.
 //
 // A store is opened at its first operation (lazily) and stays open until close() or a failure: any
-// operation that fails closes it, so the next one opens it again. Main thread only. Every result
-// comes back as plain values.
+// operation that fails closes it, so the next one opens it again. Every result comes back as plain
+// values. The game services' reports reach it on their own thread (StoreQueue), the leaderboard
+// screen's reads on the main thread: an implementation takes calls from both in turns.
 
 #include <cstdint>
 #include <cstdio>

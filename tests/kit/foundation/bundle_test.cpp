@@ -79,6 +79,46 @@ TEST(Environment, LanguageAndXdgFoldersFollowTheEnvironment) {
   setenv("XDG_CACHE_HOME", saved.c_str(), 1);
 }
 
+// LANGUAGE=de with an English LANG must play in German: gettext's order of the variables.
+TEST_F(BundleTest, LanguagesAreChosenAsGettextChoosesThem) {
+  struct Case {
+    const char* language;
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {"de", "", "", "en_US.UTF-8", {"de", "en"}},
+      {"pt_BR:fr:de", "", "", "en_US.UTF-8", {"pt", "fr", "de", "en"}},
+      {"", "", "fr_FR.UTF-8", "de_DE.UTF-8", {"fr", "en"}},
+      {"de", "fr_CA", "", "en_US.UTF-8", {"de", "fr", "en"}},
+      {"::de_AT@euro:", "", "", "en_GB", {"de", "en"}},
+      {"de", "", "", "C.UTF-8", {"en"}},  // gettext ignores LANGUAGE in the C locale
+      {"de", "", "", "", {"en"}},
+  };
+  for (auto& c : cases) {
+    setenv("LANGUAGE", c.language, 1);
+    setenv("LC_ALL", c.lcAll, 1);
+    setenv("LC_MESSAGES", c.lcMessages, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(Bundle::languagesFromEnvironment(), c.expected) << c.language << "/" << c.lcMessages << "/" << c.lang;
+  }
+  unsetenv("LANGUAGE");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "en_US.UTF-8", 1);
+
+  // The first language that has a table wins; English stands under it, never a third language.
+  write("l10n/en.json", R"({"Play Again": "Play Again", "only-en": "English"})");
+  write("l10n/fr.json", R"({"Play Again": "Rejouer"})");
+  write("l10n/de.json", R"({"Play Again": "Nochmal", "only-en": "Nur Deutsch"})");
+  Bundle bundle(dir.path());
+  bundle.setLanguages({"pt", "fr", "de", "en"});
+  EXPECT_EQ(bundle.localizedStringForKey("Play Again"), "Rejouer");
+  EXPECT_EQ(bundle.localizedStringForKey("only-en"), "English");
+}
+
 TEST(Random, ScriptedSequenceThenTheLibrarysGenerator) {
   {
     kit::ScriptedRandom script({5, 37, 0});

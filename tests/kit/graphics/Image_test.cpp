@@ -55,6 +55,47 @@ TEST_F(ImageLookupTest, FallsBackToTheOtherScaleWhenOnlyOneFileExists) {
   EXPECT_EQ(twice->size(), (Size{6, 6}));
 }
 
+// A window drawn at its real pixel scale: above 2 the @3x file, at odd scales the next file up.
+TEST_F(ImageLookupTest, ScalesAboveTwoPreferTheAt3xFileAndOddScalesPickByTier) {
+  writeSolidImage("Tri.png", 4, 4, 1, kRed);
+  writeSolidImage("Tri@2x.png", 4, 4, 2, kGreen);
+  writeSolidImage("Tri@3x.png", 4, 4, 3, kBlue);
+  writeSolidImage("NoThree.png", 4, 4, 1, kRed);
+  writeSolidImage("NoThree@2x.png", 4, 4, 2, kGreen);
+  writeSolidImage("OnlyThree@3x.png", 4, 4, 3, kBlue);
+  struct Case {
+    double screen;
+    const char* name;
+    double scale;
+  } cases[] = {{1.5, "Tri", 1}, {2.0, "Tri", 2}, {2.5, "Tri", 3}, {3.75, "Tri", 3}, {2.5, "NoThree", 2},
+               {1.0, "OnlyThree", 3}, {2.0, "OnlyThree", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at screen scale " + std::to_string(c.screen));
+    setScreenScale(c.screen);
+    auto image = Image::imageNamed(c.name);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->scale(), c.scale);
+    EXPECT_EQ(image->size(), (Size{4, 4}));
+  }
+  EXPECT_EQ(Image::imageWithContentsOfFile(bundleDir() / "Tri@3x.png")->scale(), 3);
+
+  // An image held from before the window changed its scale is drawn from the file picked now.
+  setScreenScale(2);
+  auto held = Image::imageNamed("Tri");
+  auto stretchable = held->stretchableImageWithLeftCapWidth(1, 1);
+  auto decoded = Image::imageWithContentsOfFile(bundleDir() / "Tri@2x.png");
+  EXPECT_EQ(Image::forScreenScale(held), held) << "still the right file";
+  setScreenScale(2.5);
+  EXPECT_EQ(Image::forScreenScale(held)->scale(), 3);
+  EXPECT_EQ(Image::forScreenScale(held)->size(), (Size{4, 4}));
+  EXPECT_EQ(Image::forScreenScale(stretchable)->scale(), 3);
+  EXPECT_EQ(Image::forScreenScale(stretchable)->leftCapWidth(), 1);
+  EXPECT_EQ(Image::forScreenScale(decoded), decoded) << "not the bundle's: kept";
+  auto noThree = Image::imageNamed("NoThree");  // at 2.5 its best is the @2x file
+  EXPECT_EQ(Image::forScreenScale(noThree), noThree);
+  EXPECT_EQ(Image::forScreenScale(nullptr), nullptr);
+}
+
 TEST_F(ImageLookupTest, MissingImageIsNullAndLoggedOnce) {
   foundation::LogCapture log;
   EXPECT_EQ(Image::imageNamed("NoSuchImage.png"), nullptr);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kit/foundation/Trace.h"
+#include "kit/net/CurlTransfer.h"
 #include "kit/net/HttpTransfer.h"
+#include "kit/net/OfflineTransfer.h"
 #include "kit/net/URL.h"
 #include "tests/kit/net/LocalHttpServer.h"
 #include "tests/kit/net/RunLoopPump.h"
@@ -202,6 +204,33 @@ TEST_F(HttpTransferTest, CancelDropsChunksAndTheEndAlreadyQueued) {
   EXPECT_EQ(traces, (std::vector<std::string>{"get " + server.url("/ok"), "cancel " + server.url("/ok")}));
 }
 
+// --offline (OfflineTransfer installed): a transfer fails as one with no network would, later on the run loop, and nothing
+// reaches the server or the trace; cancelling one before its failure arrives stops that too.
+TEST_F(HttpTransferTest, OfflineTransfersFailWithoutTouchingTheNetwork) {
+  server.serve("/feed", 200, "body");
+  kit::net::OfflineTransfer::install();
+  struct BackOnline {
+    ~BackOnline() { kit::net::CurlTransfer::install(); }
+  } backOnline;
+  auto transfer = make(server.url("/feed"));
+  transfer->start();
+  EXPECT_EQ(record.ends, 0) << "never inside start()";
+  EXPECT_TRUE(transfer->isRunning());
+  ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+  EXPECT_EQ(record.failure, std::string(kit::net::OfflineTransfer::kOfflineReason));
+  EXPECT_EQ(record.chunks, 0);
+  EXPECT_FALSE(transfer->isRunning());
+
+  record = {};
+  auto cancelled = make(server.url("/feed"));
+  cancelled->start();
+  cancelled->cancel();
+  drain();
+  EXPECT_EQ(record.ends, 0);
+  EXPECT_TRUE(traces.empty());
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 // A body that stalls after its first piece until the client goes away.
 class StallingServerTest : public HttpTransferTest {
  protected:
@@ -303,6 +332,12 @@ TEST(URLTest, AcceptsOnlyAbsoluteWebAddressesWithAHost) {
       {"http://popsheet.org/\nx", false},
       {"http://popsheet.org/\xc3\xa9", false},
       {"not a url at all", false},
+      // A host spelled with percent escapes is decoded: it must still come out as printable ASCII.
+      {"http://%41/", true},
+      {"http://%80/", false},
+      {"http://%7f/", false},
+      {"http://%c3%a9/", false},
+      {"http://%80/:pass@::20]:80/", false},  // found by the URL fuzz target
   };
   for (const Case& c : cases) {
     auto url = URL::URLWithString(c.text);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "kit/backend/headless/Replay.h"
 
 using kit::backend::headless::parseReplayScript;
@@ -61,6 +63,40 @@ TEST(ReplayScript, RefusesBadLinesWithTheirNumber) {
     std::string error;
     EXPECT_FALSE(parseReplayScript(c.script, &error)) << c.script;
     EXPECT_EQ(error, c.error) << c.script;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplayStartDate, ReadsISODatesInUTCAndRefusesTheRest) {
+  using kit::backend::headless::parseStartDate;
+  const struct {
+    const char* text;
+    std::optional<double> seconds;
+  } cases[] = {
+      {"1970-01-01", 0},
+      {"2026-12-18", 1797552000},
+      {"2026-12-18T13:05", 1797552000 + 13 * 3600 + 5 * 60},
+      {"2026-12-18T13:05:30Z", 1797552000 + 13 * 3600 + 5 * 60 + 30},
+      {"2026-12-18 13:05:30", 1797552000 + 13 * 3600 + 5 * 60 + 30},
+      {"2026-12-18T14:05:30+01:00", 1797552000 + 13 * 3600 + 5 * 60 + 30},
+      {"2026-12-18T12:35:30-00:30", 1797552000 + 13 * 3600 + 5 * 60 + 30},
+      {"2024-02-29", 1709164800},
+      {"2025-02-29", std::nullopt},
+      {"2026-13-01", std::nullopt},
+      {"2026-12-18T24:00", std::nullopt},
+      {"2026-12-18T13", std::nullopt},
+      {"2026-12-18T13:05:30.5Z", std::nullopt},
+      {"1969-12-31T23:59:59Z", std::nullopt},
+      {"18/12/2026", std::nullopt},
+      {"2026-12-18Z ", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parseStartDate(c.text), c.seconds);
   }
 }
 

@@ -108,6 +108,28 @@ TEST(DefaultScale, FollowsTheDensityAndFitsTheDisplay) {
   for (const auto& c : cases) EXPECT_EQ(defaultScale(c.dpi, c.display, c.screen), c.scale) << c.what;
 }
 
+// The window opens inside the usable area (panels left out), at the asked scale when it fits, else
+// at the largest real scale that does, never below 1.
+TEST(WindowFrame, FitsTheUsableAreaBelowItsTitleBar) {
+  using kit::backend::sdl::windowFrame;
+  using kit::graphics::Rect;
+  const Size normal{320, 480};
+  struct Case {
+    const char* what;
+    double scale;
+    Rect usable;
+    Rect frame;
+  } cases[] = {
+      {"fits at 2, centred", 2, {0, 0, 1920, 1200}, {640, 140, 640, 960}},
+      {"3 shrinks to 2.4166 on 1200 pixels", 3, {0, 0, 1920, 1200}, {573, 40, 773, 1160}},
+      {"a panel on top and one on the left", 2, {64, 32, 1856, 1168}, {672, 156, 640, 960}},
+      {"a real scale", 1.5, {0, 0, 1920, 1200}, {720, 260, 480, 720}},
+      {"never below 1", 2, {0, 0, 640, 480}, {160, 40, 320, 480}},
+      {"unknown display: the size asked, the caller centres", 3, {0, 0, 0, 0}, {0, 0, 960, 1440}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windowFrame(c.scale, c.usable, normal), c.frame) << c.what;
+}
+
 TEST(Shake, MovesAFewPointsAndComesToRest) {
   using kit::backend::sdl::kShakeAmplitude;
   using kit::backend::sdl::kShakeDuration;

@@ -96,6 +96,7 @@ TEST_F(BannerTest, NoBannerUnlessTheReportCompletesTheAchievementForTheFirstTime
          ForeignConnection other(t.file.path());
          ASSERT_TRUE(other.beginExclusive());
          t.report("c.achiever", 100);
+         t.harness.advance(0);  // the report runs on the store's thread while the lock is held
        }},
   };
   double t = 0;

@@ -271,16 +271,62 @@ TEST_F(LeaderboardTest, WithoutACategoryTheDefaultLeaderboardIsShown) {
 TEST_F(LeaderboardTest, AFailingStoreShowsAnEmptyBoardThatStillCloses) {
   seed("Ada", 900, localNoon());
   Store::shared().close();
-  auto undo = storeFaults()[1].make(file);  // corrupt
+  auto undo = storeFaults()[2].make(file);  // a newer version: refused, left as it is
   auto board = show(TimeScope::Today);
   Frame frame = harness.render();
   EXPECT_TRUE(rowsOf(frame).empty());
   EXPECT_NE(frame.find("Leaderboard"), nullptr);
+  EXPECT_EQ(frame.find(kit::foundation::Bundle::mainBundle().localizedStringForKey("No scores yet")), nullptr)
+      << "a store that failed cannot say there are none";
   EXPECT_EQ(harness.traceOf("games"),
-            (std::vector<std::string>{"games leaderboard board today", "games error leaderboard store corrupt"}));
+            (std::vector<std::string>{"games leaderboard board today", "games error leaderboard store version 7 unknown"}));
   tapDone();
   EXPECT_EQ(delegate.finished.size(), 1u);
   undo();
+}
+
+// Only rows that exist are drawn, on a card that ends with them; with none at all, a friendly line
+// stands in their place. A game's appearance colours the screen.
+TEST_F(LeaderboardTest, OnlyRowsThatExistAreDrawnAndNoneGivesAFriendlyLine) {
+  LeaderboardView::Appearance look = LeaderboardView::defaultAppearance();
+  look.background = Color::colorWithRed(0.2, 0.4, 0.6, 1);
+  look.card = Color::colorWithRed(0.95, 0.93, 0.88, 1);
+  look.cardEdge = look.card;
+  const std::string none = kit::foundation::Bundle::mainBundle().localizedStringForKey("No scores yet");
+  auto colourAt = [](const Frame& frame, Rect band) {
+    const double s = frame.image->scale();
+    return frame.image->pixelAt(static_cast<int>(160 * s), static_cast<int>(band.midY() * s));
+  };
+  auto band = [](int i) { return LeaderboardView::rowFrame(i).offset(0, Screen::kStatusBarHeight); };
+
+  auto board = show(TimeScope::Today);
+  board->setAppearance(look);
+  Frame empty = harness.render();
+  for (const auto& t : empty.texts) {
+    if (t.rect.midY() >= band(0).minY() && t.rect.midY() < band(LeaderboardView::kRowCount - 1).maxY()) {
+      EXPECT_EQ(t.text, none) << "no row of nothing";
+    }
+  }
+  const auto* line = empty.find(none);
+  ASSERT_NE(line, nullptr);
+  EXPECT_GE(line->rect.minY(), band(0).minY());
+  EXPECT_LE(line->rect.maxY(), band(1).maxY());
+  EXPECT_TRUE(colourAt(empty, band(0)).isClose(look.card, 0.02)) << "the line stands on the card";
+  EXPECT_TRUE(colourAt(empty, band(3)).isClose(look.background, 0.02)) << "no empty rows below it";
+  if (const char* dir = std::getenv("POPSHEET_SHOTS_DIR")) {
+    EXPECT_TRUE(harness.screenshot(std::filesystem::path(dir) / "leaderboard-empty.png"));
+  }
+  board->dismissViewControllerAnimated(false);
+
+  seed("Ada", 120, localNoon() - kHour);
+  seed(local, 80, localNoon() - kHour);
+  board = show(TimeScope::Today);
+  board->setAppearance(look);
+  Frame two = harness.render();
+  EXPECT_EQ(rowsOf(two), (std::vector<Row>{{"1", "Ada", "120"}, {"2", local, "80", true}}));
+  EXPECT_EQ(two.find(none), nullptr);
+  EXPECT_TRUE(colourAt(two, band(0)).isClose(look.card, 0.02));
+  EXPECT_TRUE(colourAt(two, band(3)).isClose(look.background, 0.02)) << "the card ends with the last row";
 }
 
 TEST_F(LeaderboardTest, AFullScreenFitsTheApplicationAreaWithoutOverlapsInEveryLanguage) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "kit/services/games/Achievement.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/services/games/Score.h"
+#include "kit/services/games/SqliteStore.h"
 #include "kit/services/games/Store.h"
+#include "kit/services/games/StoreQueue.h"
 #include "tests/kit/services/games/GamesTestSupport.h"
 
 using kit::services::games::Achievement;
@@ -21,7 +24,9 @@ using kit::services::games::Error;
 using kit::services::games::LocalPlayer;
 using kit::services::games::Score;
 using kit::services::games::ScoreRecord;
+using kit::services::games::SqliteStore;
 using kit::services::games::Store;
+using kit::services::games::StoreQueue;
 using namespace games_test;
 
 namespace {
@@ -139,6 +144,7 @@ TEST_F(RequestsTest, IsCompletedInTheCompletionSaysWhatWasReportedEvenWithAnErro
 
 TEST_F(RequestsTest, AFaultyStoreGivesErrorsAndTheNextRequestAfterItSucceeds) {
   for (const auto& fault : storeFaults()) {
+    if (fault.name == "corrupt") continue;  // moved aside and started anew: see the next test
     SCOPED_TRACE(fault.name);
     ASSERT_FALSE(Store::shared().insertScore({"c", "p", "P", 1, 0, 1, false}));  // a good store to spoil
     Store::shared().close();
@@ -165,10 +171,10 @@ TEST_F(RequestsTest, AFaultyStoreGivesErrorsAndTheNextRequestAfterItSucceeds) {
     ASSERT_TRUE(errors[2].has_value());
     EXPECT_FALSE(errors[1]->description.empty());
     EXPECT_EQ(LocalPlayer::localPlayer().isAuthenticated(), !authFails);
-    std::vector<std::string> expected = {"games auth"};
+    // The requests are traced as they are made, their errors as their outcomes come back.
+    std::vector<std::string> expected = {"games auth", "games score c 77", "games achievement c.casual 100"};
     if (authFails) expected.push_back("games error auth " + fault.what);
-    expected.insert(expected.end(), {"games score c 77", "games error score " + fault.what,
-                                     "games achievement c.casual 100", "games error achievement " + fault.what});
+    expected.insert(expected.end(), {"games error score " + fault.what, "games error achievement " + fault.what});
     EXPECT_EQ(harness.traceOf("games"), expected);
 
     undo();
@@ -181,6 +187,97 @@ TEST_F(RequestsTest, AFaultyStoreGivesErrorsAndTheNextRequestAfterItSucceeds) {
     Store::shared().close();
     fs::remove(file.path());
   }
+}
+
+TEST_F(RequestsTest, RequestsReturnAtOnceAndTheStoreIsWrittenOnItsOwnThread) {
+  // The store's thread is held up: whatever a request does to the store waits behind it.
+  std::promise<void> go;
+  struct Release {
+    std::promise<void>& go;
+    ~Release() { go.set_value(); }
+  };
+  std::optional<Release> release(std::in_place, go);
+  StoreQueue::shared().perform([held = go.get_future().share()](Store&) -> std::function<void()> {
+    held.wait();
+    return nullptr;
+  });
+
+  std::vector<std::string> calls;
+  auto record = [&calls](const char* name) {
+    return [&calls, name](const std::optional<Error>& error) {
+      calls.push_back(std::string(name) + (error ? " error" : ""));
+    };
+  };
+  LocalPlayer::localPlayer().authenticateWithCompletionHandler(record("auth"));
+  std::optional<std::optional<Error>> outcome;
+  reportScore("c", 91, outcome);
+  auto achievement = Achievement::initWithIdentifier("c.casual");
+  achievement->setPercentComplete(40);
+  achievement->reportAchievementWithCompletionHandler(record("achievement"));
+
+  // Back from every call with nothing written: another program reading the file sees no report.
+  SqliteStore other;
+  other.setPath(file.path());
+  std::vector<ScoreRecord> scores;
+  EXPECT_FALSE(other.bestScores("c", -1e300, 10, scores));
+  EXPECT_TRUE(scores.empty());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(harness.traceOf("games"), (std::vector<std::string>{"games auth", "games score c 91",
+                                                                "games achievement c.casual 40"}));
+
+  release.reset();
+  harness.advance(0);  // waits for the store's thread: it takes no virtual time
+  EXPECT_EQ(calls, (std::vector<std::string>{"auth", "achievement"}));
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_FALSE(outcome->has_value());
+  EXPECT_FALSE(other.bestScores("c", -1e300, 10, scores));
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_EQ(scores[0].value, 91);
+}
+
+TEST_F(RequestsTest, ACorruptStoreIsMovedAsideAndTheReportsGoThrough) {
+  writeBytes(file.path(), garbage());
+  std::vector<std::optional<Error>> errors;
+  auto keep = [&errors](const std::optional<Error>& error) { errors.push_back(error); };
+  Score score("c");
+  score.setValue(77);
+  score.reportScoreWithCompletionHandler(keep);
+  auto achievement = Achievement::initWithIdentifier("c.casual");
+  achievement->setPercentComplete(50);
+  achievement->reportAchievementWithCompletionHandler(keep);
+  harness.advance(0);
+
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_FALSE(errors[0].has_value());
+  EXPECT_FALSE(errors[1].has_value());
+  EXPECT_EQ(storedValues("c"), (std::vector<std::int64_t>{77}));
+  EXPECT_EQ(harness.traceOf("games"),
+            (std::vector<std::string>{"games score c 77", "games achievement c.casual 50"}));
+  auto log = harness.log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].starts_with("The games store is corrupt; it was moved aside as games.sqlite.corrupt-")) << log[0];
+}
+
+TEST_F(RequestsTest, AQueueThatGoesFinishesItsWorkAndDropsWhatWouldRunAfter) {
+  SqliteStore local;
+  local.setPath(file.folder() / "local.sqlite");
+  bool stored = false;
+  bool ranAfter = false;
+  {
+    StoreQueue queue;
+    queue.perform(local, [&stored, &ranAfter](Store& store) -> std::function<void()> {
+      stored = !store.insertScore({"c", "p", "P", 5, 0, 1, false});
+      return [&ranAfter] { ranAfter = true; };
+    });
+  }  // the queue's thread has finished the insert and stopped
+  EXPECT_TRUE(stored);
+  harness.advance(0);
+  EXPECT_FALSE(ranAfter);
+  SqliteStore again;
+  again.setPath(file.folder() / "local.sqlite");
+  std::vector<ScoreRecord> scores;
+  EXPECT_FALSE(again.bestScores("c", -1e300, 10, scores));
+  EXPECT_EQ(scores.size(), 1u);
 }
 
 TEST_F(RequestsTest, NoAchievementWithoutAnIdentifierAndNoScoreWithoutACategory) {
@@ -203,6 +300,7 @@ TEST_F(RequestsTest, ReportsAreFiledUnderTheLocalPlayer) {
   auto achievement = Achievement::initWithIdentifier("c.casual");
   achievement->setPercentComplete(30);
   achievement->reportAchievementWithCompletionHandler(nullptr);
+  harness.advance(0);  // the reports are stored on the store's own thread
 
   std::vector<ScoreRecord> scores;
   ASSERT_FALSE(Store::shared().bestScores("c", -1e300, 10, scores));

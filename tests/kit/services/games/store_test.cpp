@@ -1,10 +1,12 @@
 // The games store against real SQLite files: what is kept and read back, the achievement rule, the
-// schema version, and the files it must not take (locked, corrupt, newer, in a folder it cannot make).
+// schema version, the files it must not take (locked, newer, in a folder it cannot make), and the
+// corrupt ones it moves aside.
 
 #include "kit/services/games/Store.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/backend/headless/HeadlessBackend.h"
 #include "kit/services/games/ForeignConnection.h"
 #include "kit/services/games/SqliteStore.h"
 #include "tests/kit/services/games/GamesTestSupport.h"
@@ -199,17 +202,37 @@ TEST_F(StoreTest, AFileLockedBeforeItHasASchemaCannotBeOpened) {
   EXPECT_FALSE(store.open());
 }
 
-TEST_F(StoreTest, AGarbageFileIsCorruptAndLeftForThePlayer) {
+TEST_F(StoreTest, AGarbageFileIsMovedAsideAndANewStoreStarted) {
+  kit::backend::headless::Harness harness;  // the run loop that takes the log line
   writeBytes(file.path(), garbage());
-  auto failure = store.open();
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->what, "store corrupt");
-  EXPECT_NE(failure->description.find("not a database"), std::string::npos) << failure->description;
-  EXPECT_EQ(failure->description.find(file.path().string()), std::string::npos);  // no paths in the log
-  EXPECT_EQ(readBytes(file.path()), garbage());
-
-  fs::remove(file.path());
+  EXPECT_FALSE(store.open());
   EXPECT_FALSE(store.insertScore({"board", "p", "P", 1, 0, 1, false}));
+  EXPECT_EQ(values("board", -1e300), (std::vector<std::int64_t>{1}));
+
+  // The damaged file is kept for the player, byte for byte.
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(file.folder())) {
+    if (entry.path().filename().string().starts_with("games.sqlite.corrupt-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readBytes(aside[0]), garbage());
+  harness.advance(0);
+  auto log = harness.log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "The games store is corrupt; it was moved aside as " + aside[0].filename().string() +
+                        " and a new one started");
+  EXPECT_EQ(log[0].find(file.folder().string()), std::string::npos);  // no paths in the log
+
+  // A second damaged file, the same second: a name of its own, nothing overwritten.
+  store.close();
+  writeBytes(file.path(), "not a database either, and long enough to show it: " + std::string(200, 'x'));
+  EXPECT_FALSE(store.open());
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(file.folder())) {
+    count += entry.path().filename().string().starts_with("games.sqlite.corrupt-");
+  }
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(readBytes(aside[0]), garbage());
 }
 
 }  // namespace
