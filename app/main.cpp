@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/BuildSettings.h"
+#include "app/Identity.h"
 #include "app/PopsheetAppDelegate.h"
 #include "app/Settings.h"
 #include "kit/backend/TraceRecorder.h"
@@ -72,6 +73,7 @@ void installPlatform() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
   Arguments args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

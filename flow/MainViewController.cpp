@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "flow/AchievementCriteria.h"
+
 #include "settings/Settings.h"
+#include "style/Style.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
@@ -12,6 +15,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "online/AchievementReporter.h"
 #include "online/GameKitHelper.h"
 #include "playfield/GameView.h"
@@ -56,7 +60,6 @@ MainViewController::MainViewController() {
 
 MainViewController::~MainViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
-  ViewAnimation::cancelDidStops(this);
   if (_listenForTaps) _listenForTaps->invalidate();
 }
 
@@ -97,12 +100,12 @@ void MainViewController::getPro() {
 void MainViewController::addPlayAgainButton() {
   _getPro->setEnabled(true);
   auto button = Button::buttonWithType(0);
-  button->titleLabel()->setFont(kit::graphics::Font::fontWithName("SignPainter-HouseBrush", 20));
+  button->titleLabel()->setFont(kit::graphics::Font::fontWithName(style::kHandwrittenFont, 20));
   button->setTitle(Bundle::mainBundle().localizedStringForKey("Play Again"), kit::ui::ControlStateNormal);
   button->setTitleEdgeInsets({3, 2, 0, 0});
   button->setTitleColor(kit::graphics::Color::lightGrayColor(), kit::ui::ControlStateHighlighted);
-  button->setBackgroundImage(kit::graphics::Image::imageNamed("PlayAgain.png"), kit::ui::ControlStateNormal);
-  button->setBackgroundImage(kit::graphics::Image::imageNamed("PlayAgainHighlighted.png"),
+  button->setBackgroundImage(kit::graphics::Image::imageNamed(style::kPlayAgainImage), kit::ui::ControlStateNormal);
+  button->setBackgroundImage(kit::graphics::Image::imageNamed(style::kPlayAgainHighlightedImage),
                              kit::ui::ControlStateHighlighted);
   button->setFrame(Rect(63, 291, 194, 38));
   button->layer().setOpacity(0);
@@ -128,7 +131,7 @@ void MainViewController::playAgain(Button* sender) {
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromLeft, _gameLayer, true);
   GameView* field = _gameView.get();
-  ViewAnimation::setAnimationDidStop([field](const std::string&, bool) { field->startGame(); }, this);
+  _flippedToField = ViewAnimation::setCancellableAnimationDidStop([field](const std::string&, bool) { field->startGame(); });
   ViewAnimation::setAnimationDuration(1.0);
   _highScoreView->removeFromSuperview();
   _gameLayer->addSubview(_gameView);
@@ -152,7 +155,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationDuration(0.85);
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromRight, _gameLayer, true);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); }, this);
+  _flippedToBoard = ViewAnimation::setCancellableAnimationDidStop([this](const std::string&, bool) { addPlayAgainButton(); });
   _highScoreView->setFinalScore(finalScore);
   _gameView->resetGame();
   _gameView->removeFromSuperview();
@@ -165,24 +168,15 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
   std::int64_t total = saturatingSum(prefs.integerValueForKey(kTotalBubblesKey), _gameView->popCount());
   prefs.setInteger(total, kTotalBubblesKey);
 
-  const std::string stem = Settings::LeaderboardCategory();
-  double t = static_cast<double>(total);
-  reportAchievementIdentifier(stem + ".casual", static_cast<float>(t / 500.0 * 100.0), true);
-  if (total > 500) {
-    reportAchievementIdentifier(stem + ".serious", static_cast<float>(t / 5000.0 * 100.0), true);
-    if (total > 5000) reportAchievementIdentifier(stem + ".addicted", static_cast<float>(t / 50000.0 * 100.0), true);
-  }
-  if (_gameView->doubleCount() >= 10) reportAchievementIdentifier(stem + ".double", 100, false);
-
   // Against the stored table, which does not hold this round's score yet.
+  std::optional<long long> storedBest;
   auto stored = prefs.arrayForKey(HighScoreTable::kTopScoresKey);
-  if (stored && stored->size() >= 2) {
-    long long best = HighScoreTable::rankingScore((*stored)[0]);
-    if (best >= 201) {
-      long long s = _highScoreView->finalScore();
-      if (s == best) reportAchievementIdentifier(stem + ".consistent", 100, false);
-      if (s - best >= 21) reportAchievementIdentifier(stem + ".achiever", 100, false);
-    }
+  if (stored && stored->size() >= 2) storedBest = HighScoreTable::rankingScore((*stored)[0]);
+
+  const std::string stem = Settings::LeaderboardCategory();
+  for (const auto& report : AchievementCriteria::reportsForRound(total, _gameView->doubleCount(), storedBest,
+                                                                 _highScoreView->finalScore())) {
+    reportAchievementIdentifier(stem + report.suffix, report.percentComplete, report.onceOnly);
   }
 }
 
@@ -206,7 +200,7 @@ void MainViewController::updateScores() {
   ViewAnimation::beginAnimations("FadingNewScore");
   ViewAnimation::setAnimationDuration(0.5);
   ViewAnimation::setAnimationDelay(0.2);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); }, this);
+  _scoreFaded = ViewAnimation::setCancellableAnimationDidStop([this](const std::string&, bool) { scoredHasFaded(); });
   _enterScore->view()->setAlpha(0);
   ViewAnimation::commitAnimations();
 }

@@ -8,6 +8,7 @@
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Timer.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/DidStopToken.h"
 #include "kit/ui/ViewController.h"
 
 namespace popsheet {
@@ -53,6 +54,10 @@ class MainViewController : public kit::ui::ViewController {
   kit::ui::Button* _getPro = nullptr;   // held by the board
   std::shared_ptr<EnterHighScore> _enterScore;
   std::shared_ptr<kit::foundation::Timer> _listenForTaps;  // the pending delayed call
+  // The animations' ends that call back into the controller, cancelled if it goes first.
+  kit::ui::DidStopToken _flippedToField;
+  kit::ui::DidStopToken _flippedToBoard;
+  kit::ui::DidStopToken _scoreFaded;
 };
 
 }  // namespace popsheet

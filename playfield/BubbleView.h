@@ -38,6 +38,8 @@ class BubbleView : public kit::ui::View, public kit::ui::AnimationDelegate {
 
   // The pop; only the beginning of a touch counts, and only on a whole bubble.
   void touchesBegan(const kit::ui::TouchSet& touches, const kit::ui::Event* event) override;
+  // The keyboard's focus ring goes over the bubbles, whole or popped (a press is a touch).
+  bool canBecomeFocused() const override { return true; }
   // Re-inflation, called by the timer that fired (a stale timer only stamps inflatedAt).
   void inflate(const std::shared_ptr<kit::foundation::Timer>& timer);
   // Makes the bubble whole at once without a sound and cancels a pending re-inflation. inflatedAt

@@ -8,6 +8,7 @@
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "playfield/BubbleView.h"
 
 namespace popsheet {
@@ -54,7 +55,6 @@ constexpr SoundField kDisposeOrder[] = {
     &GameView::sound_horn, &GameView::sound_bonus2,  &GameView::sound_tickin2,
 };
 
-const kit::graphics::Color kBoardColor = kit::graphics::Color::colorWithRed(0.462, 0.608, 0.725, 1.0);
 
 const Rect kHeaderFrame(0, 0, 320, 42);
 
@@ -78,7 +78,7 @@ constexpr double kBannerDuration = 0.5;
 GameView::GameView(Rect frame) : View(frame) {
   registerSounds();
   goBanner = std::make_shared<kit::ui::ImageView>(kit::graphics::Image::imageNamed(kBannerImage));
-  setBackgroundColor(kBoardColor);
+  setBackgroundColor(style::kSheetColor);
   theScore = std::make_shared<ScoreView>(kHeaderFrame);
   theScore->setDelegate(this);
   theScore->setAutoresizingMask(kit::ui::ViewAutoresizingFlexibleRightMargin);
@@ -88,7 +88,6 @@ GameView::GameView(Rect frame) : View(frame) {
 }
 
 GameView::~GameView() {
-  ViewAnimation::cancelDidStops(this);  // a banner still fading must not call a board that is gone
   for (SoundField field : kDisposeOrder) kit::audio::disposeSystemSoundID(this->*field);
   // Whatever outlives the board (a bubble or header someone else still holds) must not call back.
   for (auto& view : subviews()) {
@@ -134,7 +133,7 @@ void GameView::startGame() {
   addSubview(goBanner);  // the topmost
 
   ViewAnimation::beginAnimations(kBannerAnimation);
-  ViewAnimation::setAnimationDidStop([this](const std::string&, bool) { StartBannerDone(); }, this);
+  _bannerFaded = ViewAnimation::setCancellableAnimationDidStop([this](const std::string&, bool) { StartBannerDone(); });
   ViewAnimation::setAnimationDuration(kBannerDuration);
   goBanner->layer().setOpacity(0.0);
   goBanner->setTransform(AffineTransform::makeScale(kBannerEndScale, kBannerEndScale));

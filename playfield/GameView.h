@@ -12,16 +12,18 @@
 
 #include "kit/audio/SystemSound.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/DidStopToken.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/View.h"
 #include "playfield/BubbleDelegate.h"
 #include "playfield/ScoreView.h"
+#include "style/Style.h"
 
 namespace popsheet {
 
 class GameView : public kit::ui::View, public BubbleDelegate {
  public:
-  static constexpr const char* kBannerImage = "GO.png";
+  static constexpr const char* kBannerImage = style::kStartBannerImage;
   static constexpr const char* kBannerAnimation = "startBanner";
   static constexpr const char* kUnknownSoundLog = "Unknown sound '%@'";
   static constexpr const char* kSoundFileType = "aif";
@@ -72,6 +74,7 @@ class GameView : public kit::ui::View, public BubbleDelegate {
 
   int _popCount = 0;
   int _doubleCount = 0;
+  kit::ui::DidStopToken _bannerFaded;  // a banner still fading must not call a board that is gone
 };
 
 }  // namespace popsheet

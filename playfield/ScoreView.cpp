@@ -30,7 +30,6 @@ const Rect kPoppedLabelRect(0, 16, 90, 30);
 const Rect kSecondsLabelRect(0, 16, 272, 30);
 constexpr kit::graphics::Point kPoppedNumberAt{94, 13};
 constexpr kit::graphics::Point kSecondsNumberAt{277, 13};
-const Color kNumberColor = Color::colorWithRed(1.0, 0.61, 0.0, 1.0);
 }  // namespace
 
 ScoreView::ScoreView(Rect frame) : View(frame) {}
@@ -91,7 +90,7 @@ void ScoreView::drawRect(Rect rect) {
                          TextAlignment::Right);
 
   if (secondsRemaining == 0) return;
-  canvas->setFillColor(kNumberColor);
+  canvas->setFillColor(style::kDigitsColor);
   Font number = Font::fontWithName(kNumberFont, kNumberSize);
   canvas->drawTextAtPoint(std::to_string(_totalPopped), kPoppedNumberAt, number);
   canvas->drawTextAtPoint(std::to_string(secondsRemaining), kSecondsNumberAt, number);

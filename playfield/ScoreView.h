@@ -10,6 +10,7 @@
 #include "kit/foundation/Timer.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/View.h"
+#include "style/Style.h"
 
 namespace popsheet {
 
@@ -24,9 +25,9 @@ class ScoreView : public kit::ui::View {
   static constexpr int kRoundSeconds = 45;
   static constexpr int kTickingSeconds = 5;
 
-  static constexpr const char* kBackdropImage = "HeaderBackdrop.png";
-  static constexpr const char* kLabelFont = "SignPainter-HouseBrush";
-  static constexpr const char* kNumberFont = "DBLCDTempBlack";
+  static constexpr const char* kBackdropImage = style::kHeaderBackdropImage;
+  static constexpr const char* kLabelFont = style::kHandwrittenFont;
+  static constexpr const char* kNumberFont = style::kDigitalFont;
   static constexpr const char* kPoppedKey = "POPPED";
   static constexpr const char* kSecondsKey = "SECONDS REMAINING";
 

@@ -17,6 +17,7 @@
 #include "scores/CompetitionFeed.h"
 #include "kit/services/share/ActivityViewController.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/ViewController.h"
@@ -34,8 +35,8 @@ using kit::graphics::TextAlignment;
 
 namespace {
 
-constexpr const char* kHeaderFont = "SignPainter-HouseBrush";
-constexpr const char* kScoreFont = "DBLCDTempBlack";
+constexpr const char* kHeaderFont = style::kHandwrittenFont;
+constexpr const char* kScoreFont = style::kDigitalFont;
 
 // A name of up to 18 UTF-16 units is drawn whole; a longer one as its first 17, cut on a character
 // boundary (16 units when the 17th would split a character).
@@ -181,7 +182,7 @@ std::shared_ptr<Image> EndGame::sharePicture() const {
   kit::ui::beginImageContext({263, 263}, 1.0);
   auto* canvas = kit::ui::currentContext();
   canvas->drawImageAtPoint(Image::imageNamed(kAwardImage).get(), Point{0, 0});
-  canvas->setFillColor(Color::colorWithRed(0.01, 0.235, 0.39, 1.0));
+  canvas->setFillColor(style::kShareScoreColor);
   canvas->save();
   canvas->setShadow({0, -2}, 3, Color::whiteColor());
   // The box is 258 wide, not the picture's 263: the score centres on x = 129, and a score too wide
@@ -238,7 +239,7 @@ void EndGame::drawRect(Rect) {
   canvas->drawTextInRect(localized("Final Score"), Rect(0, 12, 193, 30), Font::fontWithName(kHeaderFont, 24),
                          LineBreakMode::Clip, TextAlignment::Right);
 
-  canvas->setFillColor(Color::colorWithRed(1, 0.61, 0, 1));
+  canvas->setFillColor(style::kDigitsColor);
   canvas->drawTextAtPoint(kit::format("%d", _finalScore), Point{203, 13}, Font::fontWithName(kScoreFont, 22));
 
   const Font row = Font::boldSystemFontOfSize(18);

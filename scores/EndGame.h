@@ -18,6 +18,7 @@
 #include "kit/services/games/LeaderboardViewController.h"
 #include "kit/ui/View.h"
 #include "scores/HighScoreTable.h"
+#include "style/Style.h"
 
 namespace kit::ui {
 class ViewController;
@@ -29,10 +30,10 @@ class EndGame : public kit::ui::View,
                 public kit::services::ads::BannerViewDelegate,
                 public kit::services::games::LeaderboardViewControllerDelegate {
  public:
-  static constexpr const char* kBackdropImage = "HighScores.png";
-  static constexpr const char* kGameCenterImage = "Game-Center";
-  static constexpr const char* kShareImage = "shareIcon";
-  static constexpr const char* kAwardImage = "award.png";
+  static constexpr const char* kBackdropImage = style::kBoardBackdropImage;
+  static constexpr const char* kGameCenterImage = style::kGameCenterImage;
+  static constexpr const char* kShareImage = style::kShareImage;
+  static constexpr const char* kAwardImage = style::kAwardImage;
   static constexpr const char* kShareMessageFormat = "I just scored %d pops in #PopsheetFREE ";
   static constexpr const char* kBannerSlideAnimation = "BannerSlide";
   static constexpr const char* kAdFailedLog = "Failed to receive ad";

@@ -9,10 +9,12 @@
 #include "kit/foundation/utf16.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Label.h"
 #include "online/GameKitHelper.h"
 #include "scores/EndGame.h"
 #include "scores/HighScoreTable.h"
+#include "style/Style.h"
 
 namespace popsheet {
 
@@ -31,7 +33,7 @@ void EnterHighScore::loadView() {
   double W = root->frame().width(), H = root->frame().height();
   auto& bundle = kit::foundation::Bundle::mainBundle();
 
-  auto backdrop = std::make_shared<ImageView>(Image::imageNamed("scoredBackdrop.png"));
+  auto backdrop = std::make_shared<ImageView>(Image::imageNamed(style::kPanelBackdropImage));
   auto c = backdrop->center();
   backdrop->setCenter({c.x, c.y - 22});
   root->addSubview(backdrop);
@@ -39,11 +41,11 @@ void EnterHighScore::loadView() {
 
   long banner = kit::random() % 3 + 1;
   auto congratulations = std::make_shared<ImageView>(
-      Rect(0, 0, 320, 220), Image::imageNamed(kit::format("congratulations%d.png", banner)));
+      Rect(0, 0, 320, 220), Image::imageNamed(kit::format(style::kCongratulationsImageFormat, banner)));
   root->addSubview(congratulations);
 
   auto strip = std::make_shared<ImageView>(Rect(0, H - 296, W, 61));
-  if (auto bg = Image::imageNamed("enterNameBG.png")) strip->setImage(bg->stretchableImageWithLeftCapWidth(64, 0));
+  if (auto bg = Image::imageNamed(style::kNameStripImage)) strip->setImage(bg->stretchableImageWithLeftCapWidth(64, 0));
   auto caption = std::make_shared<kit::ui::Label>(Rect(0, 5, W, 14));
   caption->setText(bundle.localizedStringForKey("Enter your name"));
   caption->setBackgroundColor(Color::clearColor());
@@ -68,7 +70,7 @@ void EnterHighScore::loadView() {
 
   auto score = std::make_shared<TextField>(Rect(187, backdropTop + 78, 90, 45));
   score->setFont(Font::boldSystemFontOfSize(40));
-  score->setTextColor(Color::colorWithRed(0.282, 0.161, 0.039, 1.0));
+  score->setTextColor(style::kPanelScoreColor);
   score->setBackgroundColor(Color::clearColor());
   score->setTextAlignment(kit::graphics::TextAlignment::Center);
   score->setUserInteractionEnabled(false);
@@ -76,7 +78,7 @@ void EnterHighScore::loadView() {
   root->addSubview(score);
   theScore = score.get();
 
-  root->addSubview(std::make_shared<ImageView>(Rect(170, backdropTop + 42, 123, 112), Image::imageNamed("sheen.png")));
+  root->addSubview(std::make_shared<ImageView>(Rect(170, backdropTop + 42, 123, 112), Image::imageNamed(style::kSheenImage)));
 }
 
 // Up to 18 characters may be typed; the edit after that (a deletion too) vibrates, cuts the name
@@ -87,6 +89,18 @@ bool EnterHighScore::textFieldShouldChangeCharactersInRange(TextField& field, ki
   kit::audio::playAlertSound(kit::audio::kSystemSoundIDVibrate);
   field.setText(kit::utf16::prefix(field.text(), kLongestName));
   return false;
+}
+
+// A paste is outside text of any length: it goes in whole only when the name it makes is at most 18
+// characters long; a longer one vibrates and changes nothing. Within that, the rule above holds.
+bool EnterHighScore::textFieldShouldPaste(TextField& field, kit::ui::TextRange range, const std::string& string) {
+  std::size_t length = kit::utf16::length(field.text());
+  std::size_t replaced = std::min(range.length, length);
+  if (length <= kLongestName && length - replaced + kit::utf16::length(string) > kLongestName + 1) {
+    kit::audio::playAlertSound(kit::audio::kSystemSoundIDVibrate);
+    return false;
+  }
+  return textFieldShouldChangeCharactersInRange(field, range, string);
 }
 
 bool EnterHighScore::textFieldShouldReturn(TextField&) {

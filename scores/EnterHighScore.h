@@ -31,6 +31,7 @@ class EnterHighScore : public kit::ui::ViewController, public kit::ui::TextField
 
   bool textFieldShouldChangeCharactersInRange(kit::ui::TextField& field, kit::ui::TextRange range,
                                               const std::string& string) override;
+  bool textFieldShouldPaste(kit::ui::TextField& field, kit::ui::TextRange range, const std::string& string) override;
   bool textFieldShouldReturn(kit::ui::TextField& field) override;
   void saveHighScore();
 

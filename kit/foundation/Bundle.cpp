@@ -1,24 +1,32 @@
 #include "kit/foundation/Bundle.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
 namespace kit::foundation {
 namespace {
 
+// FOLDER_DATADIR (the identity's folder name in capitals), else share/FOLDER beside the executable or
+// above it (an installed copy).
 std::filesystem::path defaultResourcePath() {
-  if (const char* d = std::getenv("POPSHEET_DATADIR"); d && *d) return d;
+  const std::string& folder = applicationIdentity().folderName;
+  std::string variable;
+  for (char c : folder) variable += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  variable += "_DATADIR";
+  if (const char* d = std::getenv(variable.c_str()); d && *d) return d;
   auto exeDir = Paths::executableDirectory();
   std::error_code ec;
-  for (auto candidate : {exeDir / "share/popsheet", exeDir / "../share/popsheet"}) {
+  for (auto candidate : {exeDir / "share" / folder, exeDir / ".." / "share" / folder}) {
     if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
   }
-  return exeDir / "share/popsheet";
+  return exeDir / "share" / folder;
 }
 
 bool safeName(std::string_view name) {

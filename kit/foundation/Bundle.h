@@ -1,8 +1,9 @@
 #pragma once
-// The game's resources: images, sounds, the font map and the localization tables, all in one folder
-// (the bundle). The folder is found next to the executable (share/popsheet beside it, as the build
-// lays it out) or at the installed path (../share/popsheet from bin/); POPSHEET_DATADIR or
-// setResourcePath overrides both.
+// The application's resources: images, sounds, the font map and the localization tables, all in one
+// folder (the bundle). With FOLDER the application identity's folderName, the folder is found next to
+// the executable (share/FOLDER beside it, as the build lays it out) or at the installed path
+// (../share/FOLDER from bin/); FOLDER_DATADIR in capitals (POPSHEET_DATADIR) or setResourcePath
+// overrides both.
 //
 // Localization tables are l10n/LANG.json, flat objects of key -> text. The languages are chosen as
 // gettext chooses them: the colon list in LANGUAGE first (ignored when the locale is C), then the

@@ -1,5 +1,7 @@
 #include "kit/foundation/Log.h"
 
+#include "kit/foundation/ApplicationIdentity.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +37,7 @@ std::string processName() {
     }
     std::string n(buf);
     while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
-    return n.empty() ? std::string("popsheet") : n;
+    return n.empty() ? applicationIdentity().commandName : n;
   }();
   return name;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "kit/foundation/ApplicationIdentity.h"
+
 namespace kit::foundation::Paths {
 namespace {
 
@@ -28,10 +30,10 @@ std::filesystem::path cacheHome() { return fromEnv("XDG_CACHE_HOME", ".cache"); 
 std::filesystem::path dataHome() { return fromEnv("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path stateHome() { return fromEnv("XDG_STATE_HOME", ".local/state"); }
 
-std::filesystem::path configDirectory() { return configHome() / "popsheet"; }
-std::filesystem::path cachesDirectory() { return cacheHome() / "popsheet"; }
-std::filesystem::path dataDirectory() { return dataHome() / "popsheet"; }
-std::filesystem::path stateDirectory() { return stateHome() / "popsheet"; }
+std::filesystem::path configDirectory() { return configHome() / applicationIdentity().folderName; }
+std::filesystem::path cachesDirectory() { return cacheHome() / applicationIdentity().folderName; }
+std::filesystem::path dataDirectory() { return dataHome() / applicationIdentity().folderName; }
+std::filesystem::path stateDirectory() { return stateHome() / applicationIdentity().folderName; }
 
 std::filesystem::path executableDirectory() {
   std::error_code ec;

@@ -1,7 +1,7 @@
 #pragma once
 // The per-user folders, after the XDG base directory rules: a variable that is unset, empty or not
-// an absolute path falls back to its default under $HOME. The game's own folders are "popsheet"
-// inside each.
+// an absolute path falls back to its default under $HOME. The application's own folders are its
+// identity's folderName inside each.
 
 #include <filesystem>
 
@@ -12,10 +12,10 @@ std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path stateHome();   // $XDG_STATE_HOME or ~/.local/state
 
-std::filesystem::path configDirectory();  // configHome()/popsheet
-std::filesystem::path cachesDirectory();  // cacheHome()/popsheet
-std::filesystem::path dataDirectory();    // dataHome()/popsheet
-std::filesystem::path stateDirectory();   // stateHome()/popsheet
+std::filesystem::path configDirectory();  // configHome()/FOLDER
+std::filesystem::path cachesDirectory();  // cacheHome()/FOLDER
+std::filesystem::path dataDirectory();    // dataHome()/FOLDER
+std::filesystem::path stateDirectory();   // stateHome()/FOLDER
 
 // The folder of the running executable (from /proc/self/exe), empty when it cannot be told.
 std::filesystem::path executableDirectory();

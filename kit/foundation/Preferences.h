@@ -1,6 +1,6 @@
 #pragma once
 // The user's preferences (the standard user defaults): a JSON object in
-// $XDG_CONFIG_HOME/popsheet/preferences.json.
+// $XDG_CONFIG_HOME/FOLDER/preferences.json (FOLDER: the application identity's folderName).
 //
 // Changes are kept in memory and written out shortly after (coalesced: one write for a burst of
 // changes), at synchronize(), and when the store is destroyed. Every write is atomic: a temporary

@@ -5,10 +5,6 @@
 
 namespace kit::foundation {
 
-namespace {
-constexpr double kMinimumInterval = 0.0001;
-}
-
 // Sleeps on a condition variable; post() wakes it.
 class RunLoop::DefaultWaiter final : public RunLoop::Waiter {
  public:
@@ -39,29 +35,6 @@ class RunLoop::DefaultWaiter final : public RunLoop::Waiter {
   std::condition_variable _cv;
   bool _woken = false;
 };
-
-Timer::Timer(Private, double interval, Callback callback, bool repeats)
-    : _interval(std::max(interval, kMinimumInterval)),
-      _callback(std::move(callback)),
-      _repeats(repeats),
-      _fireDate(Clock::current().now() + std::max(interval, kMinimumInterval)) {}
-
-std::shared_ptr<Timer> Timer::timerWithTimeInterval(double interval, Callback callback, bool repeats) {
-  return std::make_shared<Timer>(Private{}, interval, std::move(callback), repeats);
-}
-
-std::shared_ptr<Timer> Timer::scheduledTimerWithTimeInterval(double interval, Callback callback, bool repeats) {
-  auto timer = timerWithTimeInterval(interval, std::move(callback), repeats);
-  RunLoop::main().addTimer(timer);
-  return timer;
-}
-
-void Timer::invalidate() {
-  if (!_valid) return;
-  _valid = false;
-  if (_loop) _loop->removeTimer(*this);  // may drop the loop's reference; the caller holds one
-  _callback = nullptr;
-}
 
 RunLoop& RunLoop::main() {
   static RunLoop* loop = new RunLoop;  // lives as long as the process

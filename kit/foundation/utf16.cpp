@@ -80,4 +80,17 @@ std::string replace(std::string_view s, std::size_t location, std::size_t len, s
   return out;
 }
 
+std::vector<std::size_t> boundaries(std::string_view s) {
+  std::vector<std::size_t> out;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    out.push_back(units);
+    Step st = step(s, i);
+    i += st.bytes;
+    units += st.units;
+  }
+  out.push_back(units);
+  return out;
+}
+
 }  // namespace kit::utf16

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kit::utf16 {
 
@@ -20,5 +21,8 @@ std::size_t byteOffset(std::string_view utf8, std::size_t units);
 
 // Replaces the units [location, location + length) with REPLACEMENT (ranges clamped to the text).
 std::string replace(std::string_view utf8, std::size_t location, std::size_t length, std::string_view replacement);
+
+// The unit offsets at which characters start, and the text's length last: where a caret may stand.
+std::vector<std::size_t> boundaries(std::string_view utf8);
 
 }  // namespace kit::utf16

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/ui/BasicAnimation.h"
+#include "kit/foundation/Timer.h"
+#include "kit/ui/ViewAnimation.h"
 
 namespace kit::graphics {
 class Image;
@@ -22,8 +23,7 @@ struct AnimationGroup : std::enable_shared_from_this<AnimationGroup> {
   double duration = ViewAnimation::kDefaultDuration;
   double delay = 0;
   AnimationCurve curve = AnimationCurve::EaseInOut;
-  ViewAnimation::DidStop didStop;
-  const void* owner = nullptr;  // what didStop reaches, if the block was told
+  ViewAnimation::DidStop didStop;  // cleared by a cancelled DidStopToken
   AnimationTransition transition = AnimationTransition::None;
   View* container = nullptr;  // cleared if the container dies first
   bool cache = false;
@@ -50,7 +50,6 @@ class AnimationSystem {
   // Blocks committed and not yet ended.
   static void addRunning(const std::shared_ptr<AnimationGroup>& group);
   static void removeRunning(const AnimationGroup* group);
-  static void cancelDidStops(const void* owner);
 
   // Whether anything animates at or after now.
   static bool hasAnimationsInFlight();

@@ -3,8 +3,10 @@
 #include "kit/ui/Backend.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
+#include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit::ui {
@@ -19,6 +21,7 @@ void Application::reset() {
   _networkActivityIndicatorVisible = false;
   _touches.clear();
   _touchViews.clear();
+  KeyboardFocus::reset();
 }
 
 void Application::beginIgnoringInteractionEvents() {
@@ -60,6 +63,7 @@ void Application::deliver(Touch& touch, TouchPhase phase) {
 }
 
 void Application::touchDown(int identifier, graphics::Point point) {
+  if (identifier != KeyboardFocus::kTouchIdentifier) KeyboardFocus::touchArrived();
   if (_ignoring > 0) return;
   if (_touches.count(identifier)) touchUp(identifier, point);  // a lost "up": end the old touch first
   Window* window = Window::keyWindow();
@@ -120,6 +124,30 @@ void Application::deleteBackward() {
 
 void Application::returnKey() {
   if (auto* field = TextField::firstResponder()) field->returnKey();
+}
+
+bool Application::keyDown(KeyPress press) {
+  if (auto* field = TextField::firstResponder()) {
+    auto keep = field->shared_from_this();
+    if (field->keyDown(press)) return true;
+    if (press.key != Key::Escape) return false;
+  }
+  if (press.key == Key::Escape) {
+    Window* window = Window::keyWindow();
+    ViewController* top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    if (!top) return false;
+    auto keep = top->shared_from_this();
+    return top->escapeKeyPressed();
+  }
+  if (TextField::firstResponder()) return false;
+  return KeyboardFocus::keyDown(press);
+}
+
+std::string Application::clipboardText() const { return _backend ? _backend->clipboardText() : std::string(); }
+
+void Application::setClipboardText(const std::string& text) {
+  if (_backend) _backend->setClipboardText(text);
 }
 
 }  // namespace kit::ui

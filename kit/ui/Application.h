@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/Key.h"
 #include "kit/ui/Touch.h"
 
 namespace kit::ui {
@@ -39,9 +40,19 @@ class Application {
   void touchMoved(int identifier, graphics::Point point);
   void touchUp(int identifier, graphics::Point point);
   void cancelAllTouches();
+  // Text typed or committed by an input method: one edit of the first responder, however long.
   void insertText(const std::string& text);
   void deleteBackward();
   void returnKey();
+  // A key press: to the first responder text field while there is one; Escape then goes to the
+  // topmost presented controller (its Done or Cancel); the arrows, Tab, Space and Return move and
+  // press the focus ring (KeyboardFocus). Returns whether anything took the key, so the backend may
+  // give it a meaning of its own (Escape leaves full screen).
+  bool keyDown(KeyPress press);
+
+  // The desktop's clipboard, through the backend (empty without one).
+  std::string clipboardText() const;
+  void setClipboardText(const std::string& text);
 
   Backend* backend() const { return _backend; }
   void setBackend(Backend* backend) { _backend = backend; }  // not owned

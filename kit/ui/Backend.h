@@ -15,6 +15,9 @@ class Backend {
   virtual void networkActivityIndicatorChanged(bool visible) { (void)visible; }
   // A text field became first responder (true) or none is any more (false).
   virtual void textInputChanged(bool active) { (void)active; }
+  // The desktop's clipboard, as UTF-8 text (empty when it holds none).
+  virtual std::string clipboardText() { return {}; }
+  virtual void setClipboardText(const std::string& text) { (void)text; }
 };
 
 }  // namespace kit::ui

@@ -1,7 +1,6 @@
 #pragma once
-// A property animation on a layer (the game uses "opacity" and "transform"), and the view animation
-// block that animates views' frames, centres, alphas and transforms, with an optional flip
-// transition of a container.
+// A property animation on a layer (the game uses "opacity" and "transform"), and the values and
+// timing curves that animations share. View animation blocks are ViewAnimation.
 
 #include <functional>
 #include <memory>
@@ -75,33 +74,6 @@ class BasicAnimation {
   std::optional<AnimationValue> _toValue;
   AnimationCurve _curve = AnimationCurve::Linear;
   AnimationDelegate* _delegate = nullptr;
-};
-
-// The view animation block (beginAnimations:context: ... commitAnimations). Blocks nest; each
-// commit starts its own animations. Every animatable change made to a view or layer while a block
-// is open animates from the value on screen to the new model value, with the block's duration,
-// delay and curve (defaults 0.2 s, no delay, ease in-out). The did-stop callback is called once,
-// on the run loop, at the block's exact end (delay + duration after the commit), with the block's
-// name and finished = true.
-class ViewAnimation {
- public:
-  using DidStop = std::function<void(const std::string& animationID, bool finished)>;
-
-  static void beginAnimations(std::string animationID);
-  static void setAnimationDuration(double seconds);
-  static void setAnimationDelay(double seconds);
-  static void setAnimationCurve(AnimationCurve curve);
-  // OWNER, when given, is the object the callback reaches; cancelDidStops(owner) in its destructor
-  // makes sure a block that ends later never calls into it.
-  static void setAnimationDidStop(DidStop didStop, const void* owner = nullptr);
-  static void cancelDidStops(const void* owner);
-  // Turns CONTAINER over between how it looks now and how it looks at the commit. With caching the
-  // two faces are pictures taken then; the container's subviews are not drawn while it turns.
-  static void setAnimationTransition(AnimationTransition transition, View* container, bool cache);
-  static void commitAnimations();
-
-  static bool isOpen();
-  static constexpr double kDefaultDuration = 0.2;
 };
 
 }  // namespace kit::ui

@@ -48,6 +48,7 @@ class Button : public View {
   void addTarget(Action action, ControlEvent event);
   void sendActionsForControlEvents(ControlEvent event);
 
+  bool canBecomeFocused() const override { return _enabled; }
   bool pointInside(graphics::Point point) const override;
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesMoved(const TouchSet& touches, const Event* event) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageContext.h"
@@ -35,7 +36,7 @@ StatusBarPainter::~StatusBarPainter() = default;
 
 Rect StatusBarPainter::strip() { return Rect(0, 0, Screen::kWidth, Screen::kStatusBarHeight); }
 
-std::string StatusBarPainter::displayedName() { return "Popsheet"; }
+std::string StatusBarPainter::displayedName() { return foundation::applicationIdentity().displayName; }
 
 bool StatusBarPainter::update(const StatusBar& bar, double now, double scale) {
   Shown shown;

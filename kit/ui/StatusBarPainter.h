@@ -30,7 +30,7 @@ class StatusBarPainter {
 
   // The strip in window points.
   static graphics::Rect strip();
-  // The name shown at the left of the strip.
+  // The name shown at the left of the strip: the application's, as app/ handed it to the kit.
   static std::string displayedName();
 
   // Brings the store up to date for BAR at NOW (the spinner turns with time) and SCALE. Returns

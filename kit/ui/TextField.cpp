@@ -1,9 +1,12 @@
 #include "kit/ui/TextField.h"
 
+#include <algorithm>
+
 #include "kit/ui/Backend.h"
 #include "kit/foundation/utf16.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GraphicsContext.h"
+#include "kit/ui/KeyboardBar.h"
 
 namespace kit::ui {
 
@@ -15,6 +18,27 @@ TextField* gFirstResponder = nullptr;
 void textInputChanged(bool active) {
   if (auto* backend = Application::sharedApplication().backend()) backend->textInputChanged(active);
 }
+
+bool isSpace(const std::string& text, std::size_t unit) {
+  std::size_t byte = utf16::byteOffset(text, unit);
+  if (byte >= text.size()) return false;
+  char c = text[byte];
+  return c == ' ' || c == '\t';
+}
+
+// What a one-line field makes of pasted text: line breaks and tabs become spaces, and a line break at
+// the end (a copied line) goes.
+std::string oneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return text;
+}
+
+const graphics::Color kCaretColor = graphics::Color::colorWithRed(0.26, 0.42, 0.95, 1);
+const graphics::Color kSelectionColor = graphics::Color::colorWithRed(0.70, 0.80, 1.0, 1);
+constexpr double kCaretWidth = 2;
 }  // namespace
 
 TextField::TextField(Rect frame) : View(frame) {}
@@ -22,12 +46,14 @@ TextField::TextField(Rect frame) : View(frame) {}
 TextField::~TextField() {
   if (gFirstResponder == this) {
     gFirstResponder = nullptr;
+    KeyboardBar::fieldResigned();
     textInputChanged(false);
   }
 }
 
 void TextField::setText(std::string text) {
   _text = std::move(text);
+  _anchor = _caret = utf16::length(_text);
   setNeedsDisplay();
 }
 void TextField::setPlaceholder(std::string placeholder) {
@@ -55,6 +81,7 @@ bool TextField::becomeFirstResponder() {
   if (gFirstResponder) gFirstResponder->resignFirstResponder();
   gFirstResponder = this;
   setNeedsDisplay();
+  KeyboardBar::fieldBecameFirstResponder(*this);
   textInputChanged(true);
   return true;
 }
@@ -63,23 +90,56 @@ bool TextField::resignFirstResponder() {
   if (gFirstResponder != this) return true;
   gFirstResponder = nullptr;
   setNeedsDisplay();
+  KeyboardBar::fieldResigned();
   textInputChanged(false);
   return true;
 }
 
-void TextField::insertText(const std::string& text) {
-  TextRange range{utf16::length(_text), 0};
-  if (_delegate && !_delegate->textFieldShouldChangeCharactersInRange(*this, range, text)) return;
-  setText(utf16::replace(_text, range.location, range.length, text));
+TextRange TextField::selectedRange() const {
+  std::size_t from = std::min(_anchor, _caret), to = std::max(_anchor, _caret);
+  return {from, to - from};
 }
 
-void TextField::deleteBackward() {
+void TextField::setSelectedRange(TextRange range) {
   std::size_t length = utf16::length(_text);
-  if (length == 0) return;
-  std::size_t keep = utf16::length(utf16::prefix(_text, length - 1));
-  TextRange range{keep, length - keep};
-  if (_delegate && !_delegate->textFieldShouldChangeCharactersInRange(*this, range, "")) return;
-  setText(utf16::replace(_text, range.location, range.length, ""));
+  // Snap to character boundaries, so a caret never stands inside a surrogate pair.
+  auto snap = [&](std::size_t units) { return utf16::length(utf16::prefix(_text, std::min(units, length))); };
+  _anchor = snap(range.location);
+  _caret = snap(range.location + range.length);
+  setNeedsDisplay();
+}
+
+std::string TextField::selectedText() const {
+  TextRange r = selectedRange();
+  std::size_t from = utf16::byteOffset(_text, r.location), to = utf16::byteOffset(_text, r.location + r.length);
+  return _text.substr(from, to - from);
+}
+
+bool TextField::replaceRange(TextRange range, const std::string& string, bool paste) {
+  auto keep = shared_from_this();  // a delegate may let go of the field from its answer
+  bool allowed = true;
+  if (_delegate) {
+    allowed = paste ? _delegate->textFieldShouldPaste(*this, range, string)
+                    : _delegate->textFieldShouldChangeCharactersInRange(*this, range, string);
+  }
+  if (!allowed) return false;
+  _text = utf16::replace(_text, range.location, range.length, string);
+  _anchor = _caret = std::min(range.location + utf16::length(string), utf16::length(_text));
+  setNeedsDisplay();
+  return true;
+}
+
+void TextField::insertText(const std::string& text) { replaceRange(selectedRange(), text); }
+
+void TextField::deleteBackward() {
+  TextRange selection = selectedRange();
+  if (selection.length > 0) {
+    replaceRange(selection, "");
+    return;
+  }
+  if (_caret == 0) return;
+  std::size_t keep = utf16::length(utf16::prefix(_text, _caret - 1));
+  replaceRange({keep, _caret - keep}, "");
 }
 
 void TextField::returnKey() {
@@ -87,7 +147,161 @@ void TextField::returnKey() {
   if (_delegate) _delegate->textFieldShouldReturn(*this);
 }
 
-void TextField::touchesBegan(const TouchSet&, const Event*) { becomeFirstResponder(); }
+void TextField::paste() {
+  std::string text = oneLine(Application::sharedApplication().clipboardText());
+  if (text.empty()) return;
+  replaceRange(selectedRange(), text, true);
+}
+
+void TextField::selectAll() {
+  _anchor = 0;
+  _caret = utf16::length(_text);
+  setNeedsDisplay();
+}
+
+std::size_t TextField::wordBoundaryBefore(std::size_t units) const {
+  auto stops = utf16::boundaries(_text);
+  auto it = std::lower_bound(stops.begin(), stops.end(), units);
+  std::size_t i = static_cast<std::size_t>(it - stops.begin());
+  // Back over spaces, then over the word before them.
+  while (i > 0 && isSpace(_text, stops[i - 1])) --i;
+  while (i > 0 && !isSpace(_text, stops[i - 1])) --i;
+  return stops[i];
+}
+
+std::size_t TextField::wordBoundaryAfter(std::size_t units) const {
+  auto stops = utf16::boundaries(_text);
+  auto it = std::lower_bound(stops.begin(), stops.end(), units);
+  std::size_t i = static_cast<std::size_t>(it - stops.begin());
+  std::size_t last = stops.size() - 1;
+  while (i < last && isSpace(_text, stops[i])) ++i;
+  while (i < last && !isSpace(_text, stops[i])) ++i;
+  return stops[i];
+}
+
+void TextField::moveCaret(std::size_t to, bool extend) {
+  _caret = to;
+  if (!extend) _anchor = to;
+  setNeedsDisplay();
+}
+
+bool TextField::keyDown(KeyPress press) {
+  std::size_t length = utf16::length(_text);
+  TextRange selection = selectedRange();
+  auto previous = [&](std::size_t units) {
+    return units == 0 ? 0 : utf16::length(utf16::prefix(_text, units - 1));
+  };
+  auto next = [&](std::size_t units) {
+    auto stops = utf16::boundaries(_text);
+    auto it = std::upper_bound(stops.begin(), stops.end(), units);
+    return it == stops.end() ? length : *it;
+  };
+  switch (press.key) {
+    case Key::Left:
+      if (press.control) {
+        moveCaret(wordBoundaryBefore(_caret), press.shift);
+      } else if (selection.length > 0 && !press.shift) {
+        moveCaret(selection.location, false);
+      } else {
+        moveCaret(previous(_caret), press.shift);
+      }
+      return true;
+    case Key::Right:
+      if (press.control) {
+        moveCaret(wordBoundaryAfter(_caret), press.shift);
+      } else if (selection.length > 0 && !press.shift) {
+        moveCaret(selection.location + selection.length, false);
+      } else {
+        moveCaret(next(_caret), press.shift);
+      }
+      return true;
+    case Key::Home:
+    case Key::Up:
+      moveCaret(0, press.shift);
+      return true;
+    case Key::End:
+    case Key::Down:
+      moveCaret(length, press.shift);
+      return true;
+    case Key::Backspace:
+      if (press.control && selection.length == 0) {
+        if (_caret > 0) {
+          std::size_t from = wordBoundaryBefore(_caret);
+          replaceRange({from, _caret - from}, "");
+        }
+      } else {
+        deleteBackward();
+      }
+      return true;
+    case Key::Delete:
+      if (selection.length > 0) {
+        replaceRange(selection, "");
+      } else if (_caret < length) {
+        std::size_t to = press.control ? wordBoundaryAfter(_caret) : next(_caret);
+        replaceRange({_caret, to - _caret}, "");
+      }
+      return true;
+    case Key::Return:
+      returnKey();
+      return true;
+    case Key::A:
+      if (!press.control) return false;
+      selectAll();
+      return true;
+    case Key::C:
+    case Key::X:
+      if (!press.control) return false;
+      if (selection.length > 0) {
+        Application::sharedApplication().setClipboardText(selectedText());
+        if (press.key == Key::X) replaceRange(selection, "");
+      }
+      return true;
+    case Key::V:
+      if (!press.control) return false;
+      paste();
+      return true;
+    case Key::Space:
+    case Key::Tab:
+    case Key::Escape:
+      break;
+  }
+  return false;
+}
+
+double TextField::textOriginX() const {
+  Rect b = bounds();
+  double width = _text.empty() ? 0 : _font.sizeWithText(_text).width;
+  double caret = _text.empty() ? 0 : _font.sizeWithText(utf16::prefix(_text, _caret)).width;
+  double room = b.width() - kCaretWidth;
+  if (width <= room) {
+    if (_alignment == graphics::TextAlignment::Center) return b.midX() - width / 2;
+    if (_alignment == graphics::TextAlignment::Right) return b.maxX() - kCaretWidth - width;
+    return b.minX();
+  }
+  // Too long for the field: it scrolls so the caret stays in view, as little as it can.
+  return b.minX() - std::max(0.0, caret - room);
+}
+
+double TextField::caretX(std::size_t units) const {
+  double offset = units == 0 || _text.empty() ? 0 : _font.sizeWithText(utf16::prefix(_text, units)).width;
+  return textOriginX() + offset;
+}
+
+std::size_t TextField::unitsAtX(double x) const {
+  auto stops = utf16::boundaries(_text);
+  std::size_t best = 0;
+  double bestDistance = 1e300;
+  for (std::size_t stop : stops) {
+    double d = std::abs(caretX(stop) - x);
+    if (d < bestDistance) bestDistance = d, best = stop;
+  }
+  return best;
+}
+
+void TextField::touchesBegan(const TouchSet& touches, const Event*) {
+  becomeFirstResponder();
+  if (!touches.empty()) moveCaret(unitsAtX(touches.front()->locationInView(this).x), false);
+}
 
 void TextField::drawRect(Rect) {
   auto* canvas = currentContext();
@@ -98,17 +312,33 @@ void TextField::drawRect(Rect) {
   double lineHeight = _font.lineHeight();
   Rect line(b.minX(), b.minY() + (b.height() - lineHeight) / 2, b.width(), lineHeight);
   bool showPlaceholder = _text.empty();
-  const std::string& shown = showPlaceholder ? _placeholder : _text;
-  canvas->setFillColor(showPlaceholder ? graphics::Color::colorWithWhite(0.7, 1) : _textColor);
-  graphics::Size used{0, lineHeight};
-  if (!shown.empty()) used = canvas->drawTextInRect(shown, line, _font, graphics::LineBreakMode::Clip, _alignment);
-  if (isFirstResponder()) {
-    double width = showPlaceholder ? 0 : std::min(used.width, b.width());
-    double x = line.minX() + width;
-    if (_alignment == graphics::TextAlignment::Center) x = line.midX() + width / 2;
-    if (_alignment == graphics::TextAlignment::Right) x = line.maxX();
-    canvas->setFillColor(graphics::Color::colorWithRed(0.26, 0.42, 0.95, 1));
-    canvas->fillRect(Rect(std::min(x, b.maxX() - 2), line.minY() + 1, 2, lineHeight - 2));
+  bool editing = isFirstResponder();
+  TextRange selection = selectedRange();
+  if (editing && selection.length > 0) {
+    double from = caretX(selection.location), to = caretX(selection.location + selection.length);
+    canvas->setFillColor(kSelectionColor);
+    canvas->fillRect(Rect(from, line.minY(), to - from, lineHeight));
+  }
+  if (showPlaceholder) {
+    if (!_placeholder.empty()) {
+      canvas->setFillColor(graphics::Color::colorWithWhite(0.7, 1));
+      canvas->drawTextInRect(_placeholder, line, _font, graphics::LineBreakMode::Clip, _alignment);
+    }
+  } else {
+    canvas->setFillColor(_textColor);
+    double origin = textOriginX();
+    double width = _font.sizeWithText(_text).width;
+    if (width <= b.width() - kCaretWidth) {
+      canvas->drawTextInRect(_text, line, _font, graphics::LineBreakMode::Clip, _alignment);
+    } else {
+      canvas->drawTextInRect(_text, Rect(origin, line.minY(), width + 4, lineHeight), _font,
+                             graphics::LineBreakMode::Clip, graphics::TextAlignment::Left);
+    }
+  }
+  if (editing && selection.length == 0) {
+    double x = std::clamp(caretX(_caret), b.minX(), b.maxX() - kCaretWidth);
+    canvas->setFillColor(kCaretColor);
+    canvas->fillRect(Rect(x, line.minY() + 1, kCaretWidth, lineHeight - 2));
   }
 }
 

@@ -2,11 +2,19 @@
 // A one-line text field. Typed text and deletions arrive through the first responder as edits: a
 // range in UTF-16 units and a replacement string, which the delegate may refuse. The return key asks
 // the delegate too.
+//
+// The first responder shows a caret and, when there is one, the selection; the keys move and extend
+// them (Left, Right, Home, End, with Shift; Ctrl+Left and Ctrl+Right by words), delete (Backspace,
+// Delete, with Ctrl by words), select all (Ctrl+A) and copy, cut and paste through the backend's
+// clipboard. An edit replaces the selection, or inserts at the caret; a paste or an input method's
+// committed text is one edit, however long. While a field is first responder the kit shows its
+// return key in a bar along the bottom of the screen (KeyboardBar).
 
 #include <string>
 
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Font.h"
+#include "kit/ui/Key.h"
 #include "kit/ui/View.h"
 
 namespace kit::ui {
@@ -33,6 +41,10 @@ class TextFieldDelegate {
     (void)field;
     return true;
   }
+  // A paste from the clipboard, before it is made; by default the same question as any edit.
+  virtual bool textFieldShouldPaste(TextField& field, TextRange range, const std::string& string) {
+    return textFieldShouldChangeCharactersInRange(field, range, string);
+  }
 };
 
 class TextField : public View {
@@ -41,6 +53,7 @@ class TextField : public View {
   ~TextField() override;
 
   const std::string& text() const { return _text; }
+  // Replaces the text; the caret goes to its end.
   void setText(std::string text);
   const std::string& placeholder() const { return _placeholder; }
   void setPlaceholder(std::string placeholder);
@@ -61,16 +74,38 @@ class TextField : public View {
   bool isFirstResponder() const;
   static TextField* firstResponder();
 
-  // Edits as the keyboard makes them (each asks the delegate first).
+  // Edits as the keyboard makes them (each asks the delegate first). TEXT replaces the selection,
+  // or goes in at the caret, as one edit.
   void insertText(const std::string& text);
   void deleteBackward();
   void returnKey();
+  void paste();
+  void selectAll();
+  // Editing and caret keys; returns whether the key meant anything to the field.
+  bool keyDown(KeyPress press);
+
+  // The selection in UTF-16 units; an empty one is the caret.
+  TextRange selectedRange() const;
+  void setSelectedRange(TextRange range);
 
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void drawRect(graphics::Rect rect) override;
 
  private:
+  // Asks the delegate (PASTE: as a paste) and makes the edit; the caret ends after the new text.
+  bool replaceRange(TextRange range, const std::string& string, bool paste = false);
+  std::size_t wordBoundaryBefore(std::size_t units) const;
+  std::size_t wordBoundaryAfter(std::size_t units) const;
+  void moveCaret(std::size_t to, bool extend);
+  std::string selectedText() const;
+  // The x of unit UNITS in the field's bounds, the text's horizontal scroll included.
+  double caretX(std::size_t units) const;
+  std::size_t unitsAtX(double x) const;
+  double textOriginX() const;
+
   std::string _text;
+  std::size_t _anchor = 0;  // the selection runs from the anchor to the caret (either way round)
+  std::size_t _caret = 0;
   std::string _placeholder;
   graphics::Font _font;
   graphics::Color _textColor = graphics::Color::blackColor();

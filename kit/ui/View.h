@@ -108,6 +108,10 @@ class View : public std::enable_shared_from_this<View> {
   graphics::Point convertPointToView(graphics::Point point, const View* view) const;
   graphics::Point convertPointFromView(graphics::Point point, const View* view) const;
 
+  // Whether the keyboard's focus ring may stand on this view (KeyboardFocus); a press of Space or
+  // Return then touches its centre. None can by default; buttons can while enabled.
+  virtual bool canBecomeFocused() const { return false; }
+
   virtual void touchesBegan(const TouchSet& touches, const Event* event);
   virtual void touchesMoved(const TouchSet& touches, const Event* event);
   virtual void touchesEnded(const TouchSet& touches, const Event* event);

@@ -4,6 +4,7 @@
 
 #include "kit/foundation/Trace.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 

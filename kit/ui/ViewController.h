@@ -29,6 +29,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   void setView(std::shared_ptr<View> view);
 
   virtual bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
+  // The Escape key, for the topmost presented controller: a screen with a Done or Cancel button
+  // presses it and returns true. The base does nothing.
+  virtual bool escapeKeyPressed() { return false; }
   virtual void didReceiveMemoryWarning() {}
 
   // Modal presentation over the window this controller's view is in (or the key window).

@@ -219,10 +219,12 @@ TEST_F(LaunchTest, WindowOpensInsideTheDisplayAndFullScreenCoversIt) {
     if (!windowed) {
       // F11 leaves full screen: the window comes back at the size and place it opened with.
       run(d + "xdotool key --window " + id + " F11");
-      for (int i = 0; i < 5000 && geometry.find("Geometry: 640x960") == std::string::npos; ++i) {
+      // The window is resized and moved in two steps: wait for both.
+      const std::string restored = "Position: 640,140 (screen: 0)\n  Geometry: 640x960";
+      for (int i = 0; i < 5000 && geometry.find(restored) == std::string::npos; ++i) {
         geometry = run(d + "xdotool getwindowgeometry " + id).output;
       }
-      EXPECT_NE(geometry.find("Position: 640,140 (screen: 0)\n  Geometry: 640x960"), std::string::npos) << geometry;
+      EXPECT_NE(geometry.find(restored), std::string::npos) << geometry;
     }
     // Stopped, and waited for: nothing outlives the test. (Its status is not judged: under the
     // sanitizers the X and GL libraries that SDL unloads at exit are reported as leaking.)

@@ -72,13 +72,14 @@ const std::vector<Layer>& layers() {
          plus(ui, {"kit/audio/", "kit/backend/TraceRecorder.h", "kit/backend/headless/"})},
         {"kit/backend/sdl/", "kit/backend/sdl", plus(ui, {"kit/audio/", "kit/backend/TraceRecorder.h", "kit/backend/sdl/"})},
         {"settings/", "settings", {"settings/"}},
-        {"online/", "online", plus(kKitInterfaces, {"settings/", "online/"})},
-        {"playfield/", "playfield", plus(kKitInterfaces, {"settings/", "playfield/"})},
-        {"scores/", "scores", plus(kKitInterfaces, {"settings/", "online/", "scores/"})},
-        {"flow/", "flow", plus(kKitInterfaces, {"settings/", "online/", "playfield/", "scores/", "flow/"})},
-        {"app/", "app", plus(kKitInterfaces, {"settings/", "online/", "playfield/", "scores/", "flow/", "app/"})},
+        {"style/", "style", {"kit/graphics/", "style/"}},
+        {"online/", "online", plus(kKitInterfaces, {"settings/", "style/", "online/"})},
+        {"playfield/", "playfield", plus(kKitInterfaces, {"settings/", "style/", "playfield/"})},
+        {"scores/", "scores", plus(kKitInterfaces, {"settings/", "style/", "online/", "scores/"})},
+        {"flow/", "flow", plus(kKitInterfaces, {"settings/", "style/", "online/", "playfield/", "scores/", "flow/"})},
+        {"app/", "app", plus(kKitInterfaces, {"settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"})},
         // The program picks the implementations and the backends.
-        {"app/main.cpp", "the program", {"kit/", "settings/", "online/", "playfield/", "scores/", "flow/", "app/"}},
+        {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
         // Kit's tests may choose kit's implementations, never the game.
         {"tests/kit/", "kit's tests", {"kit/", "tests/"}},
     };
@@ -118,8 +119,8 @@ bool anyPrefix(const std::string& s, const std::vector<std::string>& prefixes) {
 }
 
 bool isProjectPath(const std::string& include) {
-  static const std::vector<std::string> roots = {"kit/",    "app/",      "flow/",      "online/", "playfield/",
-                                                 "scores/", "settings/", "resources/", "tests/"};
+  static const std::vector<std::string> roots = {"kit/",     "app/",      "flow/",  "online/",    "playfield/",
+                                                 "scores/",  "settings/", "style/", "resources/", "tests/"};
   return anyPrefix(include, roots);
 }
 
@@ -140,7 +141,9 @@ void check(const std::string& file, int line, const std::string& include, bool q
   if (!outsideTheLayers(file)) {
     for (const auto& library : libraries()) {
       if (std::regex_search(include, library.header) && !anyPrefix(file, library.includers)) {
-        out.push_back({file, line, written, library.name + " headers belong only in its implementation"});
+        std::string where;
+        for (const auto& i : library.includers) where += (where.empty() ? "" : ", ") + i + "*";
+        out.push_back({file, line, written, library.name + " headers belong only in " + where});
       }
     }
   }
@@ -173,7 +176,7 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<std::string> files;
-  for (const char* top : {"kit", "app", "flow", "online", "playfield", "scores", "settings", "tests", "bench", "resources"}) {
+  for (const char* top : {"kit", "app", "flow", "online", "playfield", "scores", "settings", "style", "tests", "bench", "resources"}) {
     if (!fs::is_directory(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       auto ext = entry.path().extension();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/graphics/CairoEngine.h"
 #include "kit/net/CurlTransfer.h"
@@ -16,10 +17,18 @@
 #include "tests/support/TempDir.h"
 
 #ifdef POPSHEET_TEST_GAME
+#include "app/Identity.h"
 #include "app/Settings.h"
 #endif
 
 int main(int argc, char** argv) {
+#ifdef POPSHEET_TEST_GAME
+  kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
+#else
+  // Kit's tests run as an application of the same name, so their folders and texts read as the game's.
+  kit::foundation::setApplicationIdentity(
+      {"Popsheet", "popsheet", "org.popsheet.Popsheet", "org.popsheet.Popsheet", "popsheet"});
+#endif
   testing::InitGoogleTest(&argc, argv);
   static popsheet::test::TempDir home("popsheet-test-home");
   for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {

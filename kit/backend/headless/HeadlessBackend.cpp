@@ -239,6 +239,18 @@ void Harness::keyBackspace() {
   drawFrameIfDue();
 }
 
+bool Harness::key(ui::KeyPress press) {
+  auto& app = ui::Application::sharedApplication();
+  bool taken = app.keyDown(press);
+  if (press.key == ui::Key::Space && !press.control && ui::TextField::firstResponder()) {
+    app.insertText(" ");
+    taken = true;
+  }
+  foundation::RunLoop::main().runDue();
+  drawFrameIfDue();
+  return taken;
+}
+
 bool Harness::openURL(const std::string& url) {
   _opened.push_back(url);
   return true;

@@ -25,6 +25,7 @@
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/Key.h"
 
 namespace kit::graphics {
 class Image;
@@ -104,6 +105,11 @@ class Harness final : public ui::Backend {
   void type(const std::string& text);
   void keyReturn();
   void keyBackspace();
+  // A key press as the keyboard makes it (Application::keyDown); Space also types a space into a
+  // text field that is first responder, as a keyboard's text input does. Returns whether it was taken.
+  bool key(ui::KeyPress press);
+  // What Ctrl+V pastes.
+  void setClipboard(std::string text) { _clipboard = std::move(text); }
 
   // Frames. render() draws a frame now, due or not, and returns its picture: a test's look at the
   // screen as the next frame would show it (it counts as a frame). composite() blends the backing
@@ -133,6 +139,8 @@ class Harness final : public ui::Backend {
   // Backend.
   bool openURL(const std::string& url) override;
   void textInputChanged(bool active) override { _textInput = active; }
+  std::string clipboardText() override { return _clipboard; }
+  void setClipboardText(const std::string& text) override { _clipboard = text; }
 
  private:
   bool wantsFrame() const;
@@ -153,6 +161,7 @@ class Harness final : public ui::Backend {
   std::vector<std::string> _opened;
   std::vector<std::string> _trace;
   bool _textInput = false;
+  std::string _clipboard;
   // Frames that nobody looks at are blended onto one pixel: the views are drawn into their backing
   // stores as in the window, and the blending costs next to nothing.
   std::unique_ptr<graphics::ImageContext> _frameSink;

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/RunLoop.h"
 #include <sstream>
 
 namespace kit::backend::headless {
 namespace {
+
+const char* command() { return foundation::applicationIdentity().commandName.c_str(); }
 
 bool parseNumber(const std::string& word, double* out) {
   if (word.empty()) return false;
@@ -125,8 +128,8 @@ std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& s
     std::string rest = end == std::string::npos ? std::string() : line.substr(end + 1);
     ReplayCommand c;
     c.line = number;
-    if (verb == "type") {
-      c.kind = ReplayCommand::Kind::Type;
+    if (verb == "type" || verb == "clipboard") {
+      c.kind = verb == "type" ? ReplayCommand::Kind::Type : ReplayCommand::Kind::Clipboard;
       c.text = rest;
       commands.push_back(c);
       continue;
@@ -154,13 +157,12 @@ std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& s
                : verb == "move" ? ReplayCommand::Kind::Move
                                 : ReplayCommand::Kind::Up;
     } else if (verb == "key") {
-      if (need(1) && args[0] == "return") {
-        c.kind = ReplayCommand::Kind::KeyReturn;
-      } else if (need(1) && args[0] == "backspace") {
-        c.kind = ReplayCommand::Kind::KeyBackspace;
-      } else {
-        return fail("key takes return or backspace");
-      }
+      auto press = need(1) ? ui::keyPressNamed(args[0]) : std::nullopt;
+      if (!press) return fail("key takes a NAME such as left, space, tab, shift+tab, return or ctrl+a");
+      c.kind = *press == ui::KeyPress{ui::Key::Return}      ? ReplayCommand::Kind::KeyReturn
+               : *press == ui::KeyPress{ui::Key::Backspace} ? ReplayCommand::Kind::KeyBackspace
+                                                            : ReplayCommand::Kind::Key;
+      c.key = *press;
     } else if (verb == "screenshot") {
       if (!need(1) || !safeName(args[0])) return fail("screenshot takes a NAME of letters, digits, '.', '_' and '-'");
       c.kind = ReplayCommand::Kind::Screenshot;
@@ -180,7 +182,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
               const std::function<void()>& teardown) {
   std::ifstream in(options.script);
   if (!in) {
-    std::fprintf(stderr, "popsheet: cannot read the script %s\n", options.script.c_str());
+    std::fprintf(stderr, "%s: cannot read the script %s\n", command(), options.script.c_str());
     return 2;
   }
   std::stringstream text;
@@ -188,7 +190,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
   std::string error;
   auto commands = parseReplayScript(text.str(), &error);
   if (!commands) {
-    std::fprintf(stderr, "popsheet: %s: %s\n", options.script.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", command(), options.script.c_str(), error.c_str());
     return 2;
   }
   int status = 0;
@@ -207,13 +209,15 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
         case K::Move: harness.move(c.touch, c.point); break;
         case K::Up: harness.up(c.touch, c.point); break;
         case K::Type: harness.type(c.text); break;
-        case K::KeyReturn: harness.keyReturn(); break;
-        case K::KeyBackspace: harness.keyBackspace(); break;
+        case K::KeyReturn:
+        case K::KeyBackspace:
+        case K::Key: harness.key(c.key); break;
+        case K::Clipboard: harness.setClipboard(c.text); break;
         case K::Screenshot:
           if (options.screenshots) {
             auto path = *options.screenshots / (c.text + ".png");
             if (!harness.screenshot(path)) {
-              std::fprintf(stderr, "popsheet: cannot write %s\n", path.c_str());
+              std::fprintf(stderr, "%s: cannot write %s\n", command(), path.c_str());
               status = 1;
             }
           }
@@ -226,7 +230,7 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
       std::ofstream out(*options.trace);
       for (const auto& line : harness.trace()) out << line << '\n';
       if (!out) {
-        std::fprintf(stderr, "popsheet: cannot write the trace %s\n", options.trace->c_str());
+        std::fprintf(stderr, "%s: cannot write the trace %s\n", command(), options.trace->c_str());
         status = 1;
       }
     }

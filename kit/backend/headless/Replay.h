@@ -7,7 +7,10 @@
 //   tap X Y           a touch that begins and ends at screen point (X, Y) (status bar included)
 //   down N X Y        touch number N begins; move N X Y and up N X Y follow it
 //   type TEXT         the rest of the line typed into the first responder, one character an edit
-//   key return        the return key; key backspace
+//   key NAME          a key press: left right up down home end space tab escape return backspace
+//                     delete, after "shift+" or "ctrl+" as wanted ("shift+tab", "ctrl+a", "ctrl+v",
+//                     "ctrl+backspace")
+//   clipboard TEXT    the rest of the line becomes the clipboard's text (what ctrl+v pastes)
 //   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-'): the screen as
 //                     last drawn, drawing nothing (a change shows once its frame has come)
 //   quit              stops (so does the end of the file)
@@ -24,12 +27,14 @@
 namespace kit::backend::headless {
 
 struct ReplayCommand {
-  enum class Kind { Wait, Tap, Down, Move, Up, Type, KeyReturn, KeyBackspace, Screenshot, Quit };
+  // "key return" and "key backspace" keep kinds of their own; every key press is in `key`.
+  enum class Kind { Wait, Tap, Down, Move, Up, Type, KeyReturn, KeyBackspace, Key, Clipboard, Screenshot, Quit };
   Kind kind = Kind::Quit;
   double seconds = 0;
   int touch = 0;
   graphics::Point point;
-  std::string text;  // typed text or screenshot name
+  std::string text;  // typed text, clipboard text or screenshot name
+  ui::KeyPress key;
   int line = 0;
 };
 

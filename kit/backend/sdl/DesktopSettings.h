@@ -1,6 +1,6 @@
 #pragma once
 // The desktop's own conveniences, kept apart from the game's preferences: a small JSON object in
-// $XDG_CONFIG_HOME/popsheet/desktop.json, e.g. {"muted": true, "fullScreen": false}.
+// $XDG_CONFIG_HOME/FOLDER/desktop.json (FOLDER: the application identity's folderName), e.g. {"muted": true, "fullScreen": false}.
 //
 // It is stored like the preferences (written atomically shortly after a change and when the object
 // goes); a file that cannot be read is logged and moved aside, and the defaults apply. A value of

@@ -14,9 +14,12 @@
 #include "kit/backend/sdl/MixerSoundPlayer.h"
 #include "kit/backend/sdl/Shake.h"
 #include "kit/backend/sdl/WindowLayout.h"
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Preferences.h"
+#include "kit/foundation/Trace.h"
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/Screen.h"
@@ -35,9 +38,6 @@ using graphics::Size;
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
-constexpr const char* kTitle = "Popsheet";
-// The desktop entry's name, so docks and task bars match the window to its icon.
-constexpr const char* kDesktopID = "org.popsheet.Popsheet";
 // Events handled in one go before timers and frames get their turn again.
 constexpr int kEventBatch = 256;
 
@@ -52,17 +52,14 @@ std::string localTimeText(double t) {
   return text;
 }
 
-// SDL's text input carries what was typed in one piece (an input method may send a word); the text
-// field gets one edit per character, as if each were typed.
-void insertCharacters(const char* utf8) {
-  std::string text(utf8);
-  for (std::size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-    n = std::min(n, text.size() - i);
-    ui::Application::sharedApplication().insertText(text.substr(i, n));
-    i += n;
-  }
+// SDL's text input carries what was typed in one piece: a key's character, or an input method's
+// committed word, which is one edit of the field like a paste.
+void insertCharacters(const char* utf8) { ui::Application::sharedApplication().insertText(std::string(utf8)); }
+
+// An input method draws the text being composed and its candidates itself; the field gets the commit.
+void setTextInputHints() {
+  SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
 }
 
 // SDL falls back to its offscreen driver when no display answers, and the game would then run unseen
@@ -103,6 +100,8 @@ int run(const Options& options, std::function<void()> didFinishLaunching, std::f
   if (didFinishLaunching) didFinishLaunching();
   RunLoop::main().run();
   if (willTerminate) willTerminate();
+  // Quitting writes what the game changed moments ago, rather than at a timer that will not come.
+  foundation::Preferences::standardUserDefaults().synchronize();
   return 0;
 }
 
@@ -116,7 +115,7 @@ graphics::Size SdlBackend::screenSize() const { return ui::Screen::bounds().size
 // The game's own icon from the bundle, for the title bar and the task switcher; none if it is missing.
 void SdlBackend::setWindowIcon() {
   auto path = foundation::Bundle::mainBundle().resourcePath() / "icons/hicolor/128x128/apps" /
-              (std::string(kDesktopID) + ".png");
+              (foundation::applicationIdentity().desktopID + ".png");
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
   auto icon = graphics::Image::imageWithContentsOfFile(path);
@@ -132,10 +131,13 @@ void SdlBackend::setWindowIcon() {
 }
 
 bool SdlBackend::open() {
-  SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
-  // SDL reads the window class from the environment; a value already there wins.
-  setenv("SDL_VIDEO_X11_WMCLASS", kDesktopID, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopID, 0);
+  setTextInputHints();
+  const auto& identity = foundation::applicationIdentity();
+  SDL_SetHint(SDL_HINT_APP_NAME, identity.displayName.c_str());
+  // SDL reads the window class from the environment; a value already there wins. Docks and task bars
+  // match it to the desktop entry and its icon.
+  setenv("SDL_VIDEO_X11_WMCLASS", identity.windowClass.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity.windowClass.c_str(), 0);
   // A game of short rounds: the screen saver may come, and a desktop compositor keeps running.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -177,7 +179,7 @@ bool SdlBackend::open() {
   bool placed = !usable.isEmpty();
   int x = placed ? static_cast<int>(frame.origin.x) : SDL_WINDOWPOS_CENTERED;
   int y = placed ? static_cast<int>(frame.origin.y) : SDL_WINDOWPOS_CENTERED;
-  _window.reset(SDL_CreateWindow(kTitle, x, y, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
+  _window.reset(SDL_CreateWindow(foundation::applicationIdentity().displayName.c_str(), x, y, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
                                  flags));
   if (!_window) {
     foundation::log(std::string("Could not open the window: ") + SDL_GetError());
@@ -322,6 +324,19 @@ void SdlBackend::textInputChanged(bool active) {
   } else {
     SDL_StopTextInput();
   }
+}
+
+std::string SdlBackend::clipboardText() {
+  if (!_sdlStarted || !SDL_HasClipboardText()) return {};
+  char* text = SDL_GetClipboardText();
+  if (!text) return {};
+  std::string out(text);
+  SDL_free(text);
+  return out;
+}
+
+void SdlBackend::setClipboardText(const std::string& text) {
+  if (_sdlStarted) SDL_SetClipboardText(text.c_str());
 }
 
 void SdlBackend::wake() {
@@ -560,15 +575,24 @@ void SdlBackend::fingerEvent(const SDL_Event& event) {
 
 void SdlBackend::keyEvent(const SDL_Event& event) {
   bool textField = ui::TextField::firstResponder() != nullptr;
-  auto& app = ui::Application::sharedApplication();
-  switch (keyCommand(event.key.keysym.sym, static_cast<SDL_Keymod>(event.key.keysym.mod), event.key.repeat != 0,
-                     textField)) {
-    case KeyCommand::Return: app.returnKey(); break;
-    case KeyCommand::Backspace: app.deleteBackward(); break;
+  auto modifiers = static_cast<SDL_Keymod>(event.key.keysym.mod);
+  bool repeat = event.key.repeat != 0;
+  switch (keyCommand(event.key.keysym.sym, modifiers, repeat, textField)) {
+    case KeyCommand::Return: keyPressed({ui::Key::Return}); break;
+    case KeyCommand::Backspace: keyPressed({ui::Key::Backspace, (modifiers & KMOD_SHIFT) != 0}); break;
     case KeyCommand::ToggleMute: toggleMute(); break;
     case KeyCommand::ToggleFullScreen: toggleFullScreen(); break;
-    case KeyCommand::None: break;
+    case KeyCommand::Quit: RunLoop::main().quit(); break;
+    case KeyCommand::None:
+      if (auto press = keyPress(event.key.keysym.sym, modifiers, repeat)) keyPressed(*press);
+      break;
   }
+}
+
+void SdlBackend::keyPressed(ui::KeyPress press) {
+  if (ui::Application::sharedApplication().keyDown(press)) return;
+  bool fullScreen = (SDL_GetWindowFlags(_window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (press.key == ui::Key::Escape && !press.shift && !press.control && fullScreen) toggleFullScreen();
 }
 
 void SdlBackend::windowEvent(const SDL_Event& event) {
@@ -631,6 +655,7 @@ void SdlBackend::toggleFullScreen() {
   matchBareX11Window(_window.get(), _windowedFrame);
   _settings.setFullScreen(fullScreen);
   _needsPresent = true;
+  foundation::trace("window", fullScreen ? "full screen" : "windowed");
 }
 
 }  // namespace kit::backend::sdl

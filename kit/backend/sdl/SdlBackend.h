@@ -6,9 +6,10 @@
 // around it when the window's shape differs. The picture is drawn at the window's real pixel density
 // (full screen on a 1920 x 1200 display draws at 2.5), never stretched.
 // The mouse is touch 0; the fingers of a touch screen are touches 1 and up (the mouse events that
-// SDL makes up from them are dropped, so a tap pops once). Typed text and Return / Backspace go to
-// the first responder; M mutes and unmutes, F11 and Alt+Enter switch full screen, closing the window
-// quits. Sound goes through SDL_mixer; the vibration alert shakes the picture.
+// SDL makes up from them are dropped, so a tap pops once). Typed text (an input method's commit as
+// one edit) and the editing keys go to the first responder, the arrows, Tab, Space and Return to the
+// focus ring (Application::keyDown); M mutes and unmutes, F11 and Alt+Enter switch full screen,
+// Escape leaves it, Ctrl+Q and closing the window quit. Sound goes through SDL_mixer; the vibration alert shakes the picture.
 //
 // While it runs the backend is the application's Backend, the main run loop's Waiter and the sound
 // player. The loop sleeps in SDL's event wait until the next timer, event, or, only while the
@@ -37,6 +38,7 @@
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/Compositor.h"
+#include "kit/ui/Key.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -90,6 +92,8 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   bool openURL(const std::string& url) override;
   void networkActivityIndicatorChanged(bool visible) override;
   void textInputChanged(bool active) override;
+  std::string clipboardText() override;
+  void setClipboardText(const std::string& text) override;
 
   // RunLoop::Waiter.
   void waitUntil(double date) override;
@@ -124,6 +128,8 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   void mouseEvent(const SDL_Event& event);
   void fingerEvent(const SDL_Event& event);
   void keyEvent(const SDL_Event& event);
+  // A key the kit knows, to the application; Escape that nothing takes leaves full screen.
+  void keyPressed(ui::KeyPress press);
   void windowEvent(const SDL_Event& event);
   void cancelTouches();
 

@@ -72,6 +72,8 @@ class BannerView : public ui::View {
   const std::optional<Ad>& currentAd() const { return _ad; }
 
   void drawRect(graphics::Rect rect) override;
+  // Focusable while it shows an ad, which a press opens as a tap would.
+  bool canBecomeFocused() const override { return _ad.has_value(); }
   void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
   void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;
   void touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) override;

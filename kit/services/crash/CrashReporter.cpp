@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
 
@@ -26,6 +27,7 @@ constexpr int kMaximumFrames = 64;
 struct State {
   bool started = false;
   std::string version = "unknown";
+  std::string name;  // the application's display name, taken at start
   std::string keyTag = "none";
   double startTime = 0;
 
@@ -172,7 +174,8 @@ void buildHeader() {
   State& s = state();
   int next = 1 - s.header.load();
   Writer w{s.headers[next], kHeaderCapacity};
-  w.text("Popsheet crash report\n");
+  w.text(s.name.c_str());
+  w.text(" crash report\n");
   w.text("Version: ");
   w.text(s.version.c_str());
   w.text("\nKey tag: ");
@@ -253,7 +256,8 @@ void handleCrash(int signal, siginfo_t* info, void*) {
 
     char note[PATH_MAX + 128];
     Writer n{note, sizeof note};
-    n.text("Popsheet crashed (");
+    n.text(s.name.c_str());
+    n.text(" crashed (");
     n.text(signalName(signal));
     n.text("); report written to ");
     n.text(finalPath);
@@ -314,6 +318,7 @@ void CrashReporter::setVersion(const std::string& version) {
 void CrashReporter::startWithAPIKey(const std::string& key) {
   State& s = state();
   if (s.started) return;
+  s.name = foundation::applicationIdentity().displayName;
   if (isValidAPIKey(key)) {
     s.keyTag = keyTag(key);
   } else if (!key.empty()) {  // no key at all is a build without a service: reports simply stay here

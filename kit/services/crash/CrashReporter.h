@@ -1,6 +1,6 @@
 #pragma once
 // The crash reporter: started first at launch, it catches the fatal signals (SIGSEGV, SIGBUS, SIGILL,
-// SIGFPE, SIGABRT) and writes a report of each crash to $XDG_STATE_HOME/popsheet/crashes/
+// SIGFPE, SIGABRT) and writes a report of each crash to $XDG_STATE_HOME/FOLDER/crashes/ (FOLDER: the application identity's folderName)
 // (crash-<UTC time>-<pid>.txt: the signal, the time, the game's version and a backtrace), then lets
 // the signal kill the process as it would have. A report appears whole or not at all (it is written
 // under a hidden name and renamed when complete). At each start it logs how many reports wait.

@@ -8,6 +8,7 @@
 #include "kit/services/games/Shapes.h"
 #include "kit/services/games/TextFitting.h"
 #include "kit/ui/BasicAnimation.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"

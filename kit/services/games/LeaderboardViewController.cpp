@@ -175,6 +175,12 @@ void LeaderboardViewController::reloadData() {
 
 void LeaderboardViewController::scopeButtonPressed(TimeScope scope) { setTimeScope(scope); }
 
+bool LeaderboardViewController::escapeKeyPressed() {
+  auto keep = shared_from_this();  // the delegate dismisses the screen
+  doneButtonPressed();
+  return true;
+}
+
 void LeaderboardViewController::doneButtonPressed() {
   if (_leaderboardDelegate) {
     _leaderboardDelegate->leaderboardViewControllerDidFinish(*this);

@@ -65,6 +65,8 @@ class LeaderboardViewController : public ui::ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  // Escape is Done.
+  bool escapeKeyPressed() override;
 
   // For tests: the drawing (nullptr before the view is loaded).
   LeaderboardView* leaderboardView() const { return _board.get(); }

@@ -234,6 +234,11 @@ void ActivityViewController::activityChosen(ActivityType type) {
   dismissViewControllerAnimated(true);
 }
 
+bool ActivityViewController::escapeKeyPressed() {
+  cancel();
+  return true;
+}
+
 void ActivityViewController::cancel() {
   if (_closing) return;
   _closing = true;

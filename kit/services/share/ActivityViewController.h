@@ -48,6 +48,8 @@ class ActivityViewController : public ui::ViewController {
   std::vector<ActivityType> offeredActivityTypes() const;
 
   void loadView() override;
+  // Escape is Cancel.
+  bool escapeKeyPressed() override;
 
   // The sheet's geometry, in its view's points.
   static constexpr double kMargin = 12;

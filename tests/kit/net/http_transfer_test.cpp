@@ -338,6 +338,16 @@ TEST(URLTest, AcceptsOnlyAbsoluteWebAddressesWithAHost) {
       {"http://%7f/", false},
       {"http://%c3%a9/", false},
       {"http://%80/:pass@::20]:80/", false},  // found by the URL fuzz target
+      // The authority: user information, ports, address literals, escapes.
+      {"http://user:pw@popsheet.org/x", true},
+      {"http://popsheet.org:/x", true},
+      {"http://popsheet.org:65536/", false},
+      {"http://popsheet.org:8a/", false},
+      {"http://a:b:c/", false},
+      {"http://[::1/", false},
+      {"http://[1.2.3.4]/", false},
+      {"http://pop%73heet.org/", true},
+      {"http://pop%2Fsheet.org/", false},
   };
   for (const Case& c : cases) {
     auto url = URL::URLWithString(c.text);

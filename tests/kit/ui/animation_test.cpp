@@ -10,6 +10,7 @@
 #include "kit/ui/Compositor.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Window.h"
 
 using namespace kit::ui;
@@ -59,6 +60,42 @@ TEST_F(AnimationTest, BlockCompletesAtItsExactEndAfterItsDelayAndShowsTheOldValu
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_DOUBLE_EQ(stops[0].second, 2.0);
   EXPECT_EQ(v->layer().presentationOpacity(), 1);
+}
+
+// A cancellable did-stop is called only while its token lives: a destroyed, cancelled or replaced
+// token drops the call, so an owner that goes before the block ends is never reached.
+TEST_F(AnimationTest, CancellableDidStopIsCalledOnlyWhileItsTokenLives) {
+  auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+  root->addSubview(v);
+  auto block = [&](const char* name) {
+    ViewAnimation::beginAnimations(name);
+    ViewAnimation::setAnimationDuration(0.5);
+    auto token = ViewAnimation::setCancellableAnimationDidStop(recordStop());
+    v->setAlpha(v->alpha() > 0.5 ? 0 : 1);
+    ViewAnimation::commitAnimations();
+    return token;
+  };
+
+  auto kept = block("kept");
+  { auto dropped = block("destroyed"); }  // its owner went before the end
+  auto cancelled = block("cancelled");
+  cancelled.cancel();
+  auto replaced = block("replaced");
+  replaced = block("replacement");  // the earlier registration goes with the token it lived in
+  DidStopToken moved = block("moved");
+  DidStopToken into = std::move(moved);  // the call follows the token
+  harness.advance(0.5);
+
+  std::vector<std::string> names;
+  for (auto& [name, when] : stops) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "replacement", "moved"}));
+  kept.cancel();  // after the end: nothing left to cancel
+  EXPECT_EQ(stops.size(), 3u);
+
+  // Outside a block there is nothing to register.
+  auto none = ViewAnimation::setCancellableAnimationDidStop(recordStop());
+  harness.advance(1.0);
+  EXPECT_EQ(stops.size(), 3u);
 }
 
 TEST_F(AnimationTest, DefaultBlockIsAFifthOfASecondAndFramesAnimateByCentreAndBounds) {

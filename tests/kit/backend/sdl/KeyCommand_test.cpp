@@ -41,9 +41,51 @@ TEST(KeyCommand, MapsTheDesktopKeys) {
       {"Super+M", SDLK_m, KMOD_LGUI, false, false, KeyCommand::None},
       {"another letter", SDLK_n, KMOD_NONE, false, false, KeyCommand::None},
       {"Escape", SDLK_ESCAPE, KMOD_NONE, false, false, KeyCommand::None},
+      {"Ctrl+Q quits", SDLK_q, KMOD_LCTRL, false, false, KeyCommand::Quit},
+      {"Ctrl+Q quits while typing", SDLK_q, KMOD_RCTRL, false, true, KeyCommand::Quit},
+      {"held Ctrl+Q quits once", SDLK_q, KMOD_LCTRL, true, false, KeyCommand::None},
+      {"Q alone is a letter", SDLK_q, KMOD_NONE, false, false, KeyCommand::None},
+      {"Ctrl+Alt+Q is the desktop's", SDLK_q, KMOD_LCTRL | KMOD_LALT, false, false, KeyCommand::None},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(keyCommand(c.key, static_cast<SDL_Keymod>(c.modifiers), c.repeat, c.textField), c.command) << c.what;
+  }
+}
+
+// The keys the kit knows, after the desktop's commands have had their pick.
+TEST(KeyCommand, MapsTheKitsKeys) {
+  using kit::backend::sdl::keyPress;
+  using kit::ui::Key;
+  using kit::ui::KeyPress;
+  struct Case {
+    const char* what;
+    SDL_Keycode key;
+    int modifiers;
+    bool repeat;
+    std::optional<KeyPress> press;
+  };
+  const Case cases[] = {
+      {"Left", SDLK_LEFT, KMOD_NONE, false, KeyPress{Key::Left}},
+      {"held Right keeps moving", SDLK_RIGHT, KMOD_NONE, true, KeyPress{Key::Right}},
+      {"Shift+Home selects", SDLK_HOME, KMOD_LSHIFT, false, KeyPress{Key::Home, true}},
+      {"Ctrl+Left by words", SDLK_LEFT, KMOD_RCTRL, false, KeyPress{Key::Left, false, true}},
+      {"Space", SDLK_SPACE, KMOD_NONE, false, KeyPress{Key::Space}},
+      {"held Space pops once", SDLK_SPACE, KMOD_NONE, true, std::nullopt},
+      {"Shift+Tab", SDLK_TAB, KMOD_LSHIFT, false, KeyPress{Key::Tab, true}},
+      {"Alt+Tab is the desktop's", SDLK_TAB, KMOD_LALT, false, std::nullopt},
+      {"Escape", SDLK_ESCAPE, KMOD_NONE, false, KeyPress{Key::Escape}},
+      {"Delete", SDLK_DELETE, KMOD_NONE, false, KeyPress{Key::Delete}},
+      {"Ctrl+Backspace", SDLK_BACKSPACE, KMOD_LCTRL, false, KeyPress{Key::Backspace, false, true}},
+      {"plain Backspace is a command", SDLK_BACKSPACE, KMOD_NONE, false, std::nullopt},
+      {"Ctrl+A", SDLK_a, KMOD_LCTRL, false, KeyPress{Key::A, false, true}},
+      {"Ctrl+V", SDLK_v, KMOD_RCTRL, false, KeyPress{Key::V, false, true}},
+      {"held Ctrl+V pastes once", SDLK_v, KMOD_RCTRL, true, std::nullopt},
+      {"A alone is typed text", SDLK_a, KMOD_NONE, false, std::nullopt},
+      {"Super+V is the desktop's", SDLK_v, KMOD_LGUI, false, std::nullopt},
+      {"F1", SDLK_F1, KMOD_NONE, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keyPress(c.key, static_cast<SDL_Keymod>(c.modifiers), c.repeat), c.press) << c.what;
   }
 }
 

@@ -256,7 +256,7 @@ TEST_F(SdlBackendTest, MMutesAndIsRememberedButTypingAnMDoesNot) {
     EXPECT_FALSE(SDL_IsTextInputActive()) << "no typing until a field asks";
     field->becomeFirstResponder();
     EXPECT_TRUE(SDL_IsTextInputActive());
-    push(text("hé"));  // one piece from SDL, one edit per character for the field
+    push(text("hé"));  // one piece from SDL (a key, or an input method's commit): one edit
     push(key(SDLK_m));  // the key under the typed "m": no mute while typing
     push(text("m"));
     push(key(SDLK_BACKSPACE));
@@ -271,7 +271,7 @@ TEST_F(SdlBackendTest, MMutesAndIsRememberedButTypingAnMDoesNot) {
     };
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(edits.edits, (std::vector<std::string>{"h", "é", "m", ""}));
+  EXPECT_EQ(edits.edits, (std::vector<std::string>{"hé", "m", ""}));
   EXPECT_EQ(field->text(), "hé");
   EXPECT_EQ(settingsOnDisk(), kit::foundation::Value::parse(R"({"muted": true})"));
 }

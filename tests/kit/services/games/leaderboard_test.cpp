@@ -262,6 +262,7 @@ TEST_F(LeaderboardTest, WithoutACategoryTheDefaultLeaderboardIsShown) {
   score.setValue(33);
   score.setShouldSetDefaultLeaderboard(true);
   score.reportScoreWithCompletionHandler(nullptr);
+  harness.advance(0);  // the report is stored on the games services' thread
   harness.clearRecords();
   show(TimeScope::AllTime, "");
   EXPECT_EQ(rowsOf(harness.render()), (std::vector<Row>{{"1", local, "33", true}}));
