@@ -1,5 +1,7 @@
-// Frames of a sheet of 48 bubble-sized views with images, at scale 2 (640 x 960 pixels): a full
-// frame where every view redraws, and a frame where only one view is dirty.
+// Frames of a sheet of 48 bubble-sized views with images and a countdown label, at scale 2, through
+// the frame entry both backends call (Compositor::composeFrame, which draws only the damage): a
+// frame where every view redraws, one where a single view is dirty, one where nothing changed, and
+// the countdown's tick; and the whole recomposite that screenshots use, for comparison.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include "kit/graphics/ImageContext.h"
 #include "kit/ui/Compositor.h"
 #include "kit/ui/GraphicsContext.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 
@@ -27,7 +30,10 @@ struct Scene {
   kit::backend::headless::Harness harness{kit::backend::headless::Harness::Options{.screenHeight = 568}};
   std::shared_ptr<kit::ui::Window> window = std::make_shared<kit::ui::Window>(kit::ui::Screen::bounds());
   std::vector<std::shared_ptr<Bubble>> bubbles;
+  std::shared_ptr<kit::ui::Label> countdown = std::make_shared<kit::ui::Label>(kit::graphics::Rect(262, 28, 52, 36));
   kit::graphics::ImageContext frame{kit::ui::Screen::bounds().size, 2};
+  kit::ui::Compositor compositor;
+  kit::ui::StatusBar bar{true, "09:41", false, false};
 
   Scene() {
     kit::foundation::Bundle::mainBundle().setResourcePath(POPSHEET_BENCH_BUNDLE_DIR);
@@ -43,11 +49,17 @@ struct Scene {
         bubbles.push_back(b);
       }
     }
+    countdown->setFont(kit::graphics::Font::fontWithName("DBLCDTempBlack", 30));
+    countdown->setText("45");
+    window->addSubview(countdown);
   }
-  void render() {
-    kit::ui::StatusBar bar{true, "09:41", false, false};
-    kit::ui::Compositor::render(*window, frame.canvas(), 2, bar);
+  // One frame as a backend draws it; returns the number of damaged rectangles.
+  std::size_t render() {
+    auto size = kit::ui::Screen::bounds().size;
+    auto damage = compositor.composeFrame(window.get(), frame.canvas(), static_cast<int>(size.width * 2),
+                                          static_cast<int>(size.height * 2), 2, bar);
     kit::ui::Compositor::frameDrawn();
+    return damage.size();
   }
 };
 
@@ -69,6 +81,33 @@ void BM_FrameOneDirtyView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameOneDirtyView)->Unit(benchmark::kMillisecond);
+
+void BM_FrameNothingDamaged(benchmark::State& state) {
+  Scene scene;
+  scene.render();
+  for (auto _ : state) benchmark::DoNotOptimize(scene.render());
+}
+BENCHMARK(BM_FrameNothingDamaged)->Unit(benchmark::kMillisecond);
+
+void BM_FrameCountdownTick(benchmark::State& state) {
+  Scene scene;
+  scene.render();
+  int seconds = 45;
+  for (auto _ : state) {
+    seconds = seconds > 0 ? seconds - 1 : 45;
+    scene.countdown->setText(std::to_string(seconds));
+    scene.render();
+  }
+}
+BENCHMARK(BM_FrameCountdownTick)->Unit(benchmark::kMillisecond);
+
+// Every pixel again, as screenshots and tests draw a frame.
+void BM_WholeRecomposite(benchmark::State& state) {
+  Scene scene;
+  scene.render();
+  for (auto _ : state) kit::ui::Compositor::render(*scene.window, scene.frame.canvas(), 2, scene.bar);
+}
+BENCHMARK(BM_WholeRecomposite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -392,6 +392,10 @@ std::shared_ptr<Image> CairoCanvas::makeImage() const {
   return ImageAccess::adopt(copy, _impl->scale);
 }
 
+std::shared_ptr<Image> CairoCanvas::liveImage() const {
+  return ImageAccess::adopt(cairo_surface_reference(_impl->surface), _impl->scale);
+}
+
 const std::uint8_t* CairoCanvas::pixelData() const {
   cairo_surface_flush(_impl->surface);
   return cairo_image_surface_get_data(_impl->surface);

@@ -30,6 +30,7 @@ class CairoCanvas final : public OffscreenCanvas {
   void clear() override;
   // A copy of the pixels as an Image at this canvas's scale.
   std::shared_ptr<Image> makeImage() const override;
+  std::shared_ptr<Image> liveImage() const override;
   // Premultiplied ARGB, one 32-bit word per pixel in the machine's byte order, rows stride() bytes
   // apart. Valid until the next draw.
   const std::uint8_t* pixelData() const;

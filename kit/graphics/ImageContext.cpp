@@ -34,6 +34,11 @@ std::shared_ptr<Image> ImageContext::image() const {
   return _snapshot;
 }
 
+std::shared_ptr<Image> ImageContext::liveImage() const {
+  if (!_live) _live = _canvas->liveImage();
+  return _live;
+}
+
 void ImageContext::clear() { _canvas->clear(); }
 
 }  // namespace kit::graphics

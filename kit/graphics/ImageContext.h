@@ -25,6 +25,10 @@ class ImageContext {
   // The pixels drawn so far, as an Image at this context's scale. The same Image is handed out again
   // until something more is drawn, so taking one every frame costs nothing while nothing changes.
   std::shared_ptr<Image> image() const;
+  // The context's pixels as an Image that follows later drawing (no copy; the same Image every
+  // time). For a backing store that is drawn in place and blended from; take image() for a picture
+  // that must stay as it is.
+  std::shared_ptr<Image> liveImage() const;
   // Makes everything transparent again; the canvas's drawing state is left as it is.
   void clear();
 
@@ -37,6 +41,7 @@ class ImageContext {
   std::unique_ptr<OffscreenCanvas> _canvas;
   mutable std::shared_ptr<Image> _snapshot;
   mutable std::uint64_t _snapshotChange = 0;
+  mutable std::shared_ptr<Image> _live;
 };
 
 }  // namespace kit::graphics

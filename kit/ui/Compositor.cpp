@@ -1,9 +1,9 @@
 #include "kit/ui/Compositor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Clock.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageContext.h"
@@ -11,6 +11,7 @@
 #include "kit/ui/AnimationSystem.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/StatusBarPainter.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
@@ -24,11 +25,20 @@ using graphics::Rect;
 
 namespace {
 
-void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
+// How far a turning face's edges lean out of its container (see drawFlip).
+constexpr double kFlipSkew = 0.12;
+
+double flipProgress(const AnimationGroup& group) {
   double now = foundation::Clock::current().now();
   double p = group.duration > 0 ? (now - group.begin) / group.duration : 1.0;
-  p = applyCurve(AnimationCurve::EaseInOut, std::clamp(p, 0.0, 1.0));
-  double angle = p * std::numbers::pi;
+  return applyCurve(AnimationCurve::EaseInOut, std::clamp(p, 0.0, 1.0));
+}
+
+// The area a flip on a container of bounds B may draw: the skew lifts and drops its edges.
+Rect flipArea(Rect b) { return b.inset(0, -(kFlipSkew * b.width() / 2 + 1)); }
+
+void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
+  double angle = flipProgress(group) * std::numbers::pi;
   bool firstHalf = angle < std::numbers::pi / 2;
   const graphics::Image* face = firstHalf ? group.before.get() : group.after.get();
   double squeeze = std::fabs(std::cos(angle));
@@ -37,7 +47,7 @@ void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
   canvas.translate(b.midX(), b.midY());
   bool fromLeft = group.transition == AnimationTransition::FlipFromLeft;
   // A touch of perspective: the receding edge drops a little, the other rises.
-  double skew = (firstHalf == fromLeft ? 1 : -1) * 0.12 * std::sin(angle);
+  double skew = (firstHalf == fromLeft ? 1 : -1) * kFlipSkew * std::sin(angle);
   canvas.concat(AffineTransform{std::max(squeeze, 0.001), skew, 0, 1, 0, 0});
   Rect centred(-b.width() / 2, -b.height() / 2, b.width(), b.height());
   canvas.drawImageInRect(face, centred);
@@ -48,8 +58,21 @@ void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
   }
 }
 
+// The geometry a layer is drawn with, as renderTree applies it: from the layer's bounds
+// coordinates to its superview's.
+AffineTransform ownGeometry(Layer& layer) {
+  Rect b = layer.presentationBounds();
+  auto pos = layer.presentationPosition();
+  AffineTransform m = AffineTransform::makeTranslation(pos.x, pos.y);
+  auto t = layer.presentationTransform().affine();
+  if (!t.isIdentity()) m = t.concat(m);
+  return AffineTransform::makeTranslation(-b.width() / 2 - b.minX(), -b.height() / 2 - b.minY()).concat(m);
+}
+
+// CULL, in window points: views that do not meet it are not drawn (their subviews still may be).
+// Without DRAWVIEWS no backing store is redrawn.
 void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>* texts, bool applyOwnGeometry,
-                bool drawViews = true) {
+                const Rect* cull, bool drawViews = true) {
   if (view.isHidden()) return;
   Layer& layer = view.layer();
   double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
@@ -65,82 +88,228 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
   }
   if (opacity < 1.0) canvas.setAlpha(canvas.alpha() * opacity);
 
-  Color bg = view.backgroundColor();
-  if (bg.alpha > 0) {
-    canvas.setFillColor(bg);
-    canvas.fillRect(b);
-  }
-  if (drawViews) view.renderContentIfNeeded(scale);
-  if (auto* store = view.backingStore()) {
-    canvas.drawImageInRect(store->image.get(), b);
-    if (texts) {
-      AffineTransform ctm = canvas.currentTransform();
-      for (auto text : store->texts) {
-        text.rect = ctm.apply(text.rect.offset(b.minX(), b.minY()));
-        text.layoutRect = ctm.apply(text.layoutRect.offset(b.minX(), b.minY()));
-        texts->push_back(std::move(text));
+  auto* flip = AnimationSystem::transitionFor(&view);
+  if (flip && flip->begin < 0) flip = nullptr;
+  bool drawn = !cull || canvas.currentTransform().apply(flip ? flipArea(b) : b).intersects(*cull);
+  if (drawn) {
+    Color bg = view.backgroundColor();
+    if (bg.alpha > 0) {
+      canvas.setFillColor(bg);
+      canvas.fillRect(b);
+    }
+    if (drawViews) view.renderContentIfNeeded(scale);
+    if (auto* store = view.backingStore()) {
+      canvas.drawImageInRect(store->image.get(), b);
+      if (texts) {
+        AffineTransform ctm = canvas.currentTransform();
+        for (auto text : store->texts) {
+          text.rect = ctm.apply(text.rect.offset(b.minX(), b.minY()));
+          text.layoutRect = ctm.apply(text.layoutRect.offset(b.minX(), b.minY()));
+          texts->push_back(std::move(text));
+        }
       }
     }
   }
-  if (auto* flip = AnimationSystem::transitionFor(&view); flip && flip->begin >= 0) {
-    drawFlip(*flip, canvas, b);
+  if (flip) {
+    if (drawn) drawFlip(*flip, canvas, b);
     return;
   }
   auto subviews = view.subviews();
-  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true, drawViews);
+  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true, cull, drawViews);
 }
 
-void drawSpinner(Canvas& canvas, graphics::Point centre, double radius) {
-  double now = foundation::Clock::current().now();
-  int phase = static_cast<int>(std::floor(now * 12.0)) % 12;
-  for (int i = 0; i < 12; ++i) {
-    graphics::CanvasStateSaver saver(canvas);
-    canvas.translate(centre.x, centre.y);
-    canvas.rotate(i * std::numbers::pi / 6);
-    double a = 0.25 + 0.75 * ((12 + i - phase) % 12) / 11.0;
-    canvas.setFillColor(Color::colorWithWhite(1, a));
-    canvas.fillRect(Rect(-0.9, -radius, 1.8, radius * 0.5));
+PixelRect outerPixels(Rect r, double scale) {
+  double x0 = std::floor(r.minX() * scale) - 1, y0 = std::floor(r.minY() * scale) - 1;
+  double x1 = std::ceil(r.maxX() * scale) + 1, y1 = std::ceil(r.maxY() * scale) + 1;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+    return {-1000000, -1000000, 2000000, 2000000};  // nowhere sensible: damage everything
+  }
+  auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6)); };
+  return {clampInt(x0), clampInt(y0), clampInt(x1) - clampInt(x0), clampInt(y1) - clampInt(y0)};
+}
+
+PixelRect innerPixels(Rect r, double scale) {
+  double x0 = std::ceil(r.minX() * scale), y0 = std::ceil(r.minY() * scale);
+  double x1 = std::floor(r.maxX() * scale), y1 = std::floor(r.maxY() * scale);
+  if (!(x1 > x0 && y1 > y0) || std::fabs(x0) > 1e6 || std::fabs(y0) > 1e6 || std::fabs(x1) > 1e6 ||
+      std::fabs(y1) > 1e6) {
+    return {};
+  }
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+PixelRect intersect(PixelRect a, PixelRect b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect unite(PixelRect a, PixelRect b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool contains(PixelRect outer, PixelRect inner) {
+  return !outer.isEmpty() && inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+}
+
+long long area(PixelRect r) { return r.isEmpty() ? 0 : static_cast<long long>(r.width) * r.height; }
+
+// Lists what every visible layer shows, in drawing order, keyed by the view's serial number. Brings
+// each backing store up to date on the way, so the list says which drawing each one shows.
+void collect(View& view, double scale, const AffineTransform& parent, double parentAlpha, bool applyOwnGeometry,
+             std::unordered_map<std::uint64_t, Compositor::Shown>& out) {
+  if (view.isHidden()) return;
+  Layer& layer = view.layer();
+  double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
+  if (opacity < 0.002) return;
+  AffineTransform ctm = applyOwnGeometry ? ownGeometry(layer).concat(parent) : parent;
+  double alpha = parentAlpha * std::min(opacity, 1.0);
+  Rect b = layer.presentationBounds();
+  auto* flip = AnimationSystem::transitionFor(&view);
+  if (flip && flip->begin < 0) flip = nullptr;
+
+  view.renderContentIfNeeded(scale);
+  Compositor::Shown shown;
+  shown.ctm = ctm;
+  shown.alpha = alpha;
+  shown.background = view.backgroundColor();
+  shown.content = view.contentVersion();
+  shown.store = view.backingStore() != nullptr;
+  shown.order = out.size();
+  shown.flip = flip ? flipProgress(*flip) : -1;
+  bool drawsAnything = shown.background.alpha > 0 || shown.store || flip;
+  if (drawsAnything) {
+    shown.box = outerPixels(ctm.apply(flip ? flipArea(b) : b), scale);
+    bool upright = ctm.b == 0 && ctm.c == 0;
+    if (upright && alpha >= 1 && shown.background.alpha >= 1 && !flip) shown.opaqueBox = innerPixels(ctm.apply(b), scale);
+  }
+  out[view.serial()] = shown;
+  if (flip) return;  // the container's subviews are not drawn while it turns
+  for (auto& sub : view.subviews()) collect(*sub, scale, ctm, alpha, true, out);
+}
+
+bool sameShown(const Compositor::Shown& a, const Compositor::Shown& b) {
+  return a.box == b.box && a.ctm == b.ctm && a.alpha == b.alpha && a.background == b.background &&
+         a.content == b.content && a.store == b.store && a.order == b.order && a.flip == b.flip;
+}
+
+// Adds R to the damage, merging it with rectangles it meets; too many pieces become their union.
+void addDamage(std::vector<PixelRect>& damage, PixelRect r, PixelRect screen) {
+  r = intersect(r, screen);
+  if (r.isEmpty()) return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (auto it = damage.begin(); it != damage.end(); ++it) {
+      PixelRect u = unite(*it, r);
+      // Pieces that meet or touch, or whose union wastes little, are drawn as one.
+      bool touch = !intersect(*it, {r.x - 1, r.y - 1, r.width + 2, r.height + 2}).isEmpty();
+      if (touch || area(u) <= (area(*it) + area(r)) * 5 / 4) {
+        r = u;
+        damage.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  damage.push_back(r);
+  constexpr std::size_t kMostPieces = 12;
+  if (damage.size() > kMostPieces) {
+    PixelRect all;
+    for (auto& d : damage) all = unite(all, d);
+    damage.assign(1, all);
   }
 }
 
-void drawStatusBar(Canvas& canvas, const StatusBar& bar, bool networkActivity) {
-  Rect strip(0, 0, Screen::kWidth, Screen::kStatusBarHeight);
-  canvas.setFillColor(Color::blackColor());
-  canvas.fillRect(strip);
-  auto font = graphics::Font::boldSystemFontOfSize(12);
-  canvas.setFillColor(Color::whiteColor());
-  canvas.drawTextInRect(bar.time, Rect(0, 3, Screen::kWidth, 16), font, graphics::LineBreakMode::Clip,
-                        graphics::TextAlignment::Center);
-  canvas.drawTextInRect(foundation::applicationIdentity().displayName, Rect(6, 3, 120, 16), graphics::Font::systemFontOfSize(12),
-                        graphics::LineBreakMode::Clip, graphics::TextAlignment::Left);
-  if (networkActivity) drawSpinner(canvas, {84, 10}, 6);
-  if (bar.muted) {
-    // A small speaker with a stroke through it.
-    canvas.setFillColor(Color::whiteColor());
-    canvas.fillRect(Rect(296, 7, 4, 6));
-    for (int i = 0; i < 4; ++i) canvas.fillRect(Rect(300 + i, 6 - i, 1, 8 + 2 * i));
-    graphics::CanvasStateSaver saver(canvas);
-    canvas.translate(301, 10);
-    canvas.rotate(-std::numbers::pi / 4);
-    canvas.setFillColor(Color::colorWithRed(1, 0.35, 0.3, 1));
-    canvas.fillRect(Rect(-8, -0.8, 16, 1.6));
+bool coveredByOpaque(PixelRect r, const std::unordered_map<std::uint64_t, Compositor::Shown>& shown) {
+  for (auto& [serial, s] : shown) {
+    if (contains(s.opaqueBox, r)) return true;
   }
+  return false;
+}
+
+StatusBarPainter& sharedStatusBar() {
+  static StatusBarPainter painter;
+  return painter;
+}
+
+void drawStatusBar(Canvas& canvas, StatusBarPainter& painter, std::vector<DrawnText>* texts) {
+  auto picture = painter.picture();
+  if (!picture) return;
+  canvas.drawImageInRect(picture.get(), StatusBarPainter::strip());
+  if (texts) texts->insert(texts->end(), painter.texts().begin(), painter.texts().end());
 }
 
 }  // namespace
+
+Compositor::Compositor() : _statusBar(std::make_unique<StatusBarPainter>()) {}
+Compositor::~Compositor() = default;
+
+std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, int pixelWidth, int pixelHeight,
+                                                double scale, const StatusBar& statusBar) {
+  double now = foundation::Clock::current().now();
+  bool barChanged = _statusBar->update(statusBar, now, scale);
+  bool whole = !_valid || pixelWidth != _width || pixelHeight != _height || scale != _scale;
+  std::uint64_t change = View::screenChangeCount();
+  if (!whole && !barChanged && change == _seenChange && !AnimationSystem::hasAnimationsInFlight()) return {};
+  _seenChange = change;
+
+  std::unordered_map<std::uint64_t, Shown> shown;
+  shown.reserve(_last.size() + 8);
+  if (window) collect(*window, scale, AffineTransform{}, 1.0, false, shown);
+
+  PixelRect screen{0, 0, pixelWidth, pixelHeight};
+  std::vector<PixelRect> damage;
+  if (whole) {
+    damage.push_back(screen);
+  } else {
+    for (auto& [serial, current] : shown) {
+      auto it = _last.find(serial);
+      if (it != _last.end() && sameShown(it->second, current)) continue;
+      if (it != _last.end()) addDamage(damage, it->second.box, screen);
+      addDamage(damage, current.box, screen);
+    }
+    for (auto& [serial, then] : _last) {
+      if (!shown.count(serial)) addDamage(damage, then.box, screen);
+    }
+    if (barChanged) addDamage(damage, outerPixels(StatusBarPainter::strip(), scale), screen);
+  }
+  _last = std::move(shown);
+  _width = pixelWidth;
+  _height = pixelHeight;
+  _scale = scale;
+  _valid = true;
+
+  for (const PixelRect& r : damage) {
+    graphics::CanvasStateSaver saver(canvas);
+    Rect clip(r.x / scale, r.y / scale, r.width / scale, r.height / scale);
+    canvas.clipToRect(clip);
+    // Under opaque content the black ground would only be painted over.
+    if (!coveredByOpaque(r, _last)) {
+      canvas.setFillColor(Color::blackColor());
+      canvas.fillRect(clip);
+    }
+    if (window) renderTree(*window, canvas, scale, nullptr, false, &clip);
+    if (statusBar.visible) drawStatusBar(canvas, *_statusBar, nullptr);
+  }
+  return damage;
+}
 
 void Compositor::render(Window& window, Canvas& canvas, double scale, const StatusBar& statusBar,
                         std::vector<DrawnText>* texts, bool drawViews) {
   graphics::CanvasStateSaver saver(canvas);
   canvas.setFillColor(Color::blackColor());
   canvas.fillRect(window.bounds());
-  renderTree(window, canvas, scale, texts, false, drawViews);
+  renderTree(window, canvas, scale, texts, false, nullptr, drawViews);
   if (statusBar.visible) {
-    if (texts) {
-      canvas.setTextObserver([texts](const DrawnText& t) { texts->push_back(t); });
-    }
-    drawStatusBar(canvas, statusBar, statusBar.networkActivity);
-    canvas.setTextObserver({});
+    auto& painter = sharedStatusBar();
+    painter.update(statusBar, foundation::Clock::current().now(), scale);
+    drawStatusBar(canvas, painter, texts);
   }
 }
 
@@ -151,7 +320,7 @@ std::shared_ptr<graphics::Image> Compositor::snapshot(View& view) {
   graphics::ImageContext context(b.size, scale);
   auto& canvas = context.canvas();
   canvas.translate(-b.minX(), -b.minY());
-  renderTree(view, canvas, scale, nullptr, false);
+  renderTree(view, canvas, scale, nullptr, false, nullptr);
   return context.image();
 }
 

@@ -2,9 +2,18 @@
 // Draws the window: each view's backing store (redrawn only when the view asked for it), blended
 // with its layer's presentation opacity and transform, its subviews above it, flips as they turn,
 // and the kit's status bar on top.
+//
+// A Compositor object keeps the window's picture between frames and draws only what changed: each
+// frame it lists what every visible layer shows (where on screen, turned how, how opaque, which
+// drawing of its content, in what order) and compares that with the last frame. Whatever differs
+// damages the screen rectangles it covered then and covers now, in screen pixels rounded outwards;
+// the frame then redraws only inside the damage (clipped, and only the layers that meet it), and
+// does nothing at all when nothing changed. Both backends call composeFrame for their window.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/graphics/Canvas.h"
@@ -17,6 +26,7 @@ namespace kit::ui {
 
 class View;
 class Window;
+class StatusBarPainter;
 
 struct StatusBar {
   bool visible = true;
@@ -25,12 +35,36 @@ struct StatusBar {
   bool muted = false;
 };
 
+// A rectangle of whole screen pixels.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool isEmpty() const { return width <= 0 || height <= 0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 class Compositor {
  public:
-  // Draws WINDOW into CANVAS, whose user space is the window's points; SCALE is the backing stores'
-  // pixels per point. TEXTS, when given, receives every text visible in the frame, in window points.
-  // Without DRAWVIEWS it blends the backing stores as they stand and draws no view: a picture that
-  // changes nothing (a view that asked to be redrawn still asks; one never drawn shows its background).
+  Compositor();
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // One frame of WINDOW (nullptr: no window, the picture is black) into CANVAS, the picture of the
+  // screen that the caller keeps between frames: PIXELWIDTH x PIXELHEIGHT pixels at SCALE pixels per
+  // point, user space in window points. Draws only what changed since the last call and returns the
+  // pixel rectangles it drew, for the caller to put on screen; empty when nothing changed (and
+  // nothing was drawn). The first frame, and the first after invalidate() or a change of size or
+  // scale, is drawn whole.
+  std::vector<PixelRect> composeFrame(Window* window, graphics::Canvas& canvas, int pixelWidth, int pixelHeight,
+                                      double scale, const StatusBar& statusBar);
+  // The caller's picture was lost: the next frame draws everything.
+  void invalidate() { _valid = false; }
+
+  // Draws all of WINDOW into CANVAS, whose user space is the window's points; SCALE is the backing
+  // stores' pixels per point. TEXTS, when given, receives every text visible in the frame, in window
+  // points. Without DRAWVIEWS it blends the backing stores as they stand and draws no view: a picture
+  // that changes nothing (a view that asked to be redrawn still asks; one never drawn shows its
+  // background).
   static void render(Window& window, graphics::Canvas& canvas, double scale, const StatusBar& statusBar,
                      std::vector<graphics::DrawnText>* texts = nullptr, bool drawViews = true);
   // A picture of VIEW and its subviews in its own bounds, at the screen's scale.
@@ -39,6 +73,27 @@ class Compositor {
   static bool needsFrame();
   // Marks the frame drawn (the next needsFrame() looks at changes after it).
   static void frameDrawn();
+
+  // What one visible layer showed in a frame (public for the helpers that list them).
+  struct Shown {
+    PixelRect box;        // what it may touch, in pixels
+    PixelRect opaqueBox;  // what it certainly covers with opaque colour (may be empty)
+    graphics::AffineTransform ctm;
+    double alpha = 1;
+    graphics::Color background;
+    std::uint64_t content = 0;
+    bool store = false;
+    std::size_t order = 0;
+    double flip = -1;  // the flip's progress, -1 when none turns on it
+  };
+
+ private:
+  std::unique_ptr<StatusBarPainter> _statusBar;
+  std::unordered_map<std::uint64_t, Shown> _last;
+  std::uint64_t _seenChange = 0;
+  int _width = 0, _height = 0;
+  double _scale = 0;
+  bool _valid = false;
 };
 
 }  // namespace kit::ui

@@ -22,6 +22,8 @@ using graphics::Size;
 
 namespace {
 bool gScreenChanged = true;
+std::uint64_t gScreenChangeCount = 1;
+std::uint64_t gNextSerial = 1;
 }
 
 
@@ -34,11 +36,15 @@ std::string demangledClassName(const std::type_info& info) {
   return colon == std::string::npos ? full : full.substr(colon + 2);
 }
 
-void View::markScreenChanged() { gScreenChanged = true; }
+void View::markScreenChanged() {
+  gScreenChanged = true;
+  ++gScreenChangeCount;
+}
+std::uint64_t View::screenChangeCount() { return gScreenChangeCount; }
 bool View::screenChanged() { return gScreenChanged; }
 void View::clearScreenChanged() { gScreenChanged = false; }
 
-View::View() : _layer(std::make_shared<Layer>(this)) {}
+View::View() : _layer(std::make_shared<Layer>(this)), _serial(gNextSerial++) {}
 
 View::View(Rect frame) : View() { setFrame(frame); }
 
@@ -181,6 +187,7 @@ bool View::isDescendantOf(const View* ancestor) const {
 
 void View::setNeedsDisplay() {
   _needsDisplay = true;
+  ++_contentVersion;
   markScreenChanged();
 }
 
@@ -195,6 +202,7 @@ void View::renderContentIfNeeded(double scale) {
     _backingStore.reset();
     return;
   }
+  ++_contentVersion;
   if (!fits) {
     _backingStore = std::make_unique<BackingStore>();
     _backingStore->context = std::make_unique<graphics::ImageContext>(size, scale);
@@ -220,12 +228,14 @@ void View::renderContentIfNeeded(double scale) {
     _backingStore.reset();
     return;
   }
-  _backingStore->image = _backingStore->context->image();
+  // Drawn in place: the store's image is its own pixels, not a copy taken after every redraw.
+  _backingStore->image = _backingStore->context->liveImage();
 }
 
 void View::discardBackingStore() {
   _backingStore.reset();
   _needsDisplay = true;
+  ++_contentVersion;
 }
 
 bool View::pointInside(Point p) const { return bounds().contains(p); }

@@ -13,6 +13,7 @@
 // alpha below 0.01 and views that take no user interaction are skipped, with their subviews) and is
 // delivered to that view until it ends. The default touch handlers pass the touch up to the superview.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,13 @@ class View : public std::enable_shared_from_this<View> {
   static void markScreenChanged();
   static bool screenChanged();
   static void clearScreenChanged();
+  // Goes up with every markScreenChanged(), whoever clears the flag: a compositor that keeps its
+  // own last frame compares it with what it saw then.
+  static std::uint64_t screenChangeCount();
+  // For damage tracking: a number no other view of this process has (an address may be reused),
+  // and one that goes up whenever the view's own drawing may change (setNeedsDisplay, a new store).
+  std::uint64_t serial() const { return _serial; }
+  std::uint64_t contentVersion() const { return _contentVersion; }
 
  protected:
   // Subclasses that draw without a backing store of their own may say so.
@@ -154,6 +162,8 @@ class View : public std::enable_shared_from_this<View> {
   bool _needsDisplay = true;
   bool _drawsNothing = false;  // set by the base drawRect: no backing store needed
   std::unique_ptr<BackingStore> _backingStore;
+  std::uint64_t _serial;
+  std::uint64_t _contentVersion = 0;
 };
 
 }  // namespace kit::ui

@@ -381,8 +381,8 @@ void drawBadge(cairo_t* cr, const Canvas& canvas, int multiplier) {
   cairo_pattern_destroy(gloss);
   cairo_restore(cr);
 
-  Lettering l;
-  l.text = five ? "5X" : "2X";
+  // Built whole: GCC 12 at -O3 takes assigning into a default-made string for a use of garbage.
+  Lettering l{.text = std::string(five ? "5X" : "2X")};
   l.size = 20;
   l.fill = kWhite;
   l.outline = ink;

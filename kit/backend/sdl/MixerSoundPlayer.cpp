@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/RunLoop.h"
+#include "kit/foundation/Timer.h"
 
 namespace kit::backend::sdl {
 
@@ -28,20 +31,65 @@ MixerSoundPlayer::MixerSoundPlayer() {
     return;
   }
   _open = true;
+  _deviceOpen = true;
+  Mix_QuerySpec(&_frequency, &_format, &_outputChannels);
   _channels = Mix_AllocateChannels(kInitialChannels);
+  keepAwake();
 }
 
 MixerSoundPlayer::~MixerSoundPlayer() {
+  if (_idleTimer) _idleTimer->invalidate();
   if (!_open) return;
-  Mix_HaltChannel(-1);
+  if (_deviceOpen) Mix_HaltChannel(-1);
   _chunks.clear();
-  Mix_CloseAudio();
+  if (_deviceOpen) Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerSoundPlayer::openDevice() {
+  if (_deviceOpen) return true;
+  // Exactly the format the sounds were decoded for.
+  if (Mix_OpenAudioDevice(_frequency, _format, _outputChannels, kBufferFrames, nullptr, 0) != 0) {
+    if (!_reopenFailureLogged) {
+      foundation::log(std::string("No sound: the audio device could not be opened again (") + Mix_GetError() + ")");
+      _reopenFailureLogged = true;
+    }
+    return false;
+  }
+  _deviceOpen = true;
+  _channels = Mix_AllocateChannels(_channels > 0 ? _channels : kInitialChannels);
+  return true;
+}
+
+void MixerSoundPlayer::closeDevice() {
+  if (!_deviceOpen) return;
+  Mix_HaltChannel(-1);
+  Mix_CloseAudio();
+  _deviceOpen = false;
+}
+
+void MixerSoundPlayer::keepAwake() {
+  _lastActivity = foundation::Clock::current().now();
+  if (_idleTimer && _idleTimer->isValid()) return;
+  _idleTimer = foundation::RunLoop::main().performSelector([this] { closeIfIdle(); }, kIdleSeconds);
+}
+
+void MixerSoundPlayer::closeIfIdle() {
+  _idleTimer.reset();
+  if (!_deviceOpen) return;
+  double now = foundation::Clock::current().now();
+  if (Mix_Playing(-1) > 0) _lastActivity = now;  // still sounding: idle starts when it ends
+  double idle = now - _lastActivity;
+  if (idle + 1e-9 >= kIdleSeconds) {
+    closeDevice();
+    return;
+  }
+  _idleTimer = foundation::RunLoop::main().performSelector([this] { closeIfIdle(); }, kIdleSeconds - idle);
 }
 
 void MixerSoundPlayer::setMuted(bool muted) {
   _muted = muted;
-  if (muted && _open) Mix_HaltChannel(-1);
+  if (muted && _deviceOpen) Mix_HaltChannel(-1);
 }
 
 bool MixerSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& file) {
@@ -49,6 +97,9 @@ bool MixerSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path
     _chunks[id] = nullptr;
     return true;
   }
+  // Decoding converts to the device's format, which needs the device.
+  if (!openDevice()) return false;
+  keepAwake();
   Chunk chunk(Mix_LoadWAV(file.c_str()));
   if (!chunk) {
     foundation::log("Could not load the sound " + file.string() + " (" + Mix_GetError() + ")");
@@ -62,6 +113,8 @@ void MixerSoundPlayer::play(audio::SystemSoundID id) {
   if (_muted || !_open) return;
   auto it = _chunks.find(id);
   if (it == _chunks.end() || !it->second) return;
+  if (!openDevice()) return;
+  keepAwake();
   if (Mix_PlayChannel(-1, it->second.get(), 0) >= 0) return;
   // Every channel is busy: make more rather than drop the sound.
   if (_channels >= kMaximumChannels) return;

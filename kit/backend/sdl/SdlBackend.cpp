@@ -92,6 +92,7 @@ bool noDisplayAfterStart() {
 void SdlBackend::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 void SdlBackend::RendererDeleter::operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 void SdlBackend::TextureDeleter::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+void SdlBackend::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
 int run(const Options& options, std::function<void()> didFinishLaunching, std::function<void()> willTerminate) {
   SdlBackend backend(options);
@@ -186,14 +187,12 @@ bool SdlBackend::open() {
     return false;
   }
   setWindowIcon();
-  _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
-  if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!_renderer || !fitPictureToWindow()) {
+  if (!choosePresentPath()) {
     foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
     close();
     return false;
   }
-  // After the renderer, which may have made the window again for its kind of drawing.
+  // After the surface or the renderer, which may have made the window again for its kind of drawing.
   SDL_SetWindowMinimumSize(_window.get(), static_cast<int>(screen.width), static_cast<int>(screen.height));
   matchBareX11Window(_window.get(), _windowedFrame);
   // Typing goes to SDL only while a text field wants it (SDL starts with it on).
@@ -210,23 +209,71 @@ bool SdlBackend::open() {
   return true;
 }
 
-// The picture is drawn at the size it is shown: the letterboxed viewport in the renderer's own pixels
-// (more than the window's units on a high-density display). A new size makes a new canvas and texture
-// and sets the screen's scale, so the backing stores are drawn again at it and images pick their
-// file by it. A window of no area (minimised) keeps the picture it had.
-bool SdlBackend::fitPictureToWindow() {
+// The window's own surface is the cheapest way to the screen that SDL offers: it backs it with
+// shared memory on X11 and with a texture where it knows the GPU to be fast, and takes partial
+// updates. A renderer (with the texture scaled onto the window) is for a window without one.
+bool SdlBackend::choosePresentPath() {
+  // Left to itself, SDL on X11 backs the window's surface with an OpenGL texture whenever it can
+  // make an OpenGL context, and on a machine without a GPU driver that is Mesa's software rasteriser:
+  // sixteen threads, a shader compiler in memory and a frame's work done twice. A 2D picture that
+  // changes in small rectangles costs least as shared memory the X server copies from, with or
+  // without a GPU, so the surface is asked for without acceleration; SDL_FRAMEBUFFER_ACCELERATION=1
+  // in the environment still wins over this.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(_window.get())) {
+    _useRenderer = false;
+    foundation::log("Drawing through the window's surface");
+    return fitCanvas();
+  }
+  std::string why = SDL_GetError();
+  _useRenderer = true;
+  _renderer.reset(SDL_CreateRenderer(_window.get(), -1, 0));
+  if (!_renderer) _renderer.reset(SDL_CreateRenderer(_window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!_renderer) return false;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(_renderer.get(), &info);
+  foundation::log(std::string("Drawing through the ") + (info.name ? info.name : "unknown") +
+                  " renderer (the window has no surface: " + why + ")");
+  return fitCanvas();
+}
+
+// The picture is drawn at the size it is shown: the letterboxed viewport in the window's own pixels
+// (more than the window's units on a high-density display). A new size makes a new canvas (and
+// texture) and sets the screen's scale, so the backing stores are drawn again at it and images pick
+// their file by it. A window of no area (minimised) keeps the picture it had.
+bool SdlBackend::fitCanvas() {
   int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return _texture != nullptr;
+  if (_useRenderer) {
+    if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return _canvas != nullptr;
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(_window.get());
+    if (!surface) return false;
+    width = surface->w;
+    height = surface->h;
+  }
   Size screen = screenSize();
-  Size pixels = Letterbox(Size{double(width), double(height)}, screen).viewport().size;
-  if (pixels.width < 1 || pixels.height < 1) return _texture != nullptr;
-  if (_texture && pixels == _picturePixels) return true;
+  Letterbox box(Size{double(width), double(height)}, screen);
+  Size pixels = box.viewport().size;
+  if (pixels.width < 1 || pixels.height < 1) return _canvas != nullptr;
+  _viewport = box.viewport();
+  if (_canvas && pixels == _picturePixels) return true;
   _picturePixels = pixels;
   _scale = pixels.width / screen.width;
   graphics::setScreenScale(_scale);
-  _canvas = std::make_unique<graphics::CairoCanvas>(static_cast<int>(pixels.width), static_cast<int>(pixels.height),
-                                                    _scale);
-  return makeTexture();
+  int w = static_cast<int>(pixels.width), h = static_cast<int>(pixels.height);
+  _canvas = std::make_unique<graphics::CairoCanvas>(w, h, _scale);
+  if (_useRenderer) {
+    if (!makeTexture()) return false;
+  } else {
+    _canvasSurface.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(_canvas->pixelData()), w, h, 32,
+                                                            _canvas->stride(), SDL_PIXELFORMAT_ARGB8888));
+    if (!_canvasSurface) return false;
+    SDL_SetSurfaceBlendMode(_canvasSurface.get(), SDL_BLENDMODE_NONE);
+  }
+  _compositor.invalidate();
+  _forceComposition = true;
+  _needsPresent = true;
+  return true;
 }
 
 bool SdlBackend::makeTexture() {
@@ -250,6 +297,7 @@ void SdlBackend::close() {
   }
   _settings.synchronize();
   _sound.reset();
+  _canvasSurface.reset();
   _canvas.reset();
   _texture.reset();
   _renderer.reset();
@@ -330,26 +378,74 @@ void SdlBackend::waitUntil(double date) {
 }
 
 void SdlBackend::drawFrame(double t, bool compose) {
-  if (compose) {
+  std::vector<ui::PixelRect> damage;
+  if (!fitCanvas()) return;
+  if (compose || _forceComposition) {
     ui::StatusBar bar;
     bar.time = localTimeText(t);
     bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
     bar.muted = _mute.muted();
-    if (auto* window = ui::Window::keyWindow()) {
-      ui::Compositor::render(*window, *_canvas, _scale, bar);
-    } else {
-      _canvas->clear();
-    }
+    if (_forceComposition) _compositor.invalidate();
+    damage = _compositor.composeFrame(ui::Window::keyWindow(), *_canvas, _canvas->pixelWidth(),
+                                      _canvas->pixelHeight(), _scale, bar);
     ui::Compositor::frameDrawn();
-    SDL_UpdateTexture(_texture.get(), nullptr, _canvas->pixelData(), _canvas->stride());
     _shownTime = bar.time;
     _statusBarChanged = false;
     _forceComposition = false;
   }
-  present(t);
+  present(t, damage);
 }
 
-void SdlBackend::present(double t) {
+void SdlBackend::present(double t, const std::vector<ui::PixelRect>& damage) {
+  if (_useRenderer) {
+    presentWithRenderer(t, damage);
+  } else {
+    presentToSurface(t, damage);
+  }
+}
+
+void SdlBackend::presentToSurface(double t, const std::vector<ui::PixelRect>& damage) {
+  SDL_Surface* window = SDL_GetWindowSurface(_window.get());
+  if (!window || !_canvasSurface) return;
+  _canvas->pixelData();  // finishes Cairo's drawing
+  int x = static_cast<int>(_viewport.origin.x), y = static_cast<int>(_viewport.origin.y);
+  bool whole = _needsPresent;
+  if (_shaking) {
+    Point offset = shakeOffset(t - _shakeStart);
+    x += static_cast<int>(std::round(offset.x * _scale));
+    y += static_cast<int>(std::round(offset.y * _scale));
+    if (t - _shakeStart >= kShakeDuration) _shaking = false;  // this frame shows it at rest
+    whole = true;
+  }
+  _needsPresent = false;
+  if (whole) {
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    SDL_Rect to{x, y, 0, 0};
+    SDL_BlitSurface(_canvasSurface.get(), nullptr, window, &to);
+    SDL_UpdateWindowSurface(_window.get());
+    return;
+  }
+  if (damage.empty()) return;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(damage.size());
+  for (const auto& r : damage) {
+    SDL_Rect from{r.x, r.y, r.width, r.height};
+    SDL_Rect to{x + r.x, y + r.y, 0, 0};
+    SDL_BlitSurface(_canvasSurface.get(), &from, window, &to);
+    rects.push_back(SDL_Rect{x + r.x, y + r.y, r.width, r.height});
+  }
+  SDL_UpdateWindowSurfaceRects(_window.get(), rects.data(), static_cast<int>(rects.size()));
+}
+
+void SdlBackend::presentWithRenderer(double t, const std::vector<ui::PixelRect>& damage) {
+  if (!_needsPresent && !_shaking && damage.empty()) return;
+  const std::uint8_t* pixels = _canvas->pixelData();
+  for (const auto& r : damage) {
+    SDL_Rect rect{r.x, r.y, r.width, r.height};
+    SDL_UpdateTexture(_texture.get(), &rect,
+                      pixels + static_cast<std::ptrdiff_t>(r.y) * _canvas->stride() + static_cast<std::ptrdiff_t>(r.x) * 4,
+                      _canvas->stride());
+  }
   _needsPresent = false;
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(_renderer.get(), &width, &height) != 0) return;
@@ -509,7 +605,9 @@ void SdlBackend::windowEvent(const SDL_Event& event) {
       cancelTouches();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (!fitPictureToWindow()) foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
+      // The window's surface (or the renderer's output) is made anew at the new size.
+      if (!fitCanvas()) foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
+      _forceComposition = true;
       _needsPresent = true;
       break;
     case SDL_WINDOWEVENT_SHOWN:

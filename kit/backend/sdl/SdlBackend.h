@@ -15,6 +15,12 @@
 // player. The loop sleeps in SDL's event wait until the next timer, event, or, only while the
 // picture changes, the next frame at 60 Hz: an idle game uses next to no CPU.
 //
+// The picture is kept in a canvas of the window's viewport (the window's pixels less the black
+// bars), composed from damage only, and put on screen through the window's own surface, updating
+// just the damaged rectangles; SDL backs that surface with whatever it finds cheapest (shared memory
+// on X11, a texture where it knows the GPU to be fast). Only when the window has no surface is a
+// renderer used, with the damaged rectangles uploaded to its texture. The choice is logged once.
+//
 // Main thread only, but for RunLoop::post() (which wakes the loop through wake()).
 
 #include <atomic>
@@ -24,17 +30,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/ui/Backend.h"
 #include "kit/backend/sdl/DesktopSettings.h"
 #include "kit/backend/sdl/MuteSwitch.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/Compositor.h"
 #include "kit/ui/Key.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace kit::graphics {
@@ -101,10 +110,17 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
     void operator()(SDL_Texture* texture) const;
   };
 
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const;
+  };
+
   void close();
   void setWindowIcon();
+  bool choosePresentPath();
   bool makeTexture();
-  bool fitPictureToWindow();
+  // The canvas the picture is composed in, the size it is shown at: the letterboxed viewport in the
+  // window's pixels. False when there is none.
+  bool fitCanvas();
   graphics::Size screenSize() const;
   Letterbox inputLetterbox() const;
 
@@ -120,7 +136,9 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   // Whether the picture must be composed again (something changed, or the status bar did).
   bool wantsComposition(double now);
   void drawFrame(double now, bool compose);
-  void present(double now);
+  void present(double now, const std::vector<ui::PixelRect>& damage);
+  void presentToSurface(double now, const std::vector<ui::PixelRect>& damage);
+  void presentWithRenderer(double now, const std::vector<ui::PixelRect>& damage);
 
   void toggleMute();
   void toggleFullScreen();
@@ -140,6 +158,10 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   std::unique_ptr<SDL_Renderer, RendererDeleter> _renderer;
   std::unique_ptr<SDL_Texture, TextureDeleter> _texture;
   std::unique_ptr<graphics::CairoCanvas> _canvas;
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> _canvasSurface;  // SDL's view of the canvas's pixels
+  graphics::Rect _viewport;                                     // the canvas's place in the window
+  bool _useRenderer = false;
+  ui::Compositor _compositor;
   std::unique_ptr<MixerSoundPlayer> _sound;
 
   std::uint32_t _wakeEventType = 0;

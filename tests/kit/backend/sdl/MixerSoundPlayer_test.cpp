@@ -13,6 +13,7 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Log.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
 
 namespace {
 
@@ -99,6 +100,39 @@ TEST_F(MixerSoundPlayerTest, VibrationGoesToTheHandler) {
   player.setVibrationHandler([&] { ++shakes; });
   player.vibrate();
   EXPECT_EQ(shakes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The device closes once nothing has sounded for a while and the next sound opens it again, so an
+// idle game has no audio thread waking; no sound is lost on the way.
+TEST_F(MixerSoundPlayerTest, TheDeviceClosesWhenIdleAndTheNextSoundOpensItAgain) {
+  popsheet::test::VirtualTime time;
+  MixerSoundPlayer player;
+  ASSERT_TRUE(player.isAudible());
+  ASSERT_TRUE(player.load(1, sound("pop1")));
+  time.advance(MixerSoundPlayer::kIdleSeconds / 2);
+  player.play(1);
+  Mix_HaltChannel(-1);  // as if it had ended
+  time.advance(MixerSoundPlayer::kIdleSeconds * 0.9);
+  EXPECT_TRUE(player.isDeviceOpen()) << "the idle wait starts again with each sound";
+  time.advance(MixerSoundPlayer::kIdleSeconds * 0.2);
+  EXPECT_FALSE(player.isDeviceOpen());
+
+  gFinished = 0;
+  Mix_ChannelFinished(countFinished);
+  player.play(1);
+  EXPECT_TRUE(player.isDeviceOpen());
+  EXPECT_EQ(Mix_Playing(-1) + gFinished, 1) << "the sound that woke the device plays";
+  for (int i = 0; i < 2 * MixerSoundPlayer::kInitialChannels; ++i) player.play(1);
+  EXPECT_EQ(Mix_Playing(-1) + gFinished, 1 + 2 * MixerSoundPlayer::kInitialChannels) << "channels are made again";
+  Mix_ChannelFinished(nullptr);
+  // Muted, the device still closes when idle.
+  player.setMuted(true);
+  time.advance(MixerSoundPlayer::kIdleSeconds * 1.1);
+  EXPECT_FALSE(player.isDeviceOpen());
 }
 
 }  // namespace
