@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,44 @@
 #include <vector>
 
 namespace popsheet::test {
+
+// What a shell command printed (stdout and stderr together) and its exit status (-1: no status).
+struct Result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs COMMAND through /bin/sh (the tests' own fixed commands only) and collects its output.
+inline Result run(const std::string& command) {
+  Result r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+inline int countContaining(const std::vector<std::string>& ls, const std::string& what) {
+  int n = 0;
+  for (auto& l : ls) n += l.find(what) != std::string::npos;
+  return n;
+}
 
 // Checks CONDITION every 20 ms until it holds or LIMIT has passed; returns whether it held.
 inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -28,42 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string output;
-};
-
-// Runs COMMAND through /bin/sh (the test's own fixed commands only) and collects stdout and stderr.
-Result run(const std::string& command) {
-  Result r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-  int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-int countContaining(const std::vector<std::string>& ls, const std::string& what) {
-  int n = 0;
-  for (auto& l : ls) n += l.find(what) != std::string::npos;
-  return n;
-}
+using popsheet::test::countContaining;
+using popsheet::test::lines;
+using popsheet::test::Result;
+using popsheet::test::run;
+using popsheet::test::slurp;
 
 class ProgramTest : public ::testing::Test {
  protected:
