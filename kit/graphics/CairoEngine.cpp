@@ -239,8 +239,8 @@ std::shared_ptr<Bitmap> CairoEngine::decodePNG(const std::vector<std::uint8_t>& 
   return bitmapFrom(toARGB32(cairo_image_surface_create_from_png_stream(readBytes, &st)));
 }
 
-std::shared_ptr<Bitmap> CairoEngine::decodePNGFile(const std::filesystem::path& path) {
-  return bitmapFrom(toARGB32(cairo_image_surface_create_from_png(path.c_str())));
+std::shared_ptr<Bitmap> CairoEngine::decodePNGFile(const std::filesystem::path&, const std::vector<std::uint8_t>& png) {
+  return decodePNG(png);
 }
 
 std::unique_ptr<OffscreenCanvas> CairoEngine::makeCanvas(int pixelWidth, int pixelHeight, double scale) {

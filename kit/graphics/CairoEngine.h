@@ -13,7 +13,7 @@ class CairoEngine final : public Engine {
   static CairoEngine& shared();
 
   std::shared_ptr<Bitmap> decodePNG(const std::vector<std::uint8_t>& png) override;
-  std::shared_ptr<Bitmap> decodePNGFile(const std::filesystem::path& path) override;
+  std::shared_ptr<Bitmap> decodePNGFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& png) override;
   std::unique_ptr<OffscreenCanvas> makeCanvas(int pixelWidth, int pixelHeight, double scale) override;
   bool hasFontFamily(const std::string& family) override;
   double lineHeight(const Font& font) override;

@@ -23,10 +23,13 @@ class Engine {
  public:
   virtual ~Engine() = default;
 
-  // PNG bytes, or a PNG file that has already been found to be a regular file with a PNG signature.
-  // nullptr when they do not decode.
+  // PNG bytes; nullptr when they do not decode.
   virtual std::shared_ptr<Bitmap> decodePNG(const std::vector<std::uint8_t>& png) = 0;
-  virtual std::shared_ptr<Bitmap> decodePNGFile(const std::filesystem::path& path) = 0;
+  // The PNG file at PATH, already read into PNG (and its size checked): an engine decodes those bytes,
+  // or the file by its path where it keeps pictures of its own (the browser decodes the bundle's
+  // pictures before the game starts and cannot decode bytes while the game waits).
+  virtual std::shared_ptr<Bitmap> decodePNGFile(const std::filesystem::path& path,
+                                                const std::vector<std::uint8_t>& png) = 0;
   // A transparent canvas of PIXELWIDTH x PIXELHEIGHT pixels at SCALE pixels per point.
   virtual std::unique_ptr<OffscreenCanvas> makeCanvas(int pixelWidth, int pixelHeight, double scale) = 0;
 

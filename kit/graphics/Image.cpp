@@ -46,13 +46,23 @@ std::shared_ptr<Image> Image::imageWithBitmap(std::shared_ptr<Bitmap> pixels, do
 
 namespace {
 
+// Whether PNG is a PNG whose header says it fits within LIMIT (and the largest picture we decode).
+bool fitsWithin(const std::vector<std::uint8_t>& png, Image::PixelSize limit) {
+  auto size = Image::pixelSizeOfPNG(png);
+  if (!size) return false;
+  limit.width = std::min(limit.width, Image::kMaximumPixelSize.width);
+  limit.height = std::min(limit.height, Image::kMaximumPixelSize.height);
+  return size->width <= limit.width && size->height <= limit.height;
+}
+
 // Read through FileAccess like any file from disk: a FIFO or device in a picture's place is refused at
-// once, and the size check of imageWithData sees the header before anything is decoded.
+// once, and the size check sees the header before anything is decoded.
 std::shared_ptr<Image> loadPNG(const std::filesystem::path& path, double scale) {
   auto contents = foundation::FileAccess::read(path, Image::kMaximumFileBytes);
   if (!contents.ok()) return nullptr;
   std::vector<std::uint8_t> bytes(contents.bytes.begin(), contents.bytes.end());
-  return Image::imageWithData(bytes, scale);
+  if (!fitsWithin(bytes, Image::kMaximumPixelSize)) return nullptr;
+  return Image::imageWithBitmap(Engine::current().decodePNGFile(path, bytes), scale);
 }
 
 }  // namespace
@@ -122,11 +132,7 @@ std::optional<Image::PixelSize> Image::pixelSizeOfPNG(const std::vector<std::uin
 }
 
 std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& png, double scale, PixelSize limit) {
-  auto size = pixelSizeOfPNG(png);
-  if (!size) return nullptr;
-  limit.width = std::min(limit.width, kMaximumPixelSize.width);
-  limit.height = std::min(limit.height, kMaximumPixelSize.height);
-  if (size->width > limit.width || size->height > limit.height) return nullptr;
+  if (!fitsWithin(png, limit)) return nullptr;
   return Image::imageWithBitmap(Engine::current().decodePNG(png), scale);
 }
 

@@ -31,6 +31,14 @@ EM_JS(int, popsheet_canvas_copy, (int ctx, int* size), {
   HEAP32[(size >> 2) + 1] = image.height;
   return handle;
 });
+// The context's own canvas registered as an image too, no copy: it shows what the canvas holds when
+// it is drawn, and keeps the canvas alive after the context's handle is released.
+EM_JS(int, popsheet_canvas_live, (int ctx, int* size), {
+  var canvas = Module.popsheet.contexts[ctx].canvas;
+  HEAP32[size >> 2] = canvas.width;
+  HEAP32[(size >> 2) + 1] = canvas.height;
+  return Module.popsheet.addImage(canvas);
+});
 EM_JS(void, popsheet_ctx_save, (int ctx), { Module.popsheet.contexts[ctx].save(); });
 EM_JS(void, popsheet_ctx_restore, (int ctx), { Module.popsheet.contexts[ctx].restore(); });
 EM_JS(void, popsheet_ctx_clip, (int ctx, double x, double y, double w, double h), {
@@ -114,6 +122,13 @@ std::unique_ptr<WebCanvas> WebCanvas::offscreen(int width, int height, double sc
 std::shared_ptr<graphics::Image> WebCanvas::makeImage() const {
   int size[2] = {0, 0};
   int handle = popsheet_canvas_copy(_context, size);
+  if (!handle) return nullptr;
+  return graphics::Image::imageWithBitmap(std::make_shared<WebBitmap>(handle, size[0], size[1]), _scale);
+}
+
+std::shared_ptr<graphics::Image> WebCanvas::liveImage() const {
+  int size[2] = {0, 0};
+  int handle = popsheet_canvas_live(_context, size);
   if (!handle) return nullptr;
   return graphics::Image::imageWithBitmap(std::make_shared<WebBitmap>(handle, size[0], size[1]), _scale);
 }

@@ -36,6 +36,8 @@ class WebCanvas final : public graphics::OffscreenCanvas {
   void clear() override;
   // A copy of the pixels as an Image at this canvas's scale.
   std::shared_ptr<graphics::Image> makeImage() const override;
+  // An Image over this canvas's own pixels, no copy.
+  std::shared_ptr<graphics::Image> liveImage() const override;
 
   void save() override;
   void restore() override;

@@ -47,7 +47,8 @@ WebEngine& WebEngine::shared() {
 
 std::shared_ptr<graphics::Bitmap> WebEngine::decodePNG(const std::vector<std::uint8_t>&) { return nullptr; }
 
-std::shared_ptr<graphics::Bitmap> WebEngine::decodePNGFile(const std::filesystem::path& path) {
+std::shared_ptr<graphics::Bitmap> WebEngine::decodePNGFile(const std::filesystem::path& path,
+                                                          const std::vector<std::uint8_t>&) {
   int size[2] = {0, 0};
   int handle = popsheet_image_decoded(path.c_str(), size);
   if (!handle) return nullptr;

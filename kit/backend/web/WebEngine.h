@@ -15,7 +15,8 @@ class WebEngine final : public graphics::Engine {
   static WebEngine& shared();
 
   std::shared_ptr<graphics::Bitmap> decodePNG(const std::vector<std::uint8_t>& png) override;
-  std::shared_ptr<graphics::Bitmap> decodePNGFile(const std::filesystem::path& path) override;
+  std::shared_ptr<graphics::Bitmap> decodePNGFile(const std::filesystem::path& path,
+                                                  const std::vector<std::uint8_t>& png) override;
   std::unique_ptr<graphics::OffscreenCanvas> makeCanvas(int pixelWidth, int pixelHeight, double scale) override;
   bool hasFontFamily(const std::string& family) override;
   double lineHeight(const graphics::Font& font) override;
