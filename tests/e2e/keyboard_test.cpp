@@ -15,7 +15,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/foundation/Value.h"
@@ -190,14 +189,9 @@ pid_t startGame(const std::string& env, const std::vector<std::string>& args, co
   return pid;
 }
 
-// Waits until WHAT holds, looking again every 50 ms, for at most LIMIT seconds.
-bool eventually(const std::function<bool()>& what, double limit) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-  while (std::chrono::steady_clock::now() < end) {
-    if (what()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return what();
+// Waits until WHAT holds, for at most LIMIT seconds.
+bool eventually(const std::function<bool()>& what, int limit) {
+  return popsheet::test::waitFor(what, std::chrono::seconds(limit));
 }
 
 // Escape leaves full screen; the name typed at the round's end is in the preferences once Ctrl+Q has
