@@ -19,25 +19,6 @@ EM_JS(int, popsheet_crash_count, (), { return Module.popsheet.crashReports().len
 
 }  // namespace
 
-bool CrashReporter::isValidAPIKey(std::string_view key) {
-  if (key.size() != 40) return false;
-  for (char c : key) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::string CrashReporter::keyTag(std::string_view key) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  std::string text;
-  for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789abcdef"[(hash >> shift) & 0xF];
-  return text;
-}
-
 // The reports live in the page's storage, not in a folder.
 std::filesystem::path CrashReporter::reportsDirectory() { return {}; }
 

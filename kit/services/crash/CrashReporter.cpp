@@ -275,29 +275,6 @@ void handleCrash(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-bool CrashReporter::isValidAPIKey(std::string_view key) {
-  if (key.size() != 40) return false;
-  for (char c : key) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::string CrashReporter::keyTag(std::string_view key) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char text[9];
-  Writer w{text, sizeof text};
-  for (int shift = 28; shift >= 0; shift -= 4) {
-    char digit[2] = {"0123456789abcdef"[(hash >> shift) & 0xF], 0};
-    w.text(digit);
-  }
-  return text;
-}
-
 std::filesystem::path CrashReporter::reportsDirectory() { return foundation::Paths::stateDirectory() / "crashes"; }
 
 std::size_t CrashReporter::waitingReportCount() {
