@@ -26,8 +26,7 @@ class Engine {
   // PNG bytes; nullptr when they do not decode.
   virtual std::shared_ptr<Bitmap> decodePNG(const std::vector<std::uint8_t>& png) = 0;
   // The PNG file at PATH, already read into PNG (and its size checked): an engine decodes those bytes,
-  // or the file by its path where it keeps pictures of its own (the browser decodes the bundle's
-  // pictures before the game starts and cannot decode bytes while the game waits).
+  // or the file by its path where it keeps pictures of its own.
   virtual std::shared_ptr<Bitmap> decodePNGFile(const std::filesystem::path& path,
                                                 const std::vector<std::uint8_t>& png) = 0;
   // A transparent canvas of PIXELWIDTH x PIXELHEIGHT pixels at SCALE pixels per point.

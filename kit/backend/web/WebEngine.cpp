@@ -3,17 +3,38 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "kit/backend/web/WebBitmap.h"
 #include "kit/backend/web/WebCanvas.h"
 #include "kit/graphics/Font.h"
+#include "kit/graphics/Image.h"
+
+// The module's PNG reader: PNG only, from bytes in memory (no files), and nothing wider or taller
+// than the largest picture kit decodes, whatever a header claims.
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS 4096
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+static_assert(STBI_MAX_DIMENSIONS == kit::graphics::Image::kMaximumPixelSize.width &&
+              STBI_MAX_DIMENSIONS == kit::graphics::Image::kMaximumPixelSize.height);
 
 namespace kit::backend::web {
 namespace {
 
-EM_JS(int, popsheet_image_decoded, (const char* path, int* size), {
-  var image = Module.popsheet.decodedImage(UTF8ToString(path));
+// A canvas of the page holding WIDTH x HEIGHT straight RGBA pixels at PIXELS; its image handle, or 0.
+EM_JS(int, popsheet_image_from_pixels, (const unsigned char* pixels, int width, int height), {
+  return Module.popsheet.imageFromPixels(pixels, width, height);
+});
+// The bundle picture at PATH as the page warmed it up in its idle time (its handle, its size in
+// SIZE), or 0 when it is not warm yet; either way the page warms it no more.
+EM_JS(int, popsheet_image_warm, (const char* path, int* size), {
+  var image = Module.popsheet.warmImage(UTF8ToString(path));
   if (!image) return 0;
   HEAP32[size >> 2] = image.width;
   HEAP32[(size >> 2) + 1] = image.height;
@@ -45,14 +66,24 @@ WebEngine& WebEngine::shared() {
   return engine;
 }
 
-std::shared_ptr<graphics::Bitmap> WebEngine::decodePNG(const std::vector<std::uint8_t>&) { return nullptr; }
+std::shared_ptr<graphics::Bitmap> WebEngine::decodePNG(const std::vector<std::uint8_t>& png) {
+  if (png.empty() || png.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  int width = 0, height = 0, channels = 0;
+  // Four channels whatever the file holds (grey, palette, 16 bits): straight RGBA, which is what the
+  // page's putImageData takes, so edges with alpha keep their colour.
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  int handle = popsheet_image_from_pixels(pixels.get(), width, height);
+  if (!handle) return nullptr;
+  return std::make_shared<WebBitmap>(handle, width, height);
+}
 
 std::shared_ptr<graphics::Bitmap> WebEngine::decodePNGFile(const std::filesystem::path& path,
-                                                          const std::vector<std::uint8_t>&) {
+                                                          const std::vector<std::uint8_t>& png) {
   int size[2] = {0, 0};
-  int handle = popsheet_image_decoded(path.c_str(), size);
-  if (!handle) return nullptr;
-  return std::make_shared<WebBitmap>(handle, size[0], size[1]);
+  if (int handle = popsheet_image_warm(path.c_str(), size)) return std::make_shared<WebBitmap>(handle, size[0], size[1]);
+  return decodePNG(png);
 }
 
 std::unique_ptr<graphics::OffscreenCanvas> WebEngine::makeCanvas(int pixelWidth, int pixelHeight, double scale) {

@@ -1,10 +1,12 @@
 #pragma once
-// The browser's graphics engine: PNGs decoded by the page (the bundle's before the game starts),
+// The browser's graphics engine: PNGs decoded in the module (stb_image) into canvases of the page,
 // offscreen canvases of the page drawn with WebCanvas, and texts measured by the page's 2D context in
 // the web fonts loaded from the desktop's own font files. Installed by the web program at launch.
 //
-// Bytes that arrive later (an ad server's picture) cannot be decoded synchronously in a page: they
-// give nullptr, as undecodable bytes do, and the ad slot shows what it shows without a picture.
+// Decoding is synchronous, as on the desktop: a bundle picture decodes when the game first asks for
+// it (Image caches it by name), and bytes that arrive later (an ad server's picture) decode the same.
+// After the first frame the page warms up the bundle's other pictures in its idle time, decoded by
+// the browser off the main thread; decodePNGFile takes a warm one in place of decoding it again.
 
 #include "kit/graphics/Engine.h"
 

@@ -198,16 +198,96 @@ Popsheet.layoutScreen = function (left, top, width, height, ratio) {
   canvas.height = Math.round(height * ratio);
 };
 
-// The bundle's PNGs, decoded by the file packager before the game started.
-Popsheet.decodedImage = function (path) {
-  var images = Module['preloadedImages'] || {};
-  return images[path] || null;
+// A picture the module decoded: WIDTH x HEIGHT straight RGBA pixels at POINTER in the module's
+// memory, copied into a canvas of its own. Returns its handle, 0 when the page cannot make the canvas.
+Popsheet.imageFromPixels = function (pointer, width, height) {
+  var canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  var context = canvas.getContext('2d');
+  if (!context || canvas.width !== width || canvas.height !== height) return 0;
+  var pixels = context.createImageData(width, height);
+  pixels.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
+  context.putImageData(pixels, 0, 0);
+  return Popsheet.addImage(canvas);
 };
 
 Popsheet.addImage = function (image) {
   var handle = Popsheet.nextImage++;
   Popsheet.images[handle] = image;
   return handle;
+};
+
+// Warming up: after the first frame, while the page is idle, the bundle's pictures that the game has
+// not asked for yet are decoded by the browser off the main thread (createImageBitmap), one at a
+// time, so that a big one (the board's) costs nothing when the round ends. The game takes a warm
+// picture at its first ask (warmImage); a picture it asks for before it is warm is decoded by the
+// module as usual, and the browser's late result is dropped. Colour profiles and gamma are ignored
+// and alpha premultiplied by the canvas, as the module's own decoding gives.
+Popsheet.warm = {};  // bundle path: 'asked' once the game asked, a canvas while it waits, or a promise
+Popsheet.warmImage = function (path) {
+  var canvas = Popsheet.warm[path];
+  Popsheet.warm[path] = 'asked';
+  return canvas && canvas.getContext ? canvas : null;
+};
+
+Popsheet.whenIdle = function (work) {
+  if (window.requestIdleCallback) window.requestIdleCallback(work, { timeout: 2000 });
+  else setTimeout(work, 50);
+};
+
+Popsheet.warmUpImages = function (folder) {
+  if (typeof createImageBitmap !== 'function' || typeof Blob !== 'function') return;
+  var queue = null;
+  function next() {
+    if (!(window['popsheetTrace'] || []).some(function (line) { return / frame first /.test(line); })) {
+      Popsheet.whenIdle(next);
+      return;
+    }
+    if (!queue) {
+      try {
+        queue = FS.readdir(folder).filter(function (name) { return /\.png$/i.test(name); }).sort()
+          .map(function (name) { return folder + '/' + name; });
+      } catch (e) {
+        return;
+      }
+    }
+    var path;
+    while ((path = queue.shift()) && Popsheet.warm[path]) { /* asked for already */ }
+    if (!path) return;
+    var bytes;
+    try {
+      bytes = FS.readFile(path);
+    } catch (e) {
+      Popsheet.whenIdle(next);
+      return;
+    }
+    Popsheet.warm[path] = createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                            { colorSpaceConversion: 'none', premultiplyAlpha: 'default' })
+      .then(function (bitmap) {
+        Popsheet.whenIdle(function () {
+          if (Popsheet.warm[path] !== 'asked') {
+            var canvas = document.createElement('canvas');
+            canvas.width = bitmap.width;
+            canvas.height = bitmap.height;
+            var context = canvas.getContext('2d');
+            if (context) {
+              context.drawImage(bitmap, 0, 0);
+              Popsheet.warm[path] = canvas;
+            } else {
+              delete Popsheet.warm[path];
+            }
+          }
+          if (bitmap.close) bitmap.close();
+          next();
+        });
+      }, function () {
+        // The module decodes it when the game asks, and says so if it cannot.
+        if (Popsheet.warm[path] !== 'asked') delete Popsheet.warm[path];
+        Popsheet.whenIdle(next);
+      });
+  }
+  Popsheet.whenIdle(next);
 };
 
 Popsheet.fontLoaded = function (family) {
@@ -318,6 +398,7 @@ Module['preRun'].push(function () {
   ENV['POPSHEET_DATADIR'] = '/bundle';
   Popsheet.loadFonts();
 });
+Module['postRun'] = (Module['postRun'] || []).concat([function () { Popsheet.warmUpImages('/bundle'); }]);
 
 // Offscreen canvases (backing stores, pictures). A context's handle stays until it is released.
 Popsheet.offscreenContext = function (width, height) {
