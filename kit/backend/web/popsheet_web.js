@@ -164,6 +164,7 @@ Module['preRun'] = (Module['preRun'] || []).concat([function () {
 // The screen's first frame is drawn: what the page held back until the game shows may start.
 Popsheet.firstFrame = function () {
   if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
+  Popsheet.warmUpImages('/bundle');
 };
 
 // Drawing: 2D contexts and decoded images by handle, handed to the game's canvas.
@@ -223,7 +224,7 @@ Popsheet.addImage = function (image) {
   return handle;
 };
 
-// Warming up: after the first frame, while the page is idle, the bundle's pictures that the game has
+// Warming up: from the first frame on, while the page is idle, the bundle's pictures that the game has
 // not asked for yet are decoded by the browser off the main thread (createImageBitmap), one at a
 // time, so that a big one (the board's) costs nothing when the round ends. The game takes a warm
 // picture at its first ask (warmImage); a picture it asks for before it is warm is decoded by the
@@ -242,13 +243,10 @@ Popsheet.whenIdle = function (work) {
 };
 
 Popsheet.warmUpImages = function (folder) {
-  if (typeof createImageBitmap !== 'function' || typeof Blob !== 'function') return;
+  if (Popsheet.warming || typeof createImageBitmap !== 'function' || typeof Blob !== 'function') return;
+  Popsheet.warming = true;
   var queue = null;
   function next() {
-    if (!(window['popsheetTrace'] || []).some(function (line) { return / frame first /.test(line); })) {
-      Popsheet.whenIdle(next);
-      return;
-    }
     if (!queue) {
       try {
         queue = FS.readdir(folder).filter(function (name) { return /\.png$/i.test(name); }).sort()
@@ -260,37 +258,40 @@ Popsheet.warmUpImages = function (folder) {
     var path;
     while ((path = queue.shift()) && Popsheet.warm[path]) { /* asked for already */ }
     if (!path) return;
-    var bytes;
+    // Warming up is only ever a saving: whatever fails here, the module decodes the picture when the
+    // game asks (and says so if it cannot).
+    function drop() {
+      if (Popsheet.warm[path] !== 'asked') delete Popsheet.warm[path];
+    }
+    var decoding;
     try {
-      bytes = FS.readFile(path);
+      decoding = createImageBitmap(new Blob([FS.readFile(path)], { type: 'image/png' }),
+                                   { colorSpaceConversion: 'none', premultiplyAlpha: 'default' });
     } catch (e) {
       Popsheet.whenIdle(next);
       return;
     }
-    Popsheet.warm[path] = createImageBitmap(new Blob([bytes], { type: 'image/png' }),
-                                            { colorSpaceConversion: 'none', premultiplyAlpha: 'default' })
-      .then(function (bitmap) {
-        Popsheet.whenIdle(function () {
+    Popsheet.warm[path] = decoding;
+    decoding.then(function (bitmap) {
+      Popsheet.whenIdle(function () {
+        try {
           if (Popsheet.warm[path] !== 'asked') {
             var canvas = document.createElement('canvas');
             canvas.width = bitmap.width;
             canvas.height = bitmap.height;
-            var context = canvas.getContext('2d');
-            if (context) {
-              context.drawImage(bitmap, 0, 0);
-              Popsheet.warm[path] = canvas;
-            } else {
-              delete Popsheet.warm[path];
-            }
+            canvas.getContext('2d').drawImage(bitmap, 0, 0);
+            Popsheet.warm[path] = canvas;
           }
-          if (bitmap.close) bitmap.close();
-          next();
-        });
-      }, function () {
-        // The module decodes it when the game asks, and says so if it cannot.
-        if (Popsheet.warm[path] !== 'asked') delete Popsheet.warm[path];
-        Popsheet.whenIdle(next);
+        } catch (e) {
+          drop();
+        }
+        if (bitmap.close) bitmap.close();
+        next();
       });
+    }, function () {
+      drop();
+      Popsheet.whenIdle(next);
+    });
   }
   Popsheet.whenIdle(next);
 };
@@ -403,7 +404,6 @@ Module['preRun'].push(function () {
   ENV['POPSHEET_DATADIR'] = '/bundle';
   Popsheet.loadFonts();
 });
-Module['postRun'] = (Module['postRun'] || []).concat([function () { Popsheet.warmUpImages('/bundle'); }]);
 
 // Offscreen canvases (backing stores, pictures). A context's handle stays until it is released.
 Popsheet.offscreenContext = function (width, height) {
