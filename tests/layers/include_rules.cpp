@@ -3,7 +3,7 @@
 //   - each folder of kit and of the game includes only the layers its row of the table allows;
 //   - kit never includes the game or app/, and the game never includes a kit implementation or a
 //     backend (only the programs, app/main.cpp and app/WebMain.cpp, and the tests choose those);
-//   - SDL, Cairo/Pango, curl, SQLite and emscripten headers appear only in the sources that implement
+//   - SDL, Cairo/Pango, curl, SQLite, emscripten and stb_image headers appear only in the sources that implement
 //     kit's interfaces with them.
 // tests/, bench/ and resources/ (build tools) are outside the layers, except that kit's tests include
 // no game folder. Usage: include_rules SOURCE_ROOT
@@ -116,6 +116,7 @@ const std::vector<Library>& libraries() {
       {"curl", std::regex(R"(^curl/)"), {"kit/net/Curl"}},
       {"SQLite", std::regex(R"(^sqlite3)"), {"kit/services/games/SqliteStore", "kit/services/games/ForeignConnection"}},
       {"emscripten", std::regex(R"(^emscripten[/.])"), {"kit/backend/web/"}},
+      {"stb_image", std::regex(R"(^stb/|^stb_)"), {"kit/backend/web/WebEngine"}},
   };
   return table;
 }
