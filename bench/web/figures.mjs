@@ -1,18 +1,21 @@
-// The web edition's figures, beside the desktop's: node bench/web/figures.mjs [runs]
+// The web edition's figures, beside the desktop's: node bench/web/figures.mjs [runs] [--web-only]
 //   1. the site's size: popsheet.wasm, .js and .data, and the fonts, raw and gzip;
 //   2. navigation to the first frame from a local server (the trace's "frame first"), median of RUNS;
 //   3. the page's main-thread CPU (Chromium's task time) and the frames drawn: on the idle board
 //      after a round (played ten times as fast to get there), and during a round with a tap every
 //      100 ms. Headless Chromium draws without a GPU here, so these are a phone's worst case;
 // and the desktop's, from bench/launch_and_idle.sh, when build/popsheet exists (it runs Xvfb).
-// Needs the web build (scripts/web --build) and tests/web's packages (npm ci there).
+// Needs the web build (scripts/web --build) and tests/web's packages (npm ci there). POPSHEET_WEB_SITE
+// names another site folder (an older build, to compare side by side); --web-only skips the desktop.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { bubble, launch, phone, serve, siteDir, tap, waitForTrace } from '../../tests/web/support.mjs';
 
-const runs = Number(process.argv[2] || 5);
+const args = process.argv.slice(2);
+const webOnly = args.includes('--web-only');
+const runs = Number(args.find((a) => /^\d+$/.test(a)) || 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) / 2)];
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
@@ -91,7 +94,7 @@ try {
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const desktop = path.resolve(here, '../../build/popsheet');
-if (fs.existsSync(desktop)) {
+if (!webOnly && fs.existsSync(desktop)) {
   console.log('desktop (bench/launch_and_idle.sh build 5):');
   process.stdout.write(execFileSync(path.resolve(here, '../launch_and_idle.sh'), [path.dirname(desktop), '5'],
                                     { encoding: 'utf8' }));

@@ -8,8 +8,8 @@
 // drawing of its content, in what order) and compares that with the last frame. Whatever differs
 // damages the screen rectangles it covered then and covers now, in screen pixels rounded outwards;
 // the frame then redraws only inside the damage (clipped, and only the layers that meet it), and
-// does nothing at all when nothing changed. The desktop calls composeFrame for its window; the headless
-// and web backends still compose whole frames with render.
+// does nothing at all when nothing changed. The desktop and the browser call composeFrame for their
+// screens; the headless backend, whose frames reach no screen, composes whole frames with render.
 
 #include <cstdint>
 #include <memory>

@@ -73,6 +73,35 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
   }
 });
 
+// The screen's canvas keeps its picture: a pop redraws the bubble and the header's count, not the
+// 48 bubbles and the header around them.
+test('a pop redraws only what it changed', async () => {
+  // Counts the pictures drawn on the screen's canvas in each animation frame.
+  const { page, context } = await openGame('', `window.screenImages = [];
+    let frame = 0;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => raf((t) => { window.screenImages[frame] = 0; callback(t); ++frame; });
+    const draw = CanvasRenderingContext2D.prototype.drawImage;
+    CanvasRenderingContext2D.prototype.drawImage = function (...args) {
+      if (this.canvas.id === 'screen') window.screenImages[frame] = (window.screenImages[frame] || 0) + 1;
+      return draw.apply(this, args);
+    };`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    // The sheet is still once the start banner has gone.
+    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    const whole = await page.evaluate(() => window.screenImages[0]);
+    const before = await page.evaluate(() => window.screenImages.length);
+    await tap(page, ...bubble(2, 3));
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    const pop = await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before);
+    assert.ok(pop > 0 && pop * 3 < whole, `a frame of the pop drew ${pop} pictures on the screen, the first frame ${whole}`);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a round runs to Game Over and the board comes up', async () => {
   // Ten times as fast: the round's 45 seconds take 4.5.
   const { page, context } = await openGame('?speed=10');

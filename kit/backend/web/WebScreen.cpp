@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -31,6 +32,7 @@ EM_JS(double, popsheet_viewport_width, (), { return window.innerWidth; });
 EM_JS(double, popsheet_viewport_height, (), { return window.innerHeight; });
 EM_JS(double, popsheet_pixel_ratio, (), { return window.devicePixelRatio || 1; });
 EM_JS(void, popsheet_watch_input, (), { Module.popsheet.watchInput(); });
+EM_JS(void, popsheet_first_frame, (), { Module.popsheet.firstFrame(); });
 EM_JS(void, popsheet_frame_pending, (int pending), { window['popsheetFramePending'] = !!pending; });
 
 std::string localTimeText(double t) {
@@ -89,9 +91,12 @@ void WebScreen::layout() {
   double w = _points.width * css, h = _points.height * css;
   _origin = {(vw - w) / 2, (vh - h) / 2};
   popsheet_screen_layout(_origin.x, _origin.y, w, h, ratio);
-  // Backing stores at whole pixels per point (at most 3), the screen at the device's own density.
-  graphics::setScreenScale(std::clamp(std::ceil(_scale - 0.05), 1.0, 3.0));
+  // Backing stores at the device's own pixels per point, as the screen: each is blended one to one,
+  // and texts are drawn crisp. (Pictures come at the tier nearest above, @3x on a phone.)
+  graphics::setScreenScale(_scale);
   _canvas = std::make_unique<WebCanvas>(_context, _scale);
+  // Sizing the canvas cleared it.
+  _compositor.invalidate();
   _forceFrame = true;
 }
 
@@ -144,13 +149,16 @@ void WebScreen::drawFrame() {
   bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
   auto& canvas = *_canvas;
   canvas.resetState();
-  canvas.setFillColor(graphics::Color::blackColor());
-  canvas.fillRect(graphics::Rect(0, 0, _points.width, _points.height));
-  if (auto* window = ui::Window::keyWindow()) ui::Compositor::render(*window, canvas, graphics::screenScale(), bar);
+  int width = static_cast<int>(std::lround(_points.width * _scale));
+  int height = static_cast<int>(std::lround(_points.height * _scale));
+  _compositor.composeFrame(ui::Window::keyWindow(), canvas, width, height, _scale, bar);
   ui::Compositor::frameDrawn();
   _shownTime = bar.time;
   _forceFrame = false;
-  if (++_frames == 1) foundation::trace("frame", "first " + description());
+  if (++_frames == 1) {
+    foundation::trace("frame", "first " + description());
+    popsheet_first_frame();
+  }
 }
 
 }  // namespace kit::backend::web

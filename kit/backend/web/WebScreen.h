@@ -6,7 +6,9 @@
 //
 // Frames: the key window is composed on the browser's animation frames, and only while the
 // compositor has something new (a change, an animation in flight) or the status bar's clock turned:
-// an idle page asks for no frames at all. window.popsheetFramePending tells the page (and tests)
+// an idle page asks for no frames at all. The screen's canvas keeps its picture between frames and
+// each frame redraws only what changed (ui::Compositor::composeFrame), at the device's own pixels per
+// point, as the backing stores are drawn. window.popsheetFramePending tells the page (and tests)
 // whether a frame is on its way.
 //
 // Input: pointer events of the canvas become the kit's touches, in screen points: the mouse is
@@ -19,6 +21,7 @@
 
 #include "kit/backend/web/WebCanvas.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/ui/Compositor.h"
 
 namespace kit::backend::web {
 
@@ -56,6 +59,7 @@ class WebScreen {
   double _css = 1;          // CSS pixels per point
   double _scale = 1;        // device pixels per point
   std::unique_ptr<WebCanvas> _canvas;
+  ui::Compositor _compositor;
   bool _framePending = false;
   bool _forceFrame = true;
   std::string _shownTime;

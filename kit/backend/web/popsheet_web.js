@@ -161,6 +161,11 @@ Module['preRun'] = (Module['preRun'] || []).concat([function () {
   Popsheet.watchFiles();
 }]);
 
+// The screen's first frame is drawn: what the page held back until the game shows may start.
+Popsheet.firstFrame = function () {
+  if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
+};
+
 // Drawing: 2D contexts and decoded images by handle, handed to the game's canvas.
 Popsheet.contexts = [null];
 Popsheet.images = {};
