@@ -19,6 +19,10 @@ class Backend {
   virtual void networkActivityIndicatorChanged(bool visible) { (void)visible; }
   // A text field became first responder (true) or none is any more (false).
   virtual void textInputChanged(bool active) { (void)active; }
+  // Whether the system's own keyboard has the return key (a browser's: a phone's keyboard its Done
+  // key, a computer's its Enter), so that the kit shows no bar of its own for it (KeyboardBar).
+  // False, the default: the bar shows the field's return key.
+  virtual bool keyboardHasReturnKey() const { return false; }
   // The platform's own share sheet, where there is one (a browser's): hands it TEXT, URL and PICTURE
   // (any of them may be empty or null) and returns true, and the kit's sheet closes at once. False,
   // the default: the kit's own sheet is the share sheet.

@@ -2,6 +2,8 @@
 
 #include "kit/foundation/Bundle.h"
 #include "kit/graphics/Shapes.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Backend.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
@@ -38,7 +40,11 @@ constexpr double kKeyInset = 6;  // above and below the drawn key; the whole hei
 
 void KeyboardBar::fieldBecameFirstResponder(TextField& field) {
   Window* window = Window::keyWindow();
-  if (!window) return;
+  auto* backend = Application::sharedApplication().backend();
+  if (!window || (backend && backend->keyboardHasReturnKey())) {
+    fieldResigned();
+    return;
+  }
   auto bar = gBar.lock();
   if (!bar) {
     bar = std::make_shared<KeyboardBar>();

@@ -4,7 +4,8 @@
 // field's return key at its right end (x 240 to 316), labelled after the field's return-key type
 // from the kit's localization ("Done"). A tap on that key is the field's return key; the rest of the
 // bar takes touches and does nothing with them, as a keyboard would. The bar goes when the field
-// resigns.
+// resigns. Where the system's keyboard has a return key of its own (Backend::keyboardHasReturnKey,
+// a browser's) there is no bar.
 //
 // The key window holds the bar while it shows; the kit keeps only a weak link to it.
 

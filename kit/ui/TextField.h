@@ -8,7 +8,8 @@
 // Delete, with Ctrl by words), select all (Ctrl+A) and copy, cut and paste through the backend's
 // clipboard. An edit replaces the selection, or inserts at the caret; a paste or an input method's
 // committed text is one edit, however long. While a field is first responder the kit shows its
-// return key in a bar along the bottom of the screen (KeyboardBar).
+// return key in a bar along the bottom of the screen (KeyboardBar), unless the system's keyboard has
+// one of its own.
 
 #include <string>
 

@@ -159,12 +159,15 @@ void rankDisc(cairo_t* cr, const Canvas& canvas, double cx, double cy, int rank)
 // The end-game board's backdrop. The game draws over it: "Final Score" right-aligned in (0, 12, 193, 30)
 // and the score from (203, 13) on the dark band; column headers at y 87 and five rows from y 114, 33
 // apart, on the paper card; the Play Again button at (63, 291, 194, 38); the paid-edition message in
-// (83, 344, 186, 50); the banner advertisement over y 410 to 460; the two icon buttons at the top corners.
+// (83, 344, 186, 50); the banner advertisement along the bottom, 50 points tall; the two icon buttons at
+// the top corners. It is as tall as the board of a tall screen (548 points); a board of 460 shows its
+// top, and its banner covers faded bubbles there.
 void drawHighScores(cairo_t* cr, const Canvas& canvas) {
-  cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, 460);
+  const double h = canvas.height, adY = h - 50;
+  cairo_pattern_t* bg = cairo_pattern_create_linear(0, 0, 0, h);
   addStop(bg, 0, kBoardBlue.mixed(kWhite, 0.05));
   addStop(bg, 1, kBoardBlue.mixed(kShade, 0.22));
-  cairo_rectangle(cr, 0, 0, 320, 460);
+  cairo_rectangle(cr, 0, 0, 320, h);
   cairo_set_source(cr, bg);
   cairo_fill(cr);
   cairo_pattern_destroy(bg);
@@ -173,7 +176,7 @@ void drawHighScores(cairo_t* cr, const Canvas& canvas) {
   cairo_push_group(cr);
   for (int col = 0; col < 6; ++col) {
     const double x = 3 + 51 * col;
-    for (double y = (col % 2 == 0) ? 44 : 73; y + 58 < 460; y += 59) drawWholeBubble(cr, canvas, x + 29, y + 29, 25.5);
+    for (double y = (col % 2 == 0) ? 44 : 73; y + 58 < h; y += 59) drawWholeBubble(cr, canvas, x + 29, y + 29, 25.5);
   }
   cairo_pop_group_to_source(cr);
   cairo_paint_with_alpha(cr, 0.45);
@@ -222,17 +225,17 @@ void drawHighScores(cairo_t* cr, const Canvas& canvas) {
   proRosette(cr, canvas, 54, 368.5, 20);
 
   // The advertisement's place: a calm darker strip.
-  cairo_pattern_t* ad = cairo_pattern_create_linear(0, 410, 0, 460);
+  cairo_pattern_t* ad = cairo_pattern_create_linear(0, adY, 0, h);
   addStop(ad, 0, kShade.mixed(kBoardBlue, 0.55));
   addStop(ad, 1, kShade.mixed(kBoardBlue, 0.35));
-  cairo_rectangle(cr, 0, 410, 320, 50);
+  cairo_rectangle(cr, 0, adY, 320, 50);
   cairo_set_source(cr, ad);
   cairo_fill(cr);
   cairo_pattern_destroy(ad);
-  cairo_rectangle(cr, 0, 410, 320, 1);
+  cairo_rectangle(cr, 0, adY, 320, 1);
   setColor(cr, kWhite.withAlpha(0.25));
   cairo_fill(cr);
-  cairo_rectangle(cr, 0, 409, 320, 1);
+  cairo_rectangle(cr, 0, adY - 1, 320, 1);
   setColor(cr, kShade.withAlpha(0.4));
   cairo_fill(cr);
 }
@@ -767,10 +770,10 @@ void drawBalloonsBanner(cairo_t* cr, const Canvas& canvas) {
 std::vector<Art> boardArt() {
   return {
       {"HeaderBackdrop", 320, 42, drawHeaderBackdrop},
-      {"HighScores", 320, 460, drawHighScores},
+      {"HighScores", 320, 548, drawHighScores},
       {"PlayAgain", 194, 38, [](cairo_t* cr, const Canvas& c) { drawPlayAgain(cr, c, false); }},
       {"PlayAgainHighlighted", 194, 38, [](cairo_t* cr, const Canvas& c) { drawPlayAgain(cr, c, true); }},
-      {"scoredBackdrop", 320, 482, drawScoredBackdrop},
+      {"scoredBackdrop", 320, 570, drawScoredBackdrop},
       {"enterNameBG", 320, 61, drawEnterNameBG},
       {"sheen", 123, 112, drawSheen},
       {"congratulations1", 320, 220, drawTrophyBanner},

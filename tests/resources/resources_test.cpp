@@ -42,10 +42,10 @@ constexpr ImageName kImages[] = {
     {"5X", 58, 58},
     {"GO", 200, 120},  // the start banner: the board shows it at its own size
     {"HeaderBackdrop", 320, 42},
-    {"HighScores", 320, 460},
+    {"HighScores", 320, 548},  // a tall screen's board; a 460-point one shows its top
     {"PlayAgain", 194, 38},
     {"PlayAgainHighlighted", 194, 38},
-    {"scoredBackdrop", 320, 482},  // at its own size from (0, -22): a veil over the board, the card on it
+    {"scoredBackdrop", 320, 570},  // at its own size from (0, -22): a veil over a tall board, the card on it
     {"congratulations1", 320, 220},
     {"congratulations2", 320, 220},
     {"congratulations3", 320, 220},

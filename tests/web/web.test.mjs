@@ -1,5 +1,6 @@
 // The web edition in headless Chromium: the page draws the sheet, touches pop bubbles, a round ends,
-// a name is kept across a reload, storage survives a bad document, and the site plays offline.
+// a name is kept across a reload, storage survives a bad document, the site plays offline, and the
+// phone's keyboard, vibration and sound behave as a phone's should.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -23,13 +24,14 @@ after(async () => {
   await server?.close();
 });
 
-// A page of its own (fresh storage) on a phone-sized screen; SETUP runs before the game's script.
-async function openGame(path = '', setup) {
+// A page of its own (fresh storage) on a phone-sized screen (or VIEWPORT); SETUP runs before the
+// game's script.
+async function openGame(path = '', setup, viewport = phone) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+  await page.emulate({ viewport, userAgent: await browser.userAgent() });
   // Once per context: a reload must find what the game left.
   if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
   await page.goto(server.url + path);
@@ -329,6 +331,180 @@ test('an uncaught error keeps a report, shows the reload notice, and the next st
     await page.reload();
     await waitForTrace(page, /log 1 crash report waiting in the browser's storage/);
     assert.equal(await page.$eval('#crash', (notice) => notice.hidden), true);
+  } finally {
+    await context.close();
+  }
+});
+
+// Preferences whose table any round enters, so that the name panel comes up; NAME is the last one
+// entered.
+function lowTable(name) {
+  const prefs = { topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) };
+  if (name !== undefined) prefs.LastTopScorerName = name;
+  return `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(JSON.stringify(prefs))})`;
+}
+
+// Plays a round (ten times as fast) with one pop (a finger, or the mouse where TOUCH is false) and
+// waits for the name panel's field to have the page's text input.
+async function toNamePanel(page, touch = true) {
+  await waitForTrace(page, /touches allow 0/);
+  const [x, y] = bubble(2, 3);
+  if (touch) {
+    await tap(page, x, y);
+  } else {
+    const [left, top, perPoint] = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return [r.left, r.top, r.width / 320];
+    });
+    await page.mouse.click(left + x * perPoint, top + y * perPoint);
+  }
+  await waitForTrace(page, /notify Game Over /, 30000);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+}
+
+async function storedPreferences(page) {
+  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
+  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
+}
+
+test('on a phone the name is finished with the keyboard\'s own Done key, and the leaderboard shows the player as "You"', async () => {
+  const { page, context, errors } = await openGame('?speed=10', lowTable());
+  try {
+    await toNamePanel(page);
+    assert.equal(await page.$eval('#text', (input) => input.enterKeyHint), 'done');
+    // No bar of the game's own over the sheet: where its blue Done key would be, the board shows.
+    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    const pixel = await page.$eval('#screen', (c) => {
+      const s = c.width / 320;
+      return Array.from(c.getContext('2d').getImageData(Math.round(278 * s), Math.round((568 - 22) * s), 1, 1).data);
+    });
+    const blue = Math.abs(pixel[0] - 0) + Math.abs(pixel[1] - 117) + Math.abs(pixel[2] - 245);
+    assert.ok(blue > 60, `the game's Done key is drawn at (278, 546): ${pixel}`);
+    await page.keyboard.type('Ann');
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    assert.equal((await storedPreferences(page)).LastTopScorerName, 'Ann');
+    // The round's score in this browser's games store: under the ID this device has always had, so
+    // that what it kept before stays the player's, with the name a player expects of themselves.
+    const gamesKey = 'popsheet/.local/share/popsheet/games.json';
+    await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('"scores"'), {}, gamesKey);
+    const games = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), gamesKey));
+    assert.deepEqual(games.scores.map((s) => [s.player, s.alias]), [['local:web_user', 'You']]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A phone keyboard composes a word (each letter changes the composition) and then commits it.
+test('a word composed on the phone\'s keyboard lands once and whole; a commit past 18 characters is refused as typing is', async () => {
+  const { page, context, errors } = await openGame('?speed=10', lowTable('Ann '));
+  try {
+    await toNamePanel(page);
+    const ime = await page.createCDPSession();
+    const compose = async (word) => {
+      for (let n = 1; n <= word.length; ++n) {
+        await ime.send('Input.imeSetComposition', { text: word.slice(0, n), selectionStart: n, selectionEnd: n });
+      }
+      await ime.send('Input.insertText', { text: word });
+    };
+    await compose('Marie-Louise Bea');  // 4 + 16: accepted whole, as a paste is
+    await compose('x');                 // 20 already: vibrates, cuts the name to 17, and is refused
+    await waitForTrace(page, /vibrate/);
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    assert.equal((await storedPreferences(page)).LastTopScorerName, 'Ann Marie-Louise ');
+    assert.equal((await trace(page)).filter((l) => / vibrate$/.test(l)).length, 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a name grown too long vibrates where the phone can, and shakes the screen where it cannot', async () => {
+  const record = `window.vibrations = []; window.shakes = [];
+    const animate = Element.prototype.animate;
+    Element.prototype.animate = function (...args) { window.shakes.push(this.id); return animate.apply(this, args); };`;
+  const vibrate = `Navigator.prototype.vibrate = function (pattern) { window.vibrations.push(pattern); return true; }`;
+  const cases = [
+    { name: 'a phone with navigator.vibrate', setup: vibrate, viewport: phone, vibrations: [400], shakes: [] },
+    { name: 'a phone without it', setup: 'delete Navigator.prototype.vibrate', viewport: phone, vibrations: [], shakes: ['screen'] },
+    // A computer's browser may have the call, and no motor to run.
+    { name: 'a computer', setup: vibrate, viewport: { width: 800, height: 900 }, vibrations: [400], shakes: ['screen'] },
+  ];
+  for (const c of cases) {
+    const { page, context, errors } = await openGame('?speed=10', `${record}; ${c.setup}; ${lowTable('Marie-Louise Beaum')}`, c.viewport);
+    try {
+      await toNamePanel(page, c.viewport.hasTouch === true);
+      await page.keyboard.type('x');  // the field holds 18: this edit is refused and vibrates
+      await waitForTrace(page, /vibrate/);
+      assert.deepEqual(await page.evaluate(() => [window.vibrations, window.shakes]), [c.vibrations, c.shakes], c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+// What the page starts in Web Audio, with the sound's name, the context's state then, and the
+// loudest sample of its buffer.
+const recordSounds = `window.starts = [];
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    const sounds = Module.popsheet.sounds;
+    const id = Object.keys(sounds).find((k) => sounds[k] === this.buffer);
+    let peak = 0;
+    for (const v of this.buffer.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
+    window.starts.push({ name: Module.popsheet.soundNames[id], state: this.context.state, peak });
+    return start.apply(this, args);
+  };`;
+
+// A browser that starts audio only once the player has activated the page, as a phone's does: at the
+// end of a touch, or a key or a mouse button, never at a touch's beginning; before that, resume()
+// starts nothing.
+const gateAudio = `(() => {
+  const Real = window.AudioContext;
+  let active = false;
+  for (const type of ['keydown', 'mousedown', 'pointerup', 'touchend']) {
+    window.addEventListener(type, (e) => { if (e.isTrusted) active = true; }, true);
+  }
+  window.AudioContext = class extends Real {
+    constructor(options) { super(options); this.gate = 'suspended'; Real.prototype.suspend.call(this); }
+    get state() { return this.gate === 'running' ? super.state : 'suspended'; }
+    resume() {
+      if (!active) return new Promise(() => {});
+      return super.resume().then(() => { this.gate = 'running'; this.dispatchEvent(new Event('statechange')); });
+    }
+  };
+})();`;
+
+test('sounds are heard: the gunshot where sound may start at launch, and from the first touch on where it may not', async () => {
+  // Headless Chromium lets sound start at once, as an installed app may: the launch's gunshot plays.
+  let { page, context, errors } = await openGame('', recordSounds);
+  try {
+    await waitForTrace(page, /sound gun/);
+    await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
+    assert.deepEqual(await page.evaluate(() => window.starts.map((s) => [s.name, s.state])), [['gunshot', 'running']]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+
+  ({ page, context, errors } = await openGame('', `${gateAudio}; ${recordSounds}`));
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    assert.match((await trace(page)).join('\n'), / sound gun/);
+    assert.equal(await page.evaluate(() => Module.popsheet.audio.state), 'suspended');
+    await tap(page, ...bubble(1, 2));
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
+    await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
+    assert.equal(await page.evaluate(() => Module.popsheet.audio.state), 'running');
+    const starts = await page.evaluate(() => window.starts);
+    assert.equal(starts.length, 1, JSON.stringify(starts));
+    assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
+    assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }

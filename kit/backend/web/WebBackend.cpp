@@ -8,9 +8,11 @@
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
+#include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Trace.h"
+#include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Backend.h"
 #include "kit/ui/TextField.h"
@@ -91,6 +93,11 @@ WebBackend::WebBackend(Options options)
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
   ui::Application::sharedApplication().setBackend(this);
+  // The browser has no account of the player's: its account database is made up, the same on every
+  // page. The login stays what it has always been here (the store keeps this device's scores and
+  // achievements under it); the leaderboard shows the player as "You".
+  services::games::LocalPlayer::localPlayer().setAccount(
+      "web_user", foundation::Bundle::mainBundle().localizedStringForKey("Local player"));
 }
 
 WebBackend::~WebBackend() {

@@ -5,7 +5,8 @@
 // trace lines "T KIND DETAILS" to the page's window.popsheetTrace as they happen, keeps the per-user
 // folders in the browser's storage (popsheet_web.js), opens URLs in a new tab that gets no handle on
 // the game's page, and keeps a text input of the page over the name field while it is editing, so
-// that a phone opens its keyboard (its return key labelled Done).
+// that a phone opens its keyboard (its return key labelled Done; kit shows no return-key bar of its
+// own). The local player is the browser's: the same ID on every visit, shown as the localized "You".
 //
 // One backend for the life of the page: the page has no process exit, so it is never destroyed
 // while the game runs. Main thread only (the page's only thread).
@@ -55,6 +56,9 @@ class WebBackend final : public ui::Backend {
   bool openURL(const std::string& url) override;
   void networkActivityIndicatorChanged(bool visible) override;
   void textInputChanged(bool active) override;
+  // The page's text input brings the system's keyboard: a phone's has its Done key, a computer's its
+  // Enter, so kit's bar of the return key stays away.
+  bool keyboardHasReturnKey() const override { return true; }
   // navigator.share where the browser has it: the text, the link and, where the browser can share
   // files, the picture as a PNG; kit's own sheet (with Mail as a mailto: link) where it has none.
   bool shareWithSystemSheet(const std::string& text, const std::string& url, const graphics::Image* picture) override;

@@ -8,8 +8,9 @@
 namespace kit::backend::web {
 namespace {
 
-EM_JS(void, popsheet_audio_load, (int id, int channels, double rate, int frames, const float* samples), {
-  Module.popsheet.audioLoad(id, channels, rate, frames, HEAPF32.subarray(samples >> 2, (samples >> 2) + channels * frames));
+EM_JS(void, popsheet_audio_load, (int id, const char* name, int channels, double rate, int frames, const float* samples), {
+  Module.popsheet.audioLoad(id, UTF8ToString(name), channels, rate, frames,
+                            HEAPF32.subarray(samples >> 2, (samples >> 2) + channels * frames));
 });
 EM_JS(void, popsheet_audio_play, (int id), { Module.popsheet.audioPlay(id); });
 EM_JS(void, popsheet_audio_unload, (int id), { Module.popsheet.audioUnload(id); });
@@ -37,8 +38,8 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
       samples[static_cast<std::size_t>(ch) * info.frames + frame] = v;
     }
   }
-  popsheet_audio_load(static_cast<int>(id), info.channels, info.sampleRate, static_cast<int>(info.frames),
-                      samples.data());
+  popsheet_audio_load(static_cast<int>(id), file.stem().string().c_str(), info.channels, info.sampleRate,
+                      static_cast<int>(info.frames), samples.data());
   return true;
 }
 

@@ -2,9 +2,11 @@
 // System sounds in the browser: each AIFF file is decoded here (kit reads the format; 8- or 16-bit
 // big-endian samples, one or two channels) into the page's Web Audio buffers, and every play starts a
 // source of its own, so overlapping pops are never dropped. Browsers start audio only after the
-// player's first touch or key: a sound asked for before it (the launch's gunshot) is not heard, and
-// the first touch unlocks the rest. Vibration is navigator.vibrate where the browser has it, else a
-// short shake of the screen. Main thread only.
+// player's first touch or key, unless they allow sound at once (an installed app): the launch's
+// gunshot is heard where sound is allowed at launch, and is not played late where it is not; the
+// first touch's pop waits for the audio that touch starts (popsheet_web.js). Vibration is
+// navigator.vibrate on a touch screen whose browser has it, else a short shake of the screen. Main
+// thread only.
 
 #include <filesystem>
 

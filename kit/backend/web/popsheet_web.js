@@ -501,49 +501,97 @@ Popsheet.fetchCancel = function (id) {
   entry.controller.abort();
 };
 
-// Sound: one AudioContext, started by the first touch or key (browsers allow no sound before).
+// Sound: one AudioContext. Browsers start it only after the player's first touch or key, unless
+// they allow sound at once (an installed app, a site the player plays often): a new context is asked
+// to start at once, and every touch or key asks again (a phone's browser lets it start at the end of
+// a touch, not its beginning). A sound asked for while the context is not running yet waits for it,
+// up to a second (a pop asked for at a finger's touch plays when the browser lets the audio start,
+// as the finger leaves), except what was asked for before the player's first touch or key: the
+// launch's gunshot is heard where the browser allows sound at launch, and is never played late,
+// under the first pop.
 Popsheet.audio = null;
 Popsheet.sounds = {};
+Popsheet.soundNames = {};
+Popsheet.waitingSounds = [];  // [{ buffer, at }]: asked for while the context was not running
+Popsheet.soundWait = 1;       // seconds a sound may wait for the context
+Popsheet.touched = false;     // the player's first touch or key has come
 Popsheet.audioContext = function () {
   if (!Popsheet.audio) {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return null;
-    Popsheet.audio = new Context();
+    var context = new Context();
+    Popsheet.audio = context;
+    context.addEventListener('statechange', Popsheet.audioStateChanged);
+    if (context.state !== 'running') context.resume().then(Popsheet.audioStateChanged, function () {});
   }
   return Popsheet.audio;
 };
 
-Popsheet.unlockAudio = function () {
+Popsheet.unlockAudio = function (event) {
+  if (!Popsheet.touched && event && (event.type === 'pointerdown' || event.type === 'touchstart' || event.type === 'keydown')) {
+    Popsheet.touched = true;
+    Popsheet.waitingSounds = [];  // from before the first touch: never heard late
+  }
   var context = Popsheet.audioContext();
-  if (context && context.state === 'suspended') context.resume().catch(function () {});
+  if (context && context.state !== 'running' && context.state !== 'closed') {
+    context.resume().then(Popsheet.audioStateChanged, function () {});
+  }
 };
-['pointerdown', 'touchstart', 'keydown'].forEach(function (type) {
+// The beginnings of touches and keys, and the ends that browsers count as the player's activation.
+['pointerdown', 'touchstart', 'keydown', 'pointerup', 'touchend', 'mousedown', 'click'].forEach(function (type) {
   window.addEventListener(type, Popsheet.unlockAudio, { capture: true, passive: true });
 });
 
-Popsheet.audioLoad = function (id, channels, rate, frames, samples) {
-  var context = Popsheet.audioContext();
-  if (!context) return;
-  var buffer = context.createBuffer(channels, frames, rate);
-  for (var ch = 0; ch < channels; ++ch) buffer.getChannelData(ch).set(samples.subarray(ch * frames, (ch + 1) * frames));
-  Popsheet.sounds[id] = buffer;
+Popsheet.audioStateChanged = function () {
+  var context = Popsheet.audio;
+  if (!context || context.state !== 'running' || !Popsheet.waitingSounds.length) return;
+  var waiting = Popsheet.waitingSounds, now = performance.now() / 1000;
+  Popsheet.waitingSounds = [];
+  waiting.forEach(function (sound) {
+    if (now - sound.at <= Popsheet.soundWait) Popsheet.startSound(sound.buffer);
+  });
 };
 
-Popsheet.audioPlay = function (id) {
-  var context = Popsheet.audio, buffer = Popsheet.sounds[id];
-  if (!context || !buffer || context.state !== 'running') return;
+Popsheet.startSound = function (buffer) {
+  var context = Popsheet.audio;
   var source = context.createBufferSource();
   source.buffer = buffer;
   source.connect(context.destination);
   source.start();
 };
 
-Popsheet.audioUnload = function (id) {
-  delete Popsheet.sounds[id];
+Popsheet.audioLoad = function (id, name, channels, rate, frames, samples) {
+  var context = Popsheet.audioContext();
+  if (!context) return;
+  var buffer = context.createBuffer(channels, frames, rate);
+  for (var ch = 0; ch < channels; ++ch) buffer.getChannelData(ch).set(samples.subarray(ch * frames, (ch + 1) * frames));
+  Popsheet.sounds[id] = buffer;
+  Popsheet.soundNames[id] = name;
 };
 
+Popsheet.audioPlay = function (id) {
+  var context = Popsheet.audio, buffer = Popsheet.sounds[id];
+  if (!context || !buffer || context.state === 'closed') return;
+  if (context.state === 'running') {
+    Popsheet.startSound(buffer);
+    return;
+  }
+  var now = performance.now() / 1000;
+  Popsheet.waitingSounds = Popsheet.waitingSounds.filter(function (sound) { return now - sound.at <= Popsheet.soundWait; });
+  Popsheet.waitingSounds.push({ buffer: buffer, at: now });
+};
+
+Popsheet.audioUnload = function (id) {
+  delete Popsheet.sounds[id];
+  delete Popsheet.soundNames[id];
+};
+
+// Vibration: navigator.vibrate where the browser has it and the device has a touch screen; else (no
+// vibrate, as on some phones, or a computer, whose browser may have the call but no motor to run)
+// a short shake of the screen, as the desktop edition shakes its window.
 Popsheet.vibrate = function () {
-  if (navigator.vibrate && navigator.vibrate(400)) return;
+  var vibrated = typeof navigator.vibrate === 'function' && navigator.vibrate(400);
+  if (vibrated && navigator.maxTouchPoints > 0) return;
   var screen = document.getElementById('screen');
   if (!screen || !screen.animate) return;
   screen.animate([{ transform: 'translateX(0)' }, { transform: 'translateX(-6px)' }, { transform: 'translateX(6px)' },

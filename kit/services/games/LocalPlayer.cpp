@@ -50,6 +50,11 @@ LocalPlayer::LocalPlayer() {
   _playerID = "local:" + account.login;
 }
 
+void LocalPlayer::setAccount(const std::string& login, const std::string& alias) {
+  _alias = alias.empty() ? login : alias;
+  _playerID = "local:" + login;
+}
+
 void LocalPlayer::authenticateWithCompletionHandler(CompletionHandler completion) {
   detail::trace("auth");
   detail::request(

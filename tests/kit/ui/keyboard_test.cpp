@@ -267,6 +267,42 @@ TEST_F(KeyboardTest, AFieldThatGoesAwayTakesTheBarWithIt) {
   EXPECT_EQ(TextField::firstResponder(), nullptr);
 }
 
+// A system whose keyboard has its own return key (a browser's): the field edits and returns as
+// ever, and the kit puts no bar of its own over the game, not even when the field comes back.
+TEST_F(KeyboardTest, NoBarWhereTheSystemsKeyboardHasItsOwnReturnKey) {
+  struct SystemKeyboard final : Backend {
+    bool openURL(const std::string&) override { return false; }
+    void textInputChanged(bool active) override { changes.push_back(active); }
+    bool keyboardHasReturnKey() const override { return true; }
+    std::vector<bool> changes;
+  } system;
+  auto& app = Application::sharedApplication();
+  // The harness's backend comes back however the test ends.
+  std::unique_ptr<Backend, void (*)(Backend*)> restore(app.backend(), [](Backend* previous) {
+    Application::sharedApplication().setBackend(previous);
+  });
+  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
+  EditLog log;
+  field->setDelegate(&log);
+  root->addSubview(field);
+  // A bar already up when the system's keyboard takes over goes too.
+  field->becomeFirstResponder();
+  ASSERT_NE(KeyboardBar::current(), nullptr);
+  field->resignFirstResponder();
+  app.setBackend(&system);
+  for (int round = 0; round < 2; ++round) {
+    field->becomeFirstResponder();
+    EXPECT_EQ(KeyboardBar::current(), nullptr);
+    EXPECT_EQ(harness->render().find("Done"), nullptr);
+    app.insertText("Ann");
+    app.returnKey();
+    field->resignFirstResponder();
+  }
+  EXPECT_EQ(field->text(), "AnnAnn");
+  EXPECT_EQ(log.returns, 2);
+  EXPECT_EQ(system.changes, (std::vector<bool>{true, false, true, false})) << "the system's keyboard is still asked for";
+}
+
 // A button that says where it was pressed.
 struct Target {
   std::shared_ptr<Button> button;
