@@ -162,8 +162,8 @@ long long area(PixelRect r) { return r.isEmpty() ? 0 : static_cast<long long>(r.
 
 // Lists what every visible layer shows, in drawing order, keyed by the view's serial number. Brings
 // each backing store up to date on the way, so the list says which drawing each one shows.
-void collect(View& view, double scale, const AffineTransform& parent, double parentAlpha, bool applyOwnGeometry,
-             std::unordered_map<std::uint64_t, Compositor::Shown>& out) {
+void collect(View& view, double scale, double storeScale, const AffineTransform& parent, double parentAlpha,
+             bool applyOwnGeometry, std::unordered_map<std::uint64_t, Compositor::Shown>& out) {
   if (view.isHidden()) return;
   Layer& layer = view.layer();
   double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
@@ -174,7 +174,7 @@ void collect(View& view, double scale, const AffineTransform& parent, double par
   auto* flip = AnimationSystem::transitionFor(&view);
   if (flip && flip->begin < 0) flip = nullptr;
 
-  view.renderContentIfNeeded(scale);
+  view.renderContentIfNeeded(storeScale);
   Compositor::Shown shown;
   shown.ctm = ctm;
   shown.alpha = alpha;
@@ -191,7 +191,7 @@ void collect(View& view, double scale, const AffineTransform& parent, double par
   }
   out[view.serial()] = shown;
   if (flip) return;  // the container's subviews are not drawn while it turns
-  for (auto& sub : view.subviews()) collect(*sub, scale, ctm, alpha, true, out);
+  for (auto& sub : view.subviews()) collect(*sub, scale, storeScale, ctm, alpha, true, out);
 }
 
 bool sameShown(const Compositor::Shown& a, const Compositor::Shown& b) {
@@ -251,9 +251,10 @@ Compositor::Compositor() : _statusBar(std::make_unique<StatusBarPainter>()) {}
 Compositor::~Compositor() = default;
 
 std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, int pixelWidth, int pixelHeight,
-                                                double scale, const StatusBar& statusBar) {
+                                                double scale, const StatusBar& statusBar, double storeScale) {
+  if (!(storeScale > 0)) storeScale = scale;
   double now = foundation::Clock::current().now();
-  bool barChanged = _statusBar->update(statusBar, now, scale);
+  bool barChanged = _statusBar->update(statusBar, now, storeScale);
   bool whole = !_valid || pixelWidth != _width || pixelHeight != _height || scale != _scale;
   std::uint64_t change = View::screenChangeCount();
   if (!whole && !barChanged && change == _seenChange && !AnimationSystem::hasAnimationsInFlight()) return {};
@@ -261,7 +262,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
 
   std::unordered_map<std::uint64_t, Shown> shown;
   shown.reserve(_last.size() + 8);
-  if (window) collect(*window, scale, AffineTransform{}, 1.0, false, shown);
+  if (window) collect(*window, scale, storeScale, AffineTransform{}, 1.0, false, shown);
 
   PixelRect screen{0, 0, pixelWidth, pixelHeight};
   std::vector<PixelRect> damage;
@@ -294,7 +295,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
       canvas.setFillColor(Color::blackColor());
       canvas.fillRect(clip);
     }
-    if (window) renderTree(*window, canvas, scale, nullptr, false, &clip);
+    if (window) renderTree(*window, canvas, storeScale, nullptr, false, &clip);
     if (statusBar.visible) drawStatusBar(canvas, *_statusBar, nullptr);
   }
   return damage;

@@ -55,9 +55,11 @@ class Compositor {
   // point, user space in window points. Draws only what changed since the last call and returns the
   // pixel rectangles it drew, for the caller to put on screen; empty when nothing changed (and
   // nothing was drawn). The first frame, and the first after invalidate() or a change of size or
-  // scale, is drawn whole.
+  // scale, is drawn whole. Backing stores are drawn at STORESCALE pixels per point (0: SCALE), so
+  // that a screen of a fractional density (a phone's browser, 3.66) may keep stores at a whole one
+  // and blend them larger.
   std::vector<PixelRect> composeFrame(Window* window, graphics::Canvas& canvas, int pixelWidth, int pixelHeight,
-                                      double scale, const StatusBar& statusBar);
+                                      double scale, const StatusBar& statusBar, double storeScale = 0);
   // The caller's picture was lost: the next frame draws everything.
   void invalidate() { _valid = false; }
 

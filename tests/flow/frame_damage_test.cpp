@@ -2,10 +2,13 @@
 // with pops, double pops and their badges, the countdown, a completion banner sliding in and out,
 // the flip to the board and Play Again fading in, the kept picture is compared with a full
 // recomposite, pixel for pixel. A layer change that forgets to damage where it was or where it is
-// leaves stale pixels, and this test names the first one.
+// leaves stale pixels, and this test names the first one. The screen's picture is kept at the
+// stores' density (the desktop) and at a fractional one, the stores blended larger (a phone's browser).
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/PopsheetAppDelegate.h"
@@ -23,16 +26,21 @@ using kit::ui::Compositor;
 
 namespace {
 
-constexpr double kScale = 2;
+constexpr double kScale = 2;  // the backing stores'
 constexpr double kFrame = 1.0 / 60.0;
 
-class FrameDamageTest : public ::testing::Test {
+// The parameter: the screen's pixels per point.
+class FrameDamageTest : public ::testing::TestWithParam<double> {
  protected:
   Harness harness{Harness::Options{.scale = kScale}};
   std::unique_ptr<popsheet::PopsheetAppDelegate> app = std::make_unique<popsheet::PopsheetAppDelegate>();
-  int width = static_cast<int>(kit::ui::Screen::kWidth * kScale);
-  int height = static_cast<int>(kit::ui::Screen::bounds().height() * kScale);
-  CairoCanvas kept{width, height, kScale};
+  double screenScale = GetParam();
+  // Stores blended larger are sampled between their pixels, and a clip at a damage rectangle's edge
+  // may round such a pixel one unit apart from the whole picture's; a stale pixel is far more off.
+  int tolerance = screenScale == kScale ? 0 : 2;
+  int width = static_cast<int>(std::lround(kit::ui::Screen::kWidth * screenScale));
+  int height = static_cast<int>(std::lround(kit::ui::Screen::bounds().height() * screenScale));
+  CairoCanvas kept{width, height, screenScale};
   Compositor compositor;
   kit::ui::StatusBar bar{true, "09:41", false, false};
   int frames = 0, compared = 0, drawnFrames = 0;
@@ -43,12 +51,12 @@ class FrameDamageTest : public ::testing::Test {
   // One frame from the damage; every COMPARE-th one (and each one while CLOSE is set) is checked.
   void frame(bool close) {
     auto* window = kit::ui::Window::keyWindow();
-    auto damage = compositor.composeFrame(window, kept, width, height, kScale, bar);
+    auto damage = compositor.composeFrame(window, kept, width, height, screenScale, bar, kScale);
     drawnFrames += !damage.empty();
     ++frames;
     if (!close && frames % 15 != 0) return;
     ++compared;
-    CairoCanvas whole(width, height, kScale);
+    CairoCanvas whole(width, height, screenScale);
     if (window) Compositor::render(*window, whole, kScale, bar);
     const auto* a = kept.pixelData();
     const auto* b = whole.pixelData();
@@ -56,9 +64,10 @@ class FrameDamageTest : public ::testing::Test {
       auto rowA = a + static_cast<std::ptrdiff_t>(y) * kept.stride();
       auto rowB = b + static_cast<std::ptrdiff_t>(y) * whole.stride();
       if (std::memcmp(rowA, rowB, static_cast<std::size_t>(width) * 4) == 0) continue;
-      int x = 0;
-      while (std::memcmp(rowA + 4 * x, rowB + 4 * x, 4) == 0) ++x;
-      FAIL() << "stale pixel at (" << x << ", " << y << ") at t = " << harness.now() << " s, frame " << frames;
+      for (int x = 0; x < width * 4; ++x) {
+        if (std::abs(rowA[x] - rowB[x]) <= tolerance) continue;
+        FAIL() << "stale pixel at (" << x / 4 << ", " << y << ") at t = " << harness.now() << " s, frame " << frames;
+      }
     }
   }
   // Runs frames at 60 Hz for SECONDS.
@@ -70,7 +79,7 @@ class FrameDamageTest : public ::testing::Test {
   }
 };
 
-TEST_F(FrameDamageTest, EveryFrameFromDamageEqualsAWholeRecompositeOverARound) {
+TEST_P(FrameDamageTest, EveryFrameFromDamageEqualsAWholeRecompositeOverARound) {
   frame(true);
   run(1.2, true);  // the start banner and the countdown's first ticks
   // Single pops, then two fingers at once for a double pop and its badge.
@@ -97,5 +106,8 @@ TEST_F(FrameDamageTest, EveryFrameFromDamageEqualsAWholeRecompositeOverARound) {
   // Between the countdown's ticks and animations nothing changes: those frames draw nothing.
   EXPECT_LT(drawnFrames, frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenDensities, FrameDamageTest, ::testing::Values(kScale, 2.5),
+                         [](const auto& info) { return info.param == kScale ? "AsTheStores" : "Fractional"; });
 
 }  // namespace

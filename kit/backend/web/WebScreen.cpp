@@ -91,9 +91,10 @@ void WebScreen::layout() {
   double w = _points.width * css, h = _points.height * css;
   _origin = {(vw - w) / 2, (vh - h) / 2};
   popsheet_screen_layout(_origin.x, _origin.y, w, h, ratio);
-  // Backing stores at the device's own pixels per point, as the screen: each is blended one to one,
-  // and texts are drawn crisp. (Pictures come at the tier nearest above, @3x on a phone.)
-  graphics::setScreenScale(_scale);
+  // The screen at the device's own density; backing stores at whole pixels per point (at most 3,
+  // the densest pictures there are), blended larger. Stores at the screen's 3.66 draw texts a little
+  // crisper but cost the launch, the flip to the board and every frame more than that is worth.
+  graphics::setScreenScale(std::clamp(std::ceil(_scale - 0.05), 1.0, 3.0));
   _canvas = std::make_unique<WebCanvas>(_context, _scale);
   // Sizing the canvas cleared it.
   _compositor.invalidate();
@@ -151,7 +152,7 @@ void WebScreen::drawFrame() {
   canvas.resetState();
   int width = static_cast<int>(std::lround(_points.width * _scale));
   int height = static_cast<int>(std::lround(_points.height * _scale));
-  _compositor.composeFrame(ui::Window::keyWindow(), canvas, width, height, _scale, bar);
+  _compositor.composeFrame(ui::Window::keyWindow(), canvas, width, height, _scale, bar, graphics::screenScale());
   ui::Compositor::frameDrawn();
   _shownTime = bar.time;
   _forceFrame = false;

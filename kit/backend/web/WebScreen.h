@@ -8,7 +8,7 @@
 // compositor has something new (a change, an animation in flight) or the status bar's clock turned:
 // an idle page asks for no frames at all. The screen's canvas keeps its picture between frames and
 // each frame redraws only what changed (ui::Compositor::composeFrame), at the device's own pixels per
-// point, as the backing stores are drawn. window.popsheetFramePending tells the page (and tests)
+// point; the backing stores are drawn at whole pixels per point (at most 3) and blended larger. window.popsheetFramePending tells the page (and tests)
 // whether a frame is on its way.
 //
 // Input: pointer events of the canvas become the kit's touches, in screen points: the mouse is
