@@ -14,7 +14,7 @@ export const siteDir = process.env.POPSHEET_WEB_SITE || path.resolve(here, '../.
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
-  '.otf': 'font/otf', '.ttf': 'font/ttf', '.data': 'application/octet-stream',
+  '.woff2': 'font/woff2', '.data': 'application/octet-stream',
 };
 
 // Serves DIR; resolves to { url, close, requests, files } once listening. requests lists the paths

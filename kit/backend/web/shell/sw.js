@@ -6,8 +6,8 @@ const CACHE = 'popsheet-@POPSHEET_BUILD@';
 const FILES = [
   './', 'index.html', 'popsheet.js', 'popsheet.wasm', 'popsheet.data', 'settings.json', 'manifest.webmanifest',
   'icons/icon-192.png', 'icons/icon-512.png',
-  'fonts/DancingScript-Bold.otf', 'fonts/DSEG7Classic-Bold.ttf',
-  'fonts/LiberationSans-Regular.ttf', 'fonts/LiberationSans-Bold.ttf'
+  'fonts/DancingScript-Bold.woff2', 'fonts/DSEG7Classic-Bold.woff2',
+  'fonts/LiberationSans-Regular.woff2', 'fonts/LiberationSans-Bold.woff2'
 ];
 
 self.addEventListener('install', (event) => {
