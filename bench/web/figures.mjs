@@ -4,6 +4,7 @@
 //   3. the page's main-thread CPU (Chromium's task time) and the frames drawn: on the idle board
 //      after a round (played ten times as fast to get there), and during a round with a tap every
 //      100 ms. Headless Chromium draws without a GPU here, so these are a phone's worst case;
+//   4. the longest task of the page's main thread at the flip to the board (a hitch the player sees);
 // and the desktop's, from bench/launch_and_idle.sh, when build/popsheet exists (it runs Xvfb).
 // Needs the web build (scripts/web --build) and tests/web's packages (npm ci there). POPSHEET_WEB_SITE
 // names another site folder (an older build, to compare side by side); --web-only skips the desktop.
@@ -60,6 +61,16 @@ try {
     window.framesDrawn = 0;
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (cb) => raf((t) => { ++window.framesDrawn; cb(t); });
+    // Long tasks, and when the round ended, for the hitch at the flip to the board.
+    window.longTasks = [];
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => window.longTasks.push([e.startTime, e.duration])))
+      .observe({ type: 'longtask', buffered: true });
+    window.popsheetTrace = [];
+    const push = window.popsheetTrace.push.bind(window.popsheetTrace);
+    window.popsheetTrace.push = (line) => {
+      if (/ notify Game Over /.test(line)) window.gameOverAt = performance.now();
+      return push(line);
+    };
   });
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
@@ -75,6 +86,10 @@ try {
   await page.goto(server.url + '?speed=10');
   await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
   await wait(1);  // the Play Again button has faded in (0.3 s at this speed)
+  const hitch = await page.evaluate(() => Math.max(0, ...window.longTasks
+    .filter(([start, duration]) => start + duration > window.gameOverAt - 50 && start < window.gameOverAt + 1500)
+    .map(([, duration]) => duration)));
+  console.log(`longest task at the flip to the board: ${hitch.toFixed(0)} ms`);
   console.log(`page idle on the board: ${await measure(10, wait)}`);
   await page.goto(server.url);
   await waitForTrace(page, /touches allow 0/);
