@@ -18,6 +18,16 @@ after(async () => {
   await server?.close();
 });
 
+// The CRC-32 of a PNG chunk (zlib.crc32 is not in every node the tests may run on).
+function crc32(bytes) {
+  let c = ~0;
+  for (const byte of bytes) {
+    c ^= byte;
+    for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+  }
+  return ~c >>> 0;
+}
+
 // A PNG of WIDTH x HEIGHT straight RGBA pixels, PIXEL(x, y) giving [r, g, b, a].
 function png(width, height, pixel) {
   const chunk = (type, data) => {
@@ -25,7 +35,7 @@ function png(width, height, pixel) {
     length.writeUInt32BE(data.length);
     const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
     const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
+    crc.writeUInt32BE(crc32(body));
     return Buffer.concat([length, body, crc]);
   };
   const header = Buffer.alloc(13);
