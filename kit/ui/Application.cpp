@@ -121,6 +121,10 @@ void Application::insertText(const std::string& text) {
   if (auto* field = TextField::firstResponder()) field->insertText(utf8::makeValid(text));
 }
 
+void Application::setMarkedText(const std::string& text) {
+  if (auto* field = TextField::firstResponder()) field->setMarkedText(utf8::makeValid(text));
+}
+
 void Application::deleteBackward() {
   if (auto* field = TextField::firstResponder()) field->deleteBackward();
 }

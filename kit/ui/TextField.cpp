@@ -52,6 +52,7 @@ TextField::~TextField() {
 }
 
 void TextField::setText(std::string text) {
+  _marked.clear();
   _text = std::move(text);
   _anchor = _caret = utf16::length(_text);
   setNeedsDisplay();
@@ -89,6 +90,7 @@ bool TextField::becomeFirstResponder() {
 bool TextField::resignFirstResponder() {
   if (gFirstResponder != this) return true;
   gFirstResponder = nullptr;
+  _marked.clear();
   setNeedsDisplay();
   KeyboardBar::fieldResigned();
   textInputChanged(false);
@@ -129,9 +131,32 @@ bool TextField::replaceRange(TextRange range, const std::string& string, bool pa
   return true;
 }
 
-void TextField::insertText(const std::string& text) { replaceRange(selectedRange(), text); }
+void TextField::insertText(const std::string& text) {
+  dropMarkedText();
+  replaceRange(selectedRange(), text);
+}
+
+void TextField::setMarkedText(const std::string& text) {
+  if (text == _marked) return;
+  _marked = text;
+  setNeedsDisplay();
+}
+
+void TextField::dropMarkedText() {
+  if (_marked.empty()) return;
+  _marked.clear();
+  setNeedsDisplay();
+}
+
+TextField::Shown TextField::shown() const {
+  if (_marked.empty()) return {_text, _caret};
+  TextRange selection = selectedRange();
+  return {utf16::replace(_text, selection.location, selection.length, _marked),
+          selection.location + utf16::length(_marked)};
+}
 
 void TextField::deleteBackward() {
+  dropMarkedText();
   TextRange selection = selectedRange();
   if (selection.length > 0) {
     replaceRange(selection, "");
@@ -148,6 +173,7 @@ void TextField::returnKey() {
 }
 
 void TextField::paste() {
+  dropMarkedText();
   std::string text = oneLine(Application::sharedApplication().clipboardText());
   if (text.empty()) return;
   replaceRange(selectedRange(), text, true);
@@ -186,6 +212,7 @@ void TextField::moveCaret(std::size_t to, bool extend) {
 }
 
 bool TextField::keyDown(KeyPress press) {
+  dropMarkedText();
   std::size_t length = utf16::length(_text);
   TextRange selection = selectedRange();
   auto previous = [&](std::size_t units) {
@@ -268,10 +295,11 @@ bool TextField::keyDown(KeyPress press) {
   return false;
 }
 
-double TextField::textOriginX() const {
+double TextField::textOriginX(const Shown& shown) const {
   Rect b = bounds();
-  double width = _text.empty() ? 0 : _font.sizeWithText(_text).width;
-  double caret = _text.empty() ? 0 : _font.sizeWithText(utf16::prefix(_text, _caret)).width;
+  const std::string& text = shown.text;
+  double width = text.empty() ? 0 : _font.sizeWithText(text).width;
+  double caret = text.empty() ? 0 : _font.sizeWithText(utf16::prefix(text, shown.caret)).width;
   double room = b.width() - kCaretWidth;
   if (width <= room) {
     if (_alignment == graphics::TextAlignment::Center) return b.midX() - width / 2;
@@ -282,23 +310,26 @@ double TextField::textOriginX() const {
   return b.minX() - std::max(0.0, caret - room);
 }
 
-double TextField::caretX(std::size_t units) const {
-  double offset = units == 0 || _text.empty() ? 0 : _font.sizeWithText(utf16::prefix(_text, units)).width;
-  return textOriginX() + offset;
+double TextField::caretX(const Shown& shown, std::size_t units) const {
+  const std::string& text = shown.text;
+  double offset = units == 0 || text.empty() ? 0 : _font.sizeWithText(utf16::prefix(text, units)).width;
+  return textOriginX(shown) + offset;
 }
 
 std::size_t TextField::unitsAtX(double x) const {
+  Shown plain{_text, _caret};
   auto stops = utf16::boundaries(_text);
   std::size_t best = 0;
   double bestDistance = 1e300;
   for (std::size_t stop : stops) {
-    double d = std::abs(caretX(stop) - x);
+    double d = std::abs(caretX(plain, stop) - x);
     if (d < bestDistance) bestDistance = d, best = stop;
   }
   return best;
 }
 
 void TextField::touchesBegan(const TouchSet& touches, const Event*) {
+  dropMarkedText();
   becomeFirstResponder();
   if (!touches.empty()) moveCaret(unitsAtX(touches.front()->locationInView(this).x), false);
 }
@@ -311,11 +342,13 @@ void TextField::drawRect(Rect) {
   canvas->clipToRect(b);
   double lineHeight = _font.lineHeight();
   Rect line(b.minX(), b.minY() + (b.height() - lineHeight) / 2, b.width(), lineHeight);
-  bool showPlaceholder = _text.empty();
   bool editing = isFirstResponder();
+  Shown shown = this->shown();
+  bool composing = editing && !_marked.empty();
+  bool showPlaceholder = shown.text.empty();
   TextRange selection = selectedRange();
-  if (editing && selection.length > 0) {
-    double from = caretX(selection.location), to = caretX(selection.location + selection.length);
+  if (editing && selection.length > 0 && !composing) {
+    double from = caretX(shown, selection.location), to = caretX(shown, selection.location + selection.length);
     canvas->setFillColor(kSelectionColor);
     canvas->fillRect(Rect(from, line.minY(), to - from, lineHeight));
   }
@@ -326,17 +359,22 @@ void TextField::drawRect(Rect) {
     }
   } else {
     canvas->setFillColor(_textColor);
-    double origin = textOriginX();
-    double width = _font.sizeWithText(_text).width;
+    double origin = textOriginX(shown);
+    double width = _font.sizeWithText(shown.text).width;
     if (width <= b.width() - kCaretWidth) {
-      canvas->drawTextInRect(_text, line, _font, graphics::LineBreakMode::Clip, _alignment);
+      canvas->drawTextInRect(shown.text, line, _font, graphics::LineBreakMode::Clip, _alignment);
     } else {
-      canvas->drawTextInRect(_text, Rect(origin, line.minY(), width + 4, lineHeight), _font,
+      canvas->drawTextInRect(shown.text, Rect(origin, line.minY(), width + 4, lineHeight), _font,
                              graphics::LineBreakMode::Clip, graphics::TextAlignment::Left);
     }
   }
-  if (editing && selection.length == 0) {
-    double x = std::clamp(caretX(_caret), b.minX(), b.maxX() - kCaretWidth);
+  if (composing) {
+    // The composition is underlined, as input methods mark what they have not committed yet.
+    double from = caretX(shown, selection.location), to = caretX(shown, shown.caret);
+    canvas->fillRect(Rect(from, line.maxY() - 1, to - from, 1));
+  }
+  if (editing && (selection.length == 0 || composing)) {
+    double x = std::clamp(caretX(shown, shown.caret), b.minX(), b.maxX() - kCaretWidth);
     canvas->setFillColor(kCaretColor);
     canvas->fillRect(Rect(x, line.minY() + 1, kCaretWidth, lineHeight - 2));
   }

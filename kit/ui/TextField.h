@@ -7,7 +7,10 @@
 // them (Left, Right, Home, End, with Shift; Ctrl+Left and Ctrl+Right by words), delete (Backspace,
 // Delete, with Ctrl by words), select all (Ctrl+A) and copy, cut and paste through the backend's
 // clipboard. An edit replaces the selection, or inserts at the caret; a paste or an input method's
-// committed text is one edit, however long. While a field is first responder the kit shows its
+// committed text is one edit, however long. Text an input method is still composing (a phone
+// keyboard's word until space, a Japanese reading before its conversion) shows at the caret,
+// underlined, in place of the selection; it is no part of the text and asks nothing of the delegate
+// until it is committed. While a field is first responder the kit shows its
 // return key in a bar along the bottom of the screen (KeyboardBar), unless the system's keyboard has
 // one of its own.
 
@@ -78,6 +81,10 @@ class TextField : public View {
   // Edits as the keyboard makes them (each asks the delegate first). TEXT replaces the selection,
   // or goes in at the caret, as one edit.
   void insertText(const std::string& text);
+  // The text an input method is composing (empty: none); any edit, key, touch or the end of editing
+  // drops it, and a commit replaces it.
+  void setMarkedText(const std::string& text);
+  const std::string& markedText() const { return _marked; }
   void deleteBackward();
   void returnKey();
   void paste();
@@ -99,14 +106,23 @@ class TextField : public View {
   std::size_t wordBoundaryAfter(std::size_t units) const;
   void moveCaret(std::size_t to, bool extend);
   std::string selectedText() const;
-  // The x of unit UNITS in the field's bounds, the text's horizontal scroll included.
-  double caretX(std::size_t units) const;
+  // What the field shows: the text with the composition in place of the selection, and the caret
+  // after the composition.
+  struct Shown {
+    std::string text;
+    std::size_t caret = 0;
+  };
+  Shown shown() const;
+  void dropMarkedText();
+  // The x of unit UNITS of SHOWN in the field's bounds, the text's horizontal scroll included.
+  double caretX(const Shown& shown, std::size_t units) const;
   std::size_t unitsAtX(double x) const;
-  double textOriginX() const;
+  double textOriginX(const Shown& shown) const;
 
   std::string _text;
   std::size_t _anchor = 0;  // the selection runs from the anchor to the caret (either way round)
   std::size_t _caret = 0;
+  std::string _marked;  // an input method's composition, not yet text
   std::string _placeholder;
   graphics::Font _font;
   graphics::Color _textColor = graphics::Color::blackColor();

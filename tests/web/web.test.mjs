@@ -402,10 +402,27 @@ test('a word composed on the phone\'s keyboard lands once and whole; a commit pa
   try {
     await toNamePanel(page);
     const ime = await page.createCDPSession();
+    // The dark pixels of the game's field, under the page's text input.
+    const ink = async () => {
+      await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+      return page.evaluate(() => {
+        const screen = document.getElementById('screen'), field = document.getElementById('text').getBoundingClientRect();
+        const r = screen.getBoundingClientRect(), s = screen.width / r.width;
+        const data = screen.getContext('2d').getImageData(Math.round((field.left - r.left) * s), Math.round((field.top - r.top) * s),
+                                                          Math.round(field.width * s), Math.round(field.height * s)).data;
+        let dark = 0;
+        for (let i = 0; i < data.length; i += 4) dark += data[i] + data[i + 1] + data[i + 2] < 200;
+        return dark;
+      });
+    };
     const compose = async (word) => {
+      const before = await ink();
       for (let n = 1; n <= word.length; ++n) {
         await ime.send('Input.imeSetComposition', { text: word.slice(0, n), selectionStart: n, selectionEnd: n });
       }
+      // The word shows in the field while it is composed, before anything is committed.
+      const composing = await ink();
+      assert.ok(composing > before, `the field shows no composition: ${before} dark pixels before, ${composing} after`);
       await ime.send('Input.insertText', { text: word });
     };
     await compose('Marie-Louise Bea');  // 4 + 16: accepted whole, as a paste is

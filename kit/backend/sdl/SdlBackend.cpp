@@ -501,6 +501,10 @@ void SdlBackend::dispatch(const SDL_Event& event) {
     case SDL_TEXTINPUT:
       insertCharacters(event.text.text);
       break;
+    case SDL_TEXTEDITING:
+      // An input method's composition, shown in the field until it commits (SDL_TEXTINPUT).
+      ui::Application::sharedApplication().setMarkedText(event.edit.text);
+      break;
     case SDL_RENDER_DEVICE_RESET:
       if (!makeTexture()) foundation::log(std::string("Could not draw in the window: ") + SDL_GetError());
       _needsPresent = true;

@@ -51,6 +51,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_insert_text(const char* utf8) {
   ui::Application::sharedApplication().insertText(utf8);
   afterPageEvent();
 }
+// The word a phone keyboard is composing (empty: none), shown in the field until it is committed.
+extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_marked_text(const char* utf8) {
+  ui::Application::sharedApplication().setMarkedText(utf8);
+  afterPageEvent();
+}
 extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_delete_backward() {
   ui::Application::sharedApplication().deleteBackward();
   afterPageEvent();

@@ -687,7 +687,12 @@ Popsheet.textInput = function (active, x, y, w, h, size) {
         Popsheet.insertText(event.dataTransfer.getData('text/plain'));
       }
     });
+    // The word as it is composed shows in the game's field; its commit is the edit.
+    input.addEventListener('compositionupdate', function (event) {
+      Popsheet.markedText(event.data || '');
+    });
     input.addEventListener('compositionend', function (event) {
+      Popsheet.markedText('');
       Popsheet.insertText(event.data);
       input.value = '';
     });
@@ -727,6 +732,13 @@ Popsheet.textInput = function (active, x, y, w, h, size) {
   s.color = 'transparent';
   s.caretColor = 'transparent';
   if (document.activeElement !== input) input.focus({ preventScroll: true });
+};
+
+Popsheet.markedText = function (text) {
+  var size = lengthBytesUTF8(text) + 1, buffer = _malloc(size);
+  stringToUTF8(text, buffer, size);
+  Module['_popsheet_marked_text'](buffer);
+  _free(buffer);
 };
 
 Popsheet.insertText = function (text) {

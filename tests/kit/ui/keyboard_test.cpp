@@ -205,6 +205,39 @@ TEST_F(KeyboardTest, EditsOfSelectionsPastesAndInputMethodCommitsAreOneEditEach)
   EXPECT_FALSE(harness->key(key("escape")));
 }
 
+// A phone keyboard composes each word before it commits it: the field shows the word as it grows,
+// and only the commit is an edit.
+TEST_F(KeyboardTest, AnInputMethodsCompositionShowsAtTheCaretAndOnlyItsCommitIsAnEdit) {
+  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
+  EditLog log;
+  field->setDelegate(&log);
+  root->addSubview(field);
+  field->becomeFirstResponder();
+  field->setText("Ann Lee");
+  field->setSelectedRange({4, 3});  // "Lee", to be replaced
+  for (const char* word : {"M", "Ma", "Mar"}) app().setMarkedText(word);
+  EXPECT_EQ(field->text(), "Ann Lee");
+  EXPECT_TRUE(log.asked.empty());
+  EXPECT_NE(harness->render().find("Ann Mar"), nullptr) << "the composition in place of the selection";
+  app().insertText("Marie");
+  ASSERT_EQ(log.asked.size(), 1u);
+  EXPECT_EQ(log.asked[0].first.location, 4u);
+  EXPECT_EQ(log.asked[0].first.length, 3u);
+  EXPECT_EQ(field->text(), "Ann Marie");
+  EXPECT_EQ(field->markedText(), "");
+  EXPECT_NE(harness->render().find("Ann Marie"), nullptr);
+  // A composition given up shows nothing; one the player walks away from goes with the editing.
+  app().setMarkedText("Z");
+  app().setMarkedText("");
+  EXPECT_NE(harness->render().find("Ann Marie"), nullptr);
+  app().setMarkedText("Zo\xC3");
+  EXPECT_EQ(field->markedText(), "Zo\xEF\xBF\xBD");
+  field->resignFirstResponder();
+  EXPECT_EQ(field->markedText(), "");
+  EXPECT_NE(harness->render().find("Ann Marie"), nullptr);
+  EXPECT_EQ(log.asked.size(), 1u);
+}
+
 TEST_F(KeyboardTest, TheReturnKeyBarShowsWhileAFieldIsFirstResponderAndItsKeyIsTheReturnKey) {
   for (bool tallScreen : {false, true}) {
     TearDown();
