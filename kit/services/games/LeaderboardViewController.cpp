@@ -153,8 +153,10 @@ void LeaderboardViewController::reloadData() {
 
   std::vector<LeaderboardView::Row> rows;
   for (std::size_t i = 0; i < scores.size(); ++i) {
-    rows.push_back({static_cast<int>(i) + 1, scores[i].alias, std::to_string(scores[i].value),
-                    scores[i].playerID == player.playerID()});
+    // The player's own rows under the player's name now, whatever it was when they were reported.
+    bool own = scores[i].playerID == player.playerID();
+    rows.push_back({static_cast<int>(i) + 1, own ? player.alias() : scores[i].alias, std::to_string(scores[i].value),
+                    own});
   }
   std::vector<LeaderboardView::AchievementItem> items;
   for (auto& a : achievements)

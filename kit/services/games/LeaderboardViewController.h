@@ -1,7 +1,8 @@
 #pragma once
 // The leaderboard screen, presented modally by the game: the best score reports of one category for
 // today, this week or all time, the local player's achievements, and a Done button that tells the
-// delegate (the game dismisses the screen then).
+// delegate (the game dismisses the screen then). Other players' rows show the name a score was
+// reported with; the local player's show the local player's name now.
 //
 // The list is read from the store when the view is loaded (that is when the screen is shown) and
 // again when the scope or the category changes; each read traces

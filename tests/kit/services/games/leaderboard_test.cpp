@@ -161,7 +161,9 @@ TEST_F(LeaderboardTest, RowsFollowTheScopeBestFirstWithTheLocalPlayersSetApart) 
   seed("Ada", 900, now - 13 * kHour);   // yesterday evening
   seed("Grace", 300, localMidnight());  // the first moment of today
   seed("Linus", 500, localMidnight() - 1);
-  seed(local, 700, now - 72 * kHour);
+  // Reported under a name the player had then: the player's own rows show the player's name now.
+  ASSERT_FALSE(Store::shared().insertScore(
+      {"board", LocalPlayer::localPlayer().playerID(), "an old name", 700, 0, now - 72 * kHour, false}));
   seed("Ken", 1000, now - 8 * 24 * kHour);  // older than a week
   seed("Ada", 5000, now, "another.board");
 
