@@ -3,8 +3,8 @@
 //   - each folder of kit and of the game includes only the layers its row of the table allows;
 //   - kit never includes the game or app/, and the game never includes a kit implementation or a
 //     backend (only the programs, app/main.cpp and app/WebMain.cpp, and the tests choose those);
-//   - SDL, Cairo/Pango, curl, SQLite, emscripten and stb_image headers appear only in the sources that implement
-//     kit's interfaces with them.
+//   - SDL, Cairo/Pango, curl, SQLite, emscripten and stb_image headers appear only in the sources that
+//     implement kit's interfaces with them.
 // tests/, bench/ and resources/ (build tools) are outside the layers, except that kit's tests include
 // no game folder. Usage: include_rules SOURCE_ROOT
 

@@ -1,6 +1,7 @@
 #pragma once
-// Pixels of the page: a canvas element (a PNG decoded by the module or warmed up by the page, or a copy of an offscreen
-// canvas) known by its handle in Module.popsheet.images, released when the bitmap goes. Main thread only.
+// Pixels of the page: a canvas element (a PNG decoded by the module or warmed up by the page, or a
+// copy of an offscreen canvas) known by its handle in Module.popsheet.images, released when the
+// bitmap goes. Main thread only.
 
 #include "kit/graphics/Bitmap.h"
 
