@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "tests/fuzz/CompetitionFeedFuzz.h"
+#include "tests/fuzz/FuzzCorpus.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using popsheet::fuzz::Bytes;
+using popsheet::fuzz::replay;
 
 constexpr std::uint8_t kFile = 0;
 constexpr std::uint8_t kNoFile = 1;
@@ -30,24 +32,6 @@ std::string lines(int count, const std::string& eleventh, const std::string& end
   std::string text;
   for (int i = 1; i <= count; ++i) text += (i == 11 ? eleventh : "x\ty\tz") + ending;
   return text;
-}
-
-std::string describe(const Bytes& bytes) {
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    out += hex;
-    if (out.size() > 160) return out + "...";
-  }
-  return out;
-}
-
-// Checks one input through both the checker (for a readable failure) and the entry point itself.
-void replay(const Bytes& bytes, int& failures) {
-  std::string violation = popsheet::fuzz::competitionFeedViolation(bytes.data(), bytes.size());
-  if (!violation.empty() && ++failures <= 5) ADD_FAILURE() << violation << " for input " << describe(bytes);
-  if (violation.empty()) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
 TEST(CompetitionFeedReplay, NastyInputs) {
@@ -82,7 +66,7 @@ TEST(CompetitionFeedReplay, NastyInputs) {
       input(kFile, lowest, lines(10, "a\tb\tc")),
   };
   int failures = 0;
-  for (const Bytes& bytes : corpus) replay(bytes, failures);
+  for (const Bytes& bytes : corpus) replay(popsheet::fuzz::competitionFeedViolation, bytes, failures);
   EXPECT_EQ(failures, 0);
 }
 
@@ -109,7 +93,8 @@ TEST(CompetitionFeedReplay, PseudoRandomInputs) {
       for (int k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
     }
     auto score = static_cast<std::int32_t>(random() % 4 == 0 ? random() : 140 + random() % 20);
-    replay(input(static_cast<std::uint8_t>(random() % 8 == 0 ? kNoFile : kFile), score, text), failures);
+    replay(popsheet::fuzz::competitionFeedViolation,
+           input(static_cast<std::uint8_t>(random() % 8 == 0 ? kNoFile : kFile), score, text), failures);
   }
   EXPECT_EQ(failures, 0);
 }

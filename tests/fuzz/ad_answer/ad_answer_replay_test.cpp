@@ -15,13 +15,7 @@
 namespace {
 
 using popsheet::fuzz::Bytes;
-
-void replay(const Bytes& bytes, int& failures) {
-  std::string violation = popsheet::fuzz::adAnswerViolation(bytes.data(), bytes.size());
-  if (!violation.empty() && ++failures <= 5)
-    ADD_FAILURE() << violation << " for input " << popsheet::fuzz::describe(bytes);
-  if (violation.empty()) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-}
+using popsheet::fuzz::replay;
 
 class AdAnswerReplay : public ::testing::Test {
  protected:
@@ -34,7 +28,7 @@ TEST_F(AdAnswerReplay, SeedCorpus) {
   int failures = 0, ads = 0;
   for (const auto& [name, bytes] : corpus) {
     SCOPED_TRACE(name);
-    replay(bytes, failures);
+    replay(popsheet::fuzz::adAnswerViolation, bytes, failures);
     auto body = popsheet::fuzz::adAnswerBody(bytes.data(), bytes.size());
     ads += std::holds_alternative<kit::services::ads::Ad>(kit::services::ads::HttpAdSource::parseCreative(body));
   }
@@ -60,7 +54,7 @@ TEST_F(AdAnswerReplay, SpoiledSeeds) {
         default: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), interesting[random() % interesting.size()]);
       }
     }
-    replay(bytes, failures);
+    replay(popsheet::fuzz::adAnswerViolation, bytes, failures);
   }
   EXPECT_EQ(failures, 0);
 }

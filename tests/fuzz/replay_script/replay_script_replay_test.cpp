@@ -13,24 +13,9 @@
 namespace {
 
 using popsheet::fuzz::Bytes;
+using popsheet::fuzz::replay;
 
-void replay(const Bytes& bytes, int& failures) {
-  std::string violation = popsheet::fuzz::replayScriptViolation(bytes.data(), bytes.size());
-  if (!violation.empty() && ++failures <= 5)
-    ADD_FAILURE() << violation << " for input " << popsheet::fuzz::describe(bytes);
-  if (violation.empty()) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-}
-
-TEST(ReplayScriptReplay, SeedCorpus) {
-  auto corpus = popsheet::fuzz::seedCorpus("replay_script");
-  ASSERT_FALSE(corpus.empty());
-  int failures = 0;
-  for (const auto& [name, bytes] : corpus) {
-    SCOPED_TRACE(name);
-    replay(bytes, failures);
-  }
-  EXPECT_EQ(failures, 0);
-}
+TEST(ReplayScriptReplay, SeedCorpus) { EXPECT_EQ(popsheet::fuzz::replaySeedCorpus("replay_script", popsheet::fuzz::replayScriptViolation), 0); }
 
 TEST(ReplayScriptReplay, PseudoRandomScripts) {
   std::mt19937 random(20261218);  // fixed: the same inputs in every run
@@ -50,7 +35,7 @@ TEST(ReplayScriptReplay, PseudoRandomScripts) {
       }
       if (line + 1 < lines || random() % 2) script += random() % 4 == 0 ? "\r\n" : "\n";
     }
-    replay(popsheet::fuzz::bytesOf(script), failures);
+    replay(popsheet::fuzz::replayScriptViolation, popsheet::fuzz::bytesOf(script), failures);
   }
   EXPECT_EQ(failures, 0);
 }

@@ -13,24 +13,9 @@
 namespace {
 
 using popsheet::fuzz::Bytes;
+using popsheet::fuzz::replay;
 
-void replay(const Bytes& bytes, int& failures) {
-  std::string violation = popsheet::fuzz::urlViolation(bytes.data(), bytes.size());
-  if (!violation.empty() && ++failures <= 5)
-    ADD_FAILURE() << violation << " for input " << popsheet::fuzz::describe(bytes);
-  if (violation.empty()) LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-}
-
-TEST(UrlReplay, SeedCorpus) {
-  auto corpus = popsheet::fuzz::seedCorpus("url");
-  ASSERT_FALSE(corpus.empty());
-  int failures = 0;
-  for (const auto& [name, bytes] : corpus) {
-    SCOPED_TRACE(name);
-    replay(bytes, failures);
-  }
-  EXPECT_EQ(failures, 0);
-}
+TEST(UrlReplay, SeedCorpus) { EXPECT_EQ(popsheet::fuzz::replaySeedCorpus("url", popsheet::fuzz::urlViolation), 0); }
 
 TEST(UrlReplay, PseudoRandomTexts) {
   std::mt19937 random(20261218);  // fixed: the same inputs in every run
@@ -43,7 +28,7 @@ TEST(UrlReplay, PseudoRandomTexts) {
     std::string text;
     int count = static_cast<int>(random() % 9);
     for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
-    replay(popsheet::fuzz::bytesOf(text), failures);
+    replay(popsheet::fuzz::urlViolation, popsheet::fuzz::bytesOf(text), failures);
   }
   EXPECT_EQ(failures, 0);
 }
