@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/GameFolderTest.h"
 #include "tests/e2e/Processes.h"
-#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -56,19 +56,9 @@ class Game {
   pid_t _pid = -1;
 };
 
-class LaunchTest : public ::testing::Test {
+class LaunchTest : public popsheet::test::GameFolderTest {
  protected:
-  popsheet::test::TempDir dir;
-  std::string env() const {
-    auto d = dir.path().string();
-    return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 LANGUAGE= SDL_AUDIODRIVER=dummy ";
-  }
-  fs::path script(const std::string& text) {
-    auto p = dir.path() / "script.txt";
-    std::ofstream(p) << text;
-    return p;
-  }
+  LaunchTest() : GameFolderTest("LANGUAGE= SDL_AUDIODRIVER=dummy") {}
 };
 
 // Without a display the game must not run unseen (SDL would fall back to drawing off screen): one

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/e2e/GameFolderTest.h"
 #include "tests/e2e/Processes.h"
-#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,19 +34,9 @@ using popsheet::test::Result;
 using popsheet::test::run;
 using popsheet::test::slurp;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public popsheet::test::GameFolderTest {
  protected:
-  popsheet::test::TempDir dir;
-  std::string env() const {
-    auto d = dir.path().string();
-    return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 LANGUAGE= POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
-  }
-  fs::path script(const std::string& text) {
-    auto p = dir.path() / "script.txt";
-    std::ofstream(p) << text;
-    return p;
-  }
+  ProgramTest() : GameFolderTest("LANGUAGE= POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x") {}
 };
 
 TEST_F(ProgramTest, HelpAndVersionPrintToStdoutAndExitZero) {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "kit/foundation/Value.h"
+#include "tests/e2e/GameFolderTest.h"
 #include "tests/e2e/Processes.h"
-#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using kit::foundation::Value;
@@ -37,15 +37,10 @@ int pops(const std::vector<std::string>& t) {
          countContaining(t, " sound SillyPop_1");
 }
 
-class KeyboardProgramTest : public ::testing::Test {
+class KeyboardProgramTest : public popsheet::test::GameFolderTest {
  protected:
-  popsheet::test::TempDir dir;
+  KeyboardProgramTest() : GameFolderTest("POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x") {}
   fs::path config() const { return dir.path() / "config"; }
-  std::string env() const {
-    auto d = dir.path().string();
-    return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 POPSHEET_CompetitionFeedURL=http://127.0.0.1:9/x ";
-  }
   // A table with room in it and a name from last time: any score brings up the name panel.
   void seedPreferences() {
     fs::create_directories(config() / "popsheet");
@@ -54,8 +49,7 @@ class KeyboardProgramTest : public ::testing::Test {
   }
   Value preferences() const { return Value::parse(slurp(config() / "popsheet" / "preferences.json")); }
   std::vector<std::string> replay(const std::string& text) {
-    auto script = dir.path() / "script.txt";
-    std::ofstream(script) << text;
+    auto script = this->script(text);
     auto trace = dir.path() / "trace.txt";
     auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script.string() + " --trace " + trace.string());
     EXPECT_EQ(r.status, 0) << r.output;
