@@ -70,6 +70,14 @@ class KeyboardTest : public ::testing::Test {
   }
   Application& app() { return Application::sharedApplication(); }
   void press(const char* name) { harness->key(key(name)); }
+  // A field on the screen, with DELEGATE, that the keyboard goes to.
+  std::shared_ptr<TextField> editingField(TextFieldDelegate* delegate = nullptr) {
+    auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
+    field->setDelegate(delegate);
+    root->addSubview(field);
+    field->becomeFirstResponder();
+    return field;
+  }
 };
 
 // Records every edit asked for and answers as told.
@@ -93,9 +101,7 @@ struct EditLog : TextFieldDelegate {
 };
 
 TEST_F(KeyboardTest, TheCaretAndTheSelectionFollowTheEditingKeys) {
-  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
-  root->addSubview(field);
-  field->becomeFirstResponder();
+  auto field = editingField();
   const std::string clef = "\xF0\x9D\x84\x9E";  // one character, two UTF-16 units
   struct Case {
     const char* what;
@@ -133,10 +139,8 @@ TEST_F(KeyboardTest, TheCaretAndTheSelectionFollowTheEditingKeys) {
 }
 
 TEST_F(KeyboardTest, ANameWiderThanTheFieldScrollsToKeepTheCaretInView) {
-  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
+  auto field = editingField();
   field->setFont(kit::graphics::Font::systemFontOfSize(17));
-  root->addSubview(field);
-  field->becomeFirstResponder();
   const std::string name(18, 'W');
   field->setText(name);  // the caret at the end
   auto drawn = [&] {
@@ -155,11 +159,8 @@ TEST_F(KeyboardTest, ANameWiderThanTheFieldScrollsToKeepTheCaretInView) {
 }
 
 TEST_F(KeyboardTest, EditsOfSelectionsPastesAndInputMethodCommitsAreOneEditEach) {
-  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
   EditLog log;
-  field->setDelegate(&log);
-  root->addSubview(field);
-  field->becomeFirstResponder();
+  auto field = editingField(&log);
   field->setText("Annabel");
   press("ctrl+a");
   harness->type("Z");
@@ -208,11 +209,8 @@ TEST_F(KeyboardTest, EditsOfSelectionsPastesAndInputMethodCommitsAreOneEditEach)
 // A phone keyboard composes each word before it commits it: the field shows the word as it grows,
 // and only the commit is an edit.
 TEST_F(KeyboardTest, AnInputMethodsCompositionShowsAtTheCaretAndOnlyItsCommitIsAnEdit) {
-  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
   EditLog log;
-  field->setDelegate(&log);
-  root->addSubview(field);
-  field->becomeFirstResponder();
+  auto field = editingField(&log);
   field->setText("Ann Lee");
   field->setSelectedRange({4, 3});  // "Lee", to be replaced
   for (const char* word : {"M", "Ma", "Mar"}) app().setMarkedText(word);
@@ -290,9 +288,7 @@ TEST_F(KeyboardTest, TheReturnKeyBarShowsWhileAFieldIsFirstResponderAndItsKeyIsT
 }
 
 TEST_F(KeyboardTest, AFieldThatGoesAwayTakesTheBarWithIt) {
-  auto field = std::make_shared<TextField>(Rect(60, 28, 200, 25));
-  root->addSubview(field);
-  field->becomeFirstResponder();
+  auto field = editingField();
   ASSERT_NE(KeyboardBar::current(), nullptr);
   field->removeFromSuperview();
   field.reset();
