@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/BuildSettings.h"
+#include "app/BundleCheck.h"
 #include "app/Identity.h"
 #include "app/PopsheetAppDelegate.h"
 #include "app/Settings.h"
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
     }
   }
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
+  if (auto problem = popsheet::bundleProblem(kit::foundation::Bundle::mainBundle(), args.datadir.has_value())) {
+    std::fprintf(stderr, "popsheet: %s\n", problem->c_str());
+    return 1;
+  }
 
   installPlatform();
   if (args.offline) kit::net::OfflineTransfer::install();

@@ -14,20 +14,14 @@
 namespace kit::foundation {
 namespace {
 
-// FOLDER_DATADIR (the identity's folder name in capitals), else share/FOLDER beside the executable or
-// above it (an installed copy).
 std::filesystem::path defaultResourcePath() {
-  const std::string& folder = applicationIdentity().folderName;
-  std::string variable;
-  for (char c : folder) variable += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  variable += "_DATADIR";
-  if (const char* d = std::getenv(variable.c_str()); d && *d) return d;
-  auto exeDir = Paths::executableDirectory();
+  auto candidates = Bundle::defaultResourceCandidates();
+  if (candidates.size() == 1) return candidates.front();  // named by the environment
   std::error_code ec;
-  for (auto candidate : {exeDir / "share" / folder, exeDir / ".." / "share" / folder}) {
-    if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::is_directory(candidate, ec)) return candidate;
   }
-  return exeDir / "share" / folder;
+  return candidates.front();
 }
 
 bool safeName(std::string_view name) {
@@ -36,6 +30,16 @@ bool safeName(std::string_view name) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> Bundle::defaultResourceCandidates() {
+  const std::string& folder = applicationIdentity().folderName;
+  std::string variable;
+  for (char c : folder) variable += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  variable += "_DATADIR";
+  if (const char* d = std::getenv(variable.c_str()); d && *d) return {d};
+  auto exeDir = Paths::executableDirectory();
+  return {(exeDir / "share" / folder).lexically_normal(), (exeDir / ".." / "share" / folder).lexically_normal()};
+}
 
 Bundle& Bundle::mainBundle() {
   static Bundle bundle(defaultResourcePath());

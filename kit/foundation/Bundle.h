@@ -27,6 +27,10 @@ class Bundle {
 
   explicit Bundle(std::filesystem::path resourcePath);
 
+  // Where the main bundle is looked for, in order: FOLDER_DATADIR alone when it is set, else
+  // share/FOLDER beside the executable and above it. The first that is a folder is the main bundle's.
+  static std::vector<std::filesystem::path> defaultResourceCandidates();
+
   const std::filesystem::path& resourcePath() const { return _resourcePath; }
   void setResourcePath(std::filesystem::path path);
 

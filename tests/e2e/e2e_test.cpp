@@ -222,6 +222,33 @@ TEST_F(ProgramTest, ABadScriptIsRefusedWithItsLine) {
   EXPECT_NE(r.output.find("line 2: unknown command 'fly'"), std::string::npos) << r.output;
 }
 
+// Without its bundle the program plays no blank round: one line says where it looked and how to
+// build the files, and it exits non-zero, whether a window or a replay was asked for.
+TEST_F(ProgramTest, WithoutItsBundleTheProgramSaysWhereItLookedAndExits) {
+  auto empty = dir.path() / "empty";
+  auto lone = dir.path() / "lone";
+  fs::create_directories(empty);
+  fs::create_directories(lone / "bin");
+  fs::copy_file(POPSHEET_BINARY, lone / "bin/popsheet");
+  auto replay = " --headless --script " + script("wait 1\n").string();
+  struct Case {
+    std::string command, where;
+  } cases[] = {
+      {env() + POPSHEET_BINARY + " --datadir " + empty.string() + replay, empty.string() + " (--datadir)"},
+      {env() + POPSHEET_BINARY + " --datadir " + empty.string() + " --window", empty.string() + " (--datadir)"},
+      {env() + "POPSHEET_DATADIR=" + empty.string() + " " + POPSHEET_BINARY + replay, "in " + empty.string() + ";"},
+      {env() + (lone / "bin/popsheet").string() + replay,
+       "in " + (lone / "bin/share/popsheet").string() + " or " + (lone / "share/popsheet").string() + ";"},
+  };
+  for (const auto& c : cases) {
+    auto r = run(c.command);
+    EXPECT_EQ(r.status, 1) << c.command << "\n" << r.output;
+    EXPECT_EQ(lines(r.output).size(), 1u) << r.output;
+    EXPECT_NE(r.output.find(c.where), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scripts/play"), std::string::npos) << r.output;
+  }
+}
+
 // The desktop window under Xvfb, clicked by xdotool; the trace says what happened. Every step waits
 // for the game's own state in its trace (bounded), never for the clock.
 TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
