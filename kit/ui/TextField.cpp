@@ -1,8 +1,10 @@
 #include "kit/ui/TextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/ui/Backend.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/utf16.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GraphicsContext.h"
@@ -44,6 +46,7 @@ constexpr double kCaretWidth = 2;
 TextField::TextField(Rect frame) : View(frame) {}
 
 TextField::~TextField() {
+  if (_longPress) _longPress->invalidate();
   if (gFirstResponder == this) {
     gFirstResponder = nullptr;
     KeyboardBar::fieldResigned();
@@ -328,11 +331,76 @@ std::size_t TextField::unitsAtX(double x) const {
   return best;
 }
 
+TextRange TextField::wordRangeAt(std::size_t units) const {
+  auto stops = utf16::boundaries(_text);
+  if (stops.size() < 2) return {0, 0};
+  auto it = std::upper_bound(stops.begin(), stops.end(), units);
+  // The character that starts at or before UNITS; at the end of the text, the last one.
+  std::size_t i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(it - stops.begin() - 1, 0));
+  std::size_t last = stops.size() - 1;  // the index of the end of the text
+  if (i >= last) i = last - 1;
+  // Touching just after a word's last character, before a space, means that word.
+  if (i > 0 && stops[i] == units && isSpace(_text, stops[i]) && !isSpace(_text, stops[i - 1])) --i;
+  bool space = isSpace(_text, stops[i]);
+  std::size_t from = i, to = i + 1;
+  while (from > 0 && isSpace(_text, stops[from - 1]) == space) --from;
+  while (to < last && isSpace(_text, stops[to]) == space) ++to;
+  return {stops[from], stops[to] - stops[from]};
+}
+
+void TextField::endTouch() {
+  _gesture = TouchGesture::None;
+  if (_longPress) _longPress->invalidate();
+  _longPress.reset();
+}
+
 void TextField::touchesBegan(const TouchSet& touches, const Event*) {
   dropMarkedText();
   becomeFirstResponder();
-  if (!touches.empty()) moveCaret(unitsAtX(touches.front()->locationInView(this).x), false);
+  if (touches.empty()) return;
+  endTouch();
+  const Touch& touch = *touches.front();
+  graphics::Point at = touch.locationInView(this);
+  bool follows = _touchCount > 0 && touch.timestamp - _lastTouchTime <= kMultipleTouchInterval &&
+                 std::hypot(at.x - _lastTouchPoint.x, at.y - _lastTouchPoint.y) <= kMultipleTouchDistance;
+  _touchCount = follows ? std::min(_touchCount + 1, 3) : 1;
+  _lastTouchTime = touch.timestamp;
+  _lastTouchPoint = at;
+  std::size_t units = unitsAtX(at.x);
+  if (_touchCount == 1) {
+    _gesture = TouchGesture::Caret;
+    moveCaret(units, false);
+    std::weak_ptr<View> weak = weak_from_this();
+    _longPress = foundation::RunLoop::main().performSelector([weak, this] {
+      if (weak.expired()) return;
+      _longPress.reset();
+      _gesture = TouchGesture::All;
+      selectAll();
+    }, kLongPressDuration);
+  } else if (_touchCount == 2) {
+    _gesture = TouchGesture::Word;
+    setSelectedRange(wordRangeAt(units));
+  } else {
+    _gesture = TouchGesture::All;
+    selectAll();
+  }
 }
+
+void TextField::touchesMoved(const TouchSet& touches, const Event*) {
+  if (touches.empty() || _gesture != TouchGesture::Caret) return;
+  graphics::Point at = touches.front()->locationInView(this);
+  // A finger held still may wobble a little; moving further is a drag, which selects.
+  if (_longPress && std::hypot(at.x - _lastTouchPoint.x, at.y - _lastTouchPoint.y) > kMultipleTouchDistance) {
+    _longPress->invalidate();
+    _longPress.reset();
+  }
+  std::size_t units = unitsAtX(at.x);
+  if (units != _caret) moveCaret(units, true);
+}
+
+void TextField::touchesEnded(const TouchSet&, const Event*) { endTouch(); }
+
+void TextField::touchesCancelled(const TouchSet&, const Event*) { endTouch(); }
 
 void TextField::drawRect(Rect) {
   auto* canvas = currentContext();

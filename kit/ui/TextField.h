@@ -13,13 +13,24 @@
 // until it is committed. While a field is first responder the kit shows its
 // return key in a bar along the bottom of the screen (KeyboardBar), unless the system's keyboard has
 // one of its own.
+//
+// Touches edit as a finger does on a phone, and the mouse as one finger: a touch places the caret
+// where it lands in the text, a drag from there selects, a second touch soon after and near the
+// first selects the word under it, and a third, or a press held still, selects the whole text, so
+// that typing replaces it. How soon is read from the touches' own times, which the run loop's clock
+// gives them.
 
+#include <memory>
 #include <string>
 
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Font.h"
 #include "kit/ui/Key.h"
 #include "kit/ui/View.h"
+
+namespace kit::foundation {
+class Timer;
+}
 
 namespace kit::ui {
 
@@ -96,7 +107,16 @@ class TextField : public View {
   TextRange selectedRange() const;
   void setSelectedRange(TextRange range);
 
+  // A touch that follows the last one within this time (seconds) and distance (points) counts
+  // with it as a double or triple touch; a touch held this long without moving selects all.
+  static constexpr double kMultipleTouchInterval = 0.5;
+  static constexpr double kMultipleTouchDistance = 12;
+  static constexpr double kLongPressDuration = 0.5;
+
   void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
   void drawRect(graphics::Rect rect) override;
 
  private:
@@ -105,6 +125,10 @@ class TextField : public View {
   std::size_t wordBoundaryBefore(std::size_t units) const;
   std::size_t wordBoundaryAfter(std::size_t units) const;
   void moveCaret(std::size_t to, bool extend);
+  // The word (or the run of spaces) that holds the character at UNITS, or the one just before it
+  // where UNITS ends a word.
+  TextRange wordRangeAt(std::size_t units) const;
+  void endTouch();
   std::string selectedText() const;
   // What the field shows: the text with the composition in place of the selection, and the caret
   // after the composition.
@@ -129,6 +153,13 @@ class TextField : public View {
   graphics::TextAlignment _alignment = graphics::TextAlignment::Left;
   ReturnKeyType _returnKeyType = ReturnKeyType::Default;
   TextFieldDelegate* _delegate = nullptr;
+  // The touch under way and the ones before it.
+  enum class TouchGesture { None, Caret, Word, All };
+  TouchGesture _gesture = TouchGesture::None;
+  int _touchCount = 0;  // touches in a row, each soon after and near the one before
+  double _lastTouchTime = 0;
+  graphics::Point _lastTouchPoint;
+  std::shared_ptr<foundation::Timer> _longPress;
 };
 
 }  // namespace kit::ui

@@ -236,6 +236,78 @@ TEST_F(KeyboardTest, AnInputMethodsCompositionShowsAtTheCaretAndOnlyItsCommitIsA
   EXPECT_EQ(log.asked.size(), 1u);
 }
 
+// Touches edit as a finger does on a phone: where they land, how many come in a row and how long
+// one is held decide between the caret, a word and the whole text. The times are the run loop's.
+TEST_F(KeyboardTest, TouchesPlaceTheCaretSelectAWordOrAllAndTypingReplacesTheSelection) {
+  auto field = editingField();
+  // The window point where unit UNITS of the text begins (PAST: that many points further right).
+  auto at = [&](std::size_t units, double past = 0) {
+    double x = units == 0 ? 0 : field->font().sizeWithText(kit::utf16::prefix(field->text(), units)).width;
+    return field->convertPointToView({x + past, 12}, nullptr);
+  };
+  struct Step {
+    enum Kind { Tap, Wait, Hold, Drag } kind;
+    std::size_t units = 0;
+    double value = 0;  // Wait and Hold: seconds; Tap: points past UNITS; Drag: the unit it ends on
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string typed;
+    std::string expected;
+    TextRange selection;  // after the steps, before typing
+  };
+  using S = Step;
+  std::vector<Case> cases = {
+      {"a touch at the start", {{S::Tap, 0}}, "Bob", "BobAnn Lee", {0, 0}},
+      {"a touch in the middle", {{S::Tap, 5}}, "i", "Ann Liee", {5, 0}},
+      {"a touch past the end", {{S::Tap, 7, 30}}, "s", "Ann Lees", {7, 0}},
+      {"a double touch selects the word", {{S::Tap, 1}, {S::Tap, 2}}, "Bo", "Bo Lee", {0, 3}},
+      {"a double touch just after a word", {{S::Tap, 7}, {S::Tap, 7}}, "Ray", "Ann Ray", {4, 3}},
+      {"touches too far apart in time are single", {{S::Tap, 1}, {S::Wait, 0, 0.6}, {S::Tap, 2}}, "", "Ann Lee", {2, 0}},
+      {"touches too far apart on the field are single", {{S::Tap, 0}, {S::Tap, 7, 30}}, "", "Ann Lee", {7, 0}},
+      {"a triple touch selects all", {{S::Tap, 2}, {S::Tap, 2}, {S::Tap, 2}}, "Bob", "Bob", {0, 7}},
+      {"a fourth touch keeps all", {{S::Tap, 2}, {S::Tap, 2}, {S::Tap, 2}, {S::Tap, 2}}, "", "Ann Lee", {0, 7}},
+      {"a held touch selects all", {{S::Hold, 2, 0.5}}, "Bob", "Bob", {0, 7}},
+      {"a touch let go sooner is only the caret", {{S::Hold, 2, 0.45}, {S::Wait, 0, 1}}, "", "Ann Lee", {2, 0}},
+      {"a drag selects from where it began", {{S::Drag, 0, 3}}, "Kim", "Kim Lee", {0, 3}},
+      {"a drag backwards", {{S::Drag, 7, 4}}, "", "Ann Lee", {4, 3}},
+  };
+  for (auto& c : cases) {
+    field->setText("Ann Lee");
+    harness->advance(1.0);  // long after the last case's touches
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case S::Tap: harness->tap(at(step.units, step.value)); break;
+        case S::Wait: harness->advance(step.value); break;
+        case S::Hold:
+          harness->down(0, at(step.units));
+          harness->advance(step.value);
+          harness->up(0, at(step.units));
+          break;
+        case S::Drag: {
+          auto to = static_cast<std::size_t>(step.value);
+          harness->down(0, at(step.units));
+          harness->move(0, at((step.units + to) / 2));
+          harness->move(0, at(to));
+          harness->up(0, at(to));
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(field->selectedRange().location, c.selection.location) << c.what;
+    EXPECT_EQ(field->selectedRange().length, c.selection.length) << c.what;
+    harness->type(c.typed);
+    EXPECT_EQ(field->text(), c.expected) << c.what;
+  }
+  // A touch on a field that is not being edited starts the editing there.
+  field->resignFirstResponder();
+  field->setText("Ann");
+  harness->tap(at(1));
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_EQ(field->selectedRange().location, 1u);
+}
+
 TEST_F(KeyboardTest, TheReturnKeyBarShowsWhileAFieldIsFirstResponderAndItsKeyIsTheReturnKey) {
   for (bool tallScreen : {false, true}) {
     TearDown();
