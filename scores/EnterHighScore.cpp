@@ -46,6 +46,7 @@ void EnterHighScore::loadView() {
 
   auto strip = std::make_shared<ImageView>(Rect(0, H - 296, W, 61));
   if (auto bg = Image::imageNamed(style::kNameStripImage)) strip->setImage(bg->stretchableImageWithLeftCapWidth(64, 0));
+  strip->setUserInteractionEnabled(true);  // an image view passes no touches on, and the field is in it
   auto caption = std::make_shared<kit::ui::Label>(Rect(0, 5, W, 14));
   caption->setText(bundle.localizedStringForKey("Enter your name"));
   caption->setBackgroundColor(Color::clearColor());

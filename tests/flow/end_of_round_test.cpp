@@ -10,6 +10,7 @@
 #include "kit/foundation/Preferences.h"
 #include "kit/foundation/utf16.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/TextField.h"
 
 #include <fstream>
 #include <limits>
@@ -262,6 +263,29 @@ TEST_F(EndOfRoundTest, NamePanelLengthRuleAndStoredNames) {
   harness.keyReturn();
   EXPECT_EQ(popsheet::HighScoreTable::name(controller().highScoreView()->highScores()[0]), "");
   EXPECT_EQ(prefs().stringForKey("LastTopScorerName"), "");
+}
+
+// Last time's name is replaced by touch: a touch in the field places the caret there, and a held
+// touch takes the whole name, so that typing replaces it.
+TEST_F(EndOfRoundTest, TheNameFromLastTimeIsEditedByTouch) {
+  prefs().setObject(std::string("Ann Lee"), "LastTopScorerName");
+  launch();
+  endRound(230, 200, 0);
+  harness.advance(1.0);
+  auto* panel = controller().enterScore();
+  ASSERT_NE(panel, nullptr);
+  kit::ui::TextField& field = *panel->nameField;
+  auto start = field.convertPointToView({1, 12}, nullptr);
+  harness.keyBackspace();
+  harness.tap(start);
+  harness.type("Bob");
+  EXPECT_EQ(field.text(), "BobAnn Le");
+  harness.advance(1.0);  // a new touch, not a second one
+  harness.down(0, start);
+  harness.advance(kit::ui::TextField::kLongPressDuration);
+  harness.up(0, start);
+  harness.type("Bob");
+  EXPECT_EQ(field.text(), "Bob");
 }
 
 // Bytes that are not UTF-8, typed into the name field (a replay script or a broken input method can
