@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "kit/foundation/Clock.h"
 #include "kit/ui/Layer.h"
@@ -34,6 +35,16 @@ std::shared_ptr<AnimationGroup> AnimationSystem::pop() {
   auto g = system().open.back();
   system().open.pop_back();
   return g;
+}
+
+std::vector<std::shared_ptr<AnimationGroup>> AnimationSystem::suspendOpenBlocks() {
+  return std::exchange(system().open, {});
+}
+
+void AnimationSystem::resumeOpenBlocks(std::vector<std::shared_ptr<AnimationGroup>> open) {
+  // Blocks opened meanwhile and not committed stay innermost.
+  open.insert(open.end(), system().open.begin(), system().open.end());
+  system().open = std::move(open);
 }
 
 AnimationGroup* AnimationSystem::transitionFor(const View* container) {

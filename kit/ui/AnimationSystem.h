@@ -41,6 +41,9 @@ class AnimationSystem {
   static AnimationGroup* openGroup();  // the innermost open block, or nullptr
   static void push(std::shared_ptr<AnimationGroup> group);
   static std::shared_ptr<AnimationGroup> pop();
+  // Sets the open blocks aside, and puts them back.
+  static std::vector<std::shared_ptr<AnimationGroup>> suspendOpenBlocks();
+  static void resumeOpenBlocks(std::vector<std::shared_ptr<AnimationGroup>> open);
 
   // The flip running on CONTAINER, or nullptr.
   static AnimationGroup* transitionFor(const View* container);

@@ -69,20 +69,44 @@ AffineTransform ownGeometry(Layer& layer) {
   return AffineTransform::makeTranslation(-b.width() / 2 - b.minX(), -b.height() / 2 - b.minY()).concat(m);
 }
 
-// CULL, in window points: views that do not meet it are not drawn (their subviews still may be).
-// Without DRAWVIEWS no backing store is redrawn.
-void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>* texts, bool applyOwnGeometry,
-                const Rect* cull, bool drawViews = true) {
+// A flip that is turning a container around VIEW, which the container does not hold itself (an
+// overlay in the window, on behalf of a view inside the container), or nullptr.
+AnimationGroup* flipTurningOverlay(const View& view) {
+  const View* target = view.overlaidView();
+  if (!target) return nullptr;
+  for (const View* v = target; v; v = v->superview()) {
+    auto* flip = AnimationSystem::transitionFor(v);
+    if (flip && flip->begin >= 0 && !view.isDescendantOf(v)) return flip;
+  }
+  return nullptr;
+}
+
+// How a tree is drawn. CULL, in window points: views that do not meet it are not drawn (their
+// subviews still may be). Without DRAWVIEWS no backing store is redrawn. With MODEL the views
+// stand as the model has them, where running animations will leave them, rather than as they
+// show at this moment.
+struct TreePass {
+  double scale = 1;
+  std::vector<DrawnText>* texts = nullptr;
+  const Rect* cull = nullptr;
+  bool drawViews = true;
+  bool model = false;
+  bool overlaysTurn = true;  // an overlay of a view a flip turns is left to the flip's pictures
+};
+
+void renderTree(View& view, Canvas& canvas, const TreePass& pass, bool applyOwnGeometry) {
   if (view.isHidden()) return;
+  // A flip draws the overlays of what it turns in its pictures (Compositor::snapshot).
+  if (pass.overlaysTurn && flipTurningOverlay(view)) return;
   Layer& layer = view.layer();
-  double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
+  double opacity = !applyOwnGeometry ? 1.0 : pass.model ? layer.opacity() : layer.presentationOpacity();
   if (opacity < 0.002) return;
   graphics::CanvasStateSaver saver(canvas);
-  Rect b = layer.presentationBounds();
+  Rect b = pass.model ? layer.bounds() : layer.presentationBounds();
   if (applyOwnGeometry) {
-    auto pos = layer.presentationPosition();
+    auto pos = pass.model ? layer.position() : layer.presentationPosition();
     canvas.translate(pos.x, pos.y);
-    auto t = layer.presentationTransform().affine();
+    auto t = (pass.model ? layer.transform() : layer.presentationTransform()).affine();
     if (!t.isIdentity()) canvas.concat(t);
     canvas.translate(-b.width() / 2 - b.minX(), -b.height() / 2 - b.minY());
   }
@@ -90,22 +114,22 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
 
   auto* flip = AnimationSystem::transitionFor(&view);
   if (flip && flip->begin < 0) flip = nullptr;
-  bool drawn = !cull || canvas.currentTransform().apply(flip ? flipArea(b) : b).intersects(*cull);
+  bool drawn = !pass.cull || canvas.currentTransform().apply(flip ? flipArea(b) : b).intersects(*pass.cull);
   if (drawn) {
     Color bg = view.backgroundColor();
     if (bg.alpha > 0) {
       canvas.setFillColor(bg);
       canvas.fillRect(b);
     }
-    if (drawViews) view.renderContentIfNeeded(scale);
+    if (pass.drawViews) view.renderContentIfNeeded(pass.scale);
     if (auto* store = view.backingStore()) {
       canvas.drawImageInRect(store->image.get(), b);
-      if (texts) {
+      if (pass.texts) {
         AffineTransform ctm = canvas.currentTransform();
         for (auto text : store->texts) {
           text.rect = ctm.apply(text.rect.offset(b.minX(), b.minY()));
           text.layoutRect = ctm.apply(text.layoutRect.offset(b.minX(), b.minY()));
-          texts->push_back(std::move(text));
+          pass.texts->push_back(std::move(text));
         }
       }
     }
@@ -115,7 +139,7 @@ void renderTree(View& view, Canvas& canvas, double scale, std::vector<DrawnText>
     return;
   }
   auto subviews = view.subviews();
-  for (auto& sub : subviews) renderTree(*sub, canvas, scale, texts, true, cull, drawViews);
+  for (auto& sub : subviews) renderTree(*sub, canvas, pass, true);
 }
 
 PixelRect outerPixels(Rect r, double scale) {
@@ -173,6 +197,7 @@ void collect(View& view, double scale, double storeScale, const AffineTransform&
   Rect b = layer.presentationBounds();
   auto* flip = AnimationSystem::transitionFor(&view);
   if (flip && flip->begin < 0) flip = nullptr;
+  if (flipTurningOverlay(view)) return;
 
   view.renderContentIfNeeded(storeScale);
   Compositor::Shown shown;
@@ -295,7 +320,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
       canvas.setFillColor(Color::blackColor());
       canvas.fillRect(clip);
     }
-    if (window) renderTree(*window, canvas, storeScale, nullptr, false, &clip);
+    if (window) renderTree(*window, canvas, TreePass{.scale = storeScale, .cull = &clip}, false);
     if (statusBar.visible) drawStatusBar(canvas, *_statusBar, nullptr);
   }
   return damage;
@@ -306,7 +331,7 @@ void Compositor::render(Window& window, Canvas& canvas, double scale, const Stat
   graphics::CanvasStateSaver saver(canvas);
   canvas.setFillColor(Color::blackColor());
   canvas.fillRect(window.bounds());
-  renderTree(window, canvas, scale, texts, false, nullptr, drawViews);
+  renderTree(window, canvas, TreePass{.scale = scale, .texts = texts, .drawViews = drawViews}, false);
   if (statusBar.visible) {
     auto& painter = sharedStatusBar();
     painter.update(statusBar, foundation::Clock::current().now(), scale);
@@ -314,14 +339,32 @@ void Compositor::render(Window& window, Canvas& canvas, double scale, const Stat
   }
 }
 
-std::shared_ptr<graphics::Image> Compositor::snapshot(View& view) {
+std::shared_ptr<graphics::Image> Compositor::snapshot(View& view, bool model) {
   Rect b = view.bounds();
   if (b.width() <= 0 || b.height() <= 0) return nullptr;
   double scale = graphics::screenScale();
   graphics::ImageContext context(b.size, scale);
   auto& canvas = context.canvas();
   canvas.translate(-b.minX(), -b.minY());
-  renderTree(view, canvas, scale, nullptr, false, nullptr);
+  TreePass pass{.scale = scale, .model = model};
+  renderTree(view, canvas, pass, false);
+  pass.overlaysTurn = false;
+  // The window's overlays for views inside this one (the keyboard's bar for a field in it) are part
+  // of how it looks, drawn where they stand over it.
+  if (Window* window = view.window()) {
+    // From the window's coordinates to VIEW's bounds.
+    auto o = view.convertPointFromView({0, 0}, nullptr), x = view.convertPointFromView({1, 0}, nullptr),
+         y = view.convertPointFromView({0, 1}, nullptr);
+    AffineTransform fromWindow{x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
+    auto overlays = window->subviews();
+    for (auto& overlay : overlays) {
+      const View* target = overlay->overlaidView();
+      if (!target || !target->isDescendantOf(&view) || overlay->isDescendantOf(&view)) continue;
+      graphics::CanvasStateSaver saver(canvas);
+      canvas.concat(fromWindow);
+      renderTree(*overlay, canvas, pass, true);
+    }
+  }
   return context.image();
 }
 

@@ -70,8 +70,11 @@ class Compositor {
   // background).
   static void render(Window& window, graphics::Canvas& canvas, double scale, const StatusBar& statusBar,
                      std::vector<graphics::DrawnText>* texts = nullptr, bool drawViews = true);
-  // A picture of VIEW and its subviews in its own bounds, at the screen's scale.
-  static std::shared_ptr<graphics::Image> snapshot(View& view);
+  // A picture of VIEW and its subviews in its own bounds, at the screen's scale, with the window's
+  // overlays on behalf of views inside it (View::overlaidView) where they stand over it. With MODEL
+  // it shows the views as the model has them, where their animations are going, rather than as
+  // they show now: the picture of how a block's changes leave them.
+  static std::shared_ptr<graphics::Image> snapshot(View& view, bool model = false);
   // Whether a new frame would differ from the last one: a change, an animation in flight, a spinner.
   static bool needsFrame();
   // Marks the frame drawn (the next needsFrame() looks at changes after it).

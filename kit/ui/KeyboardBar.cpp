@@ -7,6 +7,7 @@
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/Screen.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Window.h"
 
 namespace kit::ui {
@@ -51,12 +52,17 @@ void KeyboardBar::fieldBecameFirstResponder(TextField& field) {
     gBar = bar;
   }
   bar->setKeyTitle(foundation::Bundle::mainBundle().localizedStringForKey(titleKey(field.returnKeyType())));
-  Rect screen = Screen::bounds();
-  bar->setFrame(Rect(0, screen.maxY() - kHeight, screen.width(), kHeight));
-  bar->setHighlighted(false);
-  bar->_tracking = false;
-  window->addSubview(bar);  // on top of everything the window holds now
+  // The bar stands where it belongs at once, even when the field comes in an animation block.
+  ViewAnimation::performWithoutAnimation([&] {
+    Rect screen = Screen::bounds();
+    bar->setFrame(Rect(0, screen.maxY() - kHeight, screen.width(), kHeight));
+    bar->setHighlighted(false);
+    bar->_tracking = false;
+    window->addSubview(bar);  // on top of everything the window holds now
+  });
 }
+
+const View* KeyboardBar::overlaidView() const { return TextField::firstResponder(); }
 
 void KeyboardBar::fieldResigned() {
   if (auto bar = gBar.lock()) bar->removeFromSuperview();

@@ -39,6 +39,8 @@ class KeyboardBar : public View {
   void touchesEnded(const TouchSet& touches, const Event* event) override;
   void touchesCancelled(const TouchSet& touches, const Event* event) override;
   void drawRect(graphics::Rect rect) override;
+  // The field being edited: a flip that turns it turns the bar with it.
+  const View* overlaidView() const override;
 
  private:
   void setKeyTitle(std::string title);

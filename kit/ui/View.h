@@ -108,6 +108,11 @@ class View : public std::enable_shared_from_this<View> {
   graphics::Point convertPointToView(graphics::Point point, const View* view) const;
   graphics::Point convertPointFromView(graphics::Point point, const View* view) const;
 
+  // For a view that the window holds over everything on behalf of another (the keyboard's bar, for
+  // the field being edited): that view. A flip that turns the other turns this one with it, in its
+  // pictures, and does not draw it apart meanwhile.
+  virtual const View* overlaidView() const { return nullptr; }
+
   // Whether the keyboard's focus ring may stand on this view (KeyboardFocus); a press of Space or
   // Return then touches its centre. None can by default; buttons can while enabled.
   virtual bool canBecomeFocused() const { return false; }

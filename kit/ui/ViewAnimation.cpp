@@ -52,6 +52,12 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
   g->before = Compositor::snapshot(*container);
 }
 
+void ViewAnimation::performWithoutAnimation(const std::function<void()>& changes) {
+  auto open = AnimationSystem::suspendOpenBlocks();
+  changes();
+  AnimationSystem::resumeOpenBlocks(std::move(open));
+}
+
 bool ViewAnimation::isOpen() { return AnimationSystem::openGroup() != nullptr; }
 
 void ViewAnimation::commitAnimations() {
@@ -71,7 +77,9 @@ void ViewAnimation::commitAnimations() {
     }
   }
   if (group->container) {
-    group->after = Compositor::snapshot(*group->container);
+    // How the block's changes leave the container: views made inside the block stand where they
+    // are going, not where their own animations start.
+    group->after = Compositor::snapshot(*group->container, true);
     AnimationSystem::setTransition(group->container, group);
   }
   double end = group->begin + group->duration;

@@ -36,6 +36,8 @@ class ViewAnimation {
   // two faces are pictures taken then; the container's subviews are not drawn while it turns.
   static void setAnimationTransition(AnimationTransition transition, View* container, bool cache);
   static void commitAnimations();
+  // Makes CHANGES at once, outside any open block (they neither animate nor join its flip).
+  static void performWithoutAnimation(const std::function<void()>& changes);
 
   static bool isOpen();
   static constexpr double kDefaultDuration = 0.2;

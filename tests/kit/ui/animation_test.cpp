@@ -6,10 +6,13 @@
 
 #include "kit/backend/headless/HeadlessBackend.h"
 #include "kit/graphics/Image.h"
+#include "kit/ui/AnimationSystem.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/Compositor.h"
 #include "kit/ui/GraphicsContext.h"
+#include "kit/ui/KeyboardBar.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Window.h"
 
@@ -238,6 +241,43 @@ TEST_F(AnimationTest, FlipSwapsTwoSubviewsAndTurnsBetweenPicturesOfBoth) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_NEAR(stops[0].second, 0.85, 1e-9);
   EXPECT_GT(centre().blue, 0.9);
+}
+
+// A flip's new face is how the block's changes leave the container: a view made inside the block
+// stands where it is going (its own animation from nothing is hidden by the flip), and the
+// keyboard's bar for a field that came in turns with it instead of being drawn apart or sliding in.
+TEST_F(AnimationTest, AFlipTurnsInWhatTheBlockBuiltWithTheKeyboardBarOfAFieldInIt) {
+  auto layer = std::make_shared<View>(Screen::applicationFrame().offset(0, -20));  // window y 20 to 480
+  root->addSubview(layer);
+  auto red = std::make_shared<Swatch>(layer->bounds(), kit::graphics::Color::colorWithRed(1, 0, 0, 1));
+  layer->addSubview(red);
+  ViewAnimation::beginAnimations("");
+  ViewAnimation::setAnimationDuration(0.85);
+  ViewAnimation::setAnimationTransition(AnimationTransition::FlipFromRight, layer.get(), true);
+  red->removeFromSuperview();
+  auto blue = std::make_shared<Swatch>(Rect(0, 0, 320, 200), kit::graphics::Color::colorWithRed(0, 0, 1, 1));
+  layer->addSubview(blue);
+  auto field = std::make_shared<TextField>(Rect(60, 300, 200, 25));
+  layer->addSubview(field);
+  field->becomeFirstResponder();
+  ViewAnimation::commitAnimations();
+
+  auto* bar = KeyboardBar::current();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->layer().presentationPosition(), bar->layer().position()) << "the bar does not slide in";
+  EXPECT_EQ(bar->layer().presentationBounds(), bar->layer().bounds());
+  auto isBar = [](kit::graphics::Color c) { return std::fabs(c.red - 0.82) < 0.05 && std::fabs(c.blue - 0.87) < 0.05; };
+  auto* flip = AnimationSystem::transitionFor(layer.get());
+  ASSERT_TRUE(flip && flip->after);
+  EXPECT_GT(flip->after->pixelAt(320, 200).blue, 0.9) << "the new view, where it is going";
+  EXPECT_TRUE(isBar(flip->after->pixelAt(40, 880))) << "the bar, over the container's bottom (y 440)";
+
+  auto screen = [&](double x, double y) { return harness.render().image->pixelAt(int(x * 2), int(y * 2)); };
+  harness.advance(0.425);  // edge on: nothing of either face at the sides
+  EXPECT_FALSE(isBar(screen(10, 470))) << "the bar turns with the container";
+  harness.advance(0.5);
+  EXPECT_TRUE(isBar(screen(10, 470))) << "and stands on its own once the flip is over";
+  EXPECT_GT(screen(160, 120).blue, 0.9);
 }
 
 TEST_F(AnimationTest, OnlyDirtyViewsAreRedrawn) {
