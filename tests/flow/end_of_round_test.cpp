@@ -9,9 +9,11 @@
 #include "kit/backend/headless/HeadlessBackend.h"
 #include "kit/foundation/Preferences.h"
 #include "kit/foundation/utf16.h"
+#include "kit/graphics/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/TextField.h"
 
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include "kit/services/games/ForeignConnection.h"
@@ -263,6 +265,30 @@ TEST_F(EndOfRoundTest, NamePanelLengthRuleAndStoredNames) {
   harness.keyReturn();
   EXPECT_EQ(popsheet::HighScoreTable::name(controller().highScoreView()->highScores()[0]), "");
   EXPECT_EQ(prefs().stringForKey("LastTopScorerName"), "");
+}
+
+// The name panel is placed on the board inside the flip, so it turns into view with the board: the
+// flip's last frames already show it, as the board shows once the flip is over.
+TEST_F(EndOfRoundTest, TheNamePanelTurnsInWithTheBoard) {
+  launch();
+  endRound(230, 200, 0);
+  ASSERT_NE(controller().enterScore(), nullptr);
+  harness.advance(0.8);  // the flip all but done (it ends at 0.85)
+  auto turning = harness.render().image;
+  harness.advance(0.1);
+  auto turned = harness.render().image;
+  // Over a grid of the screen below the status bar, the two pictures differ only by the last of the
+  // turn's narrowing and shade.
+  double difference = 0;
+  int samples = 0;
+  for (int y = 60; y < 960; y += 20) {
+    for (int x = 10; x < 640; x += 20) {
+      auto a = turning->pixelAt(x, y), b = turned->pixelAt(x, y);
+      difference += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue);
+      ++samples;
+    }
+  }
+  EXPECT_LT(difference / samples, 0.1);
 }
 
 // Last time's name is replaced by touch: a touch in the field places the caret there, and a held
