@@ -238,22 +238,27 @@ void drawAward(cairo_t* cr, const Canvas& canvas) {
 }  // namespace
 
 void drawAppIcon(cairo_t* cr, const Canvas& canvas) {
-  // A tile of board blue with a honeycomb of domes, one of them popped.
-  const double m = 16, s = 256 - 2 * m;
-  softShadow(cr, canvas, [&](cairo_t* c) { roundedRect(c, m, m + 4, s, s, 44); }, 6, kShade.withAlpha(0.5));
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, m, 0, m + s);
+  // Board blue to every edge, opaque, with no corners of its own: a phone's home screen and a
+  // desktop's launcher cut the shape they want. The honeycomb of domes, one of them popped, keeps
+  // inside the circle of 80 % of the width about the centre, so no mask cuts into it.
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 256);
   addStop(p, 0, kBoardBlue.mixed(kWhite, 0.12));
   addStop(p, 1, kBoardBlue.mixed(kShade, 0.25));
-  roundedRect(cr, m, m, s, s, 44);
+  cairo_rectangle(cr, 0, 0, 256, 256);
   cairo_set_source(cr, p);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
 
-  // Seven domes in a honeycomb, all inside the tile (no clipping, which keeps the SVG small); the top
-  // right one has been popped.
-  const double r = 35;
-  const std::array<std::array<double, 2>, 7> domes{{
-      {91, 64}, {165, 64}, {54, 128}, {128, 128}, {202, 128}, {91, 192}, {165, 192}}};
+  // Seven domes in a honeycomb about the centre; the top right one has been popped. The outer ones
+  // reach 93 points from the centre, their soft shadows a few more: within the 102.4 of the circle.
+  const double r = 30, dx = 31.5, dy = 54.5;
+  const std::array<std::array<double, 2>, 7> domes{{{128 - dx, 128 - dy},
+                                                    {128 + dx, 128 - dy},
+                                                    {128 - 2 * dx, 128},
+                                                    {128, 128},
+                                                    {128 + 2 * dx, 128},
+                                                    {128 - dx, 128 + dy},
+                                                    {128 + dx, 128 + dy}}};
   for (std::size_t i = 0; i < domes.size(); ++i) {
     if (i == 1) {
       drawPoppedBubble(cr, canvas, domes[i][0], domes[i][1], r, 2);
@@ -262,22 +267,14 @@ void drawAppIcon(cairo_t* cr, const Canvas& canvas) {
     }
   }
 
-  // Gloss over the tile and a fine edge.
-  cairo_save(cr);
-  roundedRect(cr, m, m, s, s, 44);
-  cairo_clip(cr);
-  cairo_pattern_t* gloss = cairo_pattern_create_linear(0, m, 0, 128);
+  // Gloss over the top half, even across each row like the backdrop.
+  cairo_pattern_t* gloss = cairo_pattern_create_linear(0, 0, 0, 128);
   addStop(gloss, 0, kWhite.withAlpha(0.22));
   addStop(gloss, 1, kWhite.withAlpha(0.0));
-  cairo_rectangle(cr, m, m, s, 128 - m);
+  cairo_rectangle(cr, 0, 0, 256, 128);
   cairo_set_source(cr, gloss);
   cairo_fill(cr);
   cairo_pattern_destroy(gloss);
-  cairo_restore(cr);
-  roundedRect(cr, m + 1, m + 1, s - 2, s - 2, 43);
-  setColor(cr, kWhite.withAlpha(0.4));
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
 }
 
 std::vector<Art> iconArt() {

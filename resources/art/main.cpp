@@ -47,8 +47,9 @@ bool renderIcons(const std::filesystem::path& root) {
     const auto dir = root / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::filesystem::create_directories(dir);
     const double scale = size / 256.0;
-    art::Art icon{"icon", 256, 256, art::drawAppIcon};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    // Without an alpha channel: the icon is opaque to its edges (a phone's home screen shows
+    // transparent margins and corners as they are).
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     art::drawAppIcon(cr, art::Canvas{256, 256, scale, false});

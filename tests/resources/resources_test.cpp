@@ -1,6 +1,6 @@
 // Checks the built bundle against what the game asks for by name: every image at both scales and its
 // size, every sound as plain 16-bit 44.1 kHz AIFF of a sensible length, every text key in every language
-// with matching placeholders, and every font name in the font map.
+// with matching placeholders, every font name in the font map, and the application icon.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "kit/graphics/Image.h"
 
 namespace {
 
@@ -118,6 +120,7 @@ std::uint16_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 struct PngSize {
   std::uint32_t width, height;
+  bool alpha;  // an alpha channel or a transparent colour
 };
 
 // The size from a PNG's IHDR, or nothing when the file is not a PNG.
@@ -128,7 +131,9 @@ std::optional<PngSize> pngSize(const fs::path& path) {
     return std::nullopt;
   }
   if (std::string(bytes->begin() + 12, bytes->begin() + 16) != "IHDR") return std::nullopt;
-  return PngSize{be32(*bytes, 16), be32(*bytes, 20)};
+  const bool alphaChannel = ((*bytes)[25] & 4) != 0;
+  const bool transparentColour = std::string(bytes->begin(), bytes->end()).find("tRNS") != std::string::npos;
+  return PngSize{be32(*bytes, 16), be32(*bytes, 20), alphaChannel || transparentColour};
 }
 
 // An 80-bit IEEE extended float, as AIFF stores the sample rate.
@@ -261,19 +266,45 @@ TEST(BundleImages, EveryImageExistsAtEveryScaleWithMatchingSizes) {
   }
 }
 
-TEST(BundleImages, ApplicationIconComesInEveryFreedesktopSize) {
+// The application icon in every size the desktop and the web page take, opaque to its edges: a
+// phone's home screen shows transparent margins and corners as they are.
+TEST(BundleImages, ApplicationIconComesInEverySizeOpaque) {
   const fs::path apps = kBundle / "icons" / "hicolor";
-  for (int size : {48, 128, 256}) {
+  for (int size : {48, 128, 192, 256, 512}) {
     SCOPED_TRACE(size);
     const std::string dir = std::to_string(size) + "x" + std::to_string(size);
     const auto png = pngSize(apps / dir / "apps" / "org.popsheet.Popsheet.png");
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->width, static_cast<std::uint32_t>(size));
     EXPECT_EQ(png->height, static_cast<std::uint32_t>(size));
+    EXPECT_FALSE(png->alpha);
   }
   const auto svg = readFile(apps / "scalable" / "apps" / "org.popsheet.Popsheet.svg");
   ASSERT_TRUE(svg.has_value());
   EXPECT_NE(std::string(svg->begin(), svg->end()).find("<svg"), std::string::npos);
+}
+
+// The icon serves as a maskable one (a home screen cuts it to a circle, a rounded square, ...): its
+// motif keeps inside the circle of 80 % of the width about the centre, and outside it there is
+// only the backdrop, whose colour changes from row to row and never along one.
+TEST(BundleImages, ApplicationIconKeepsItsMotifInsideTheMaskableCircle) {
+  auto icon = kit::graphics::Image::imageWithContentsOfFile(kBundle / "icons" / "hicolor" / "512x512" / "apps" /
+                                                            "org.popsheet.Popsheet.png");
+  ASSERT_TRUE(icon);
+  const int size = icon->pixelWidth();
+  const double centre = size / 2.0, safe = 0.4 * size;
+  double widest = 0;
+  for (int y = 0; y < size; ++y) {
+    std::array<double, 3> low{1, 1, 1}, high{0, 0, 0};
+    for (int x = 0; x < size; ++x) {
+      if (std::hypot(x + 0.5 - centre, y + 0.5 - centre) <= safe) continue;
+      auto c = icon->pixelAt(x, y);
+      std::array<double, 3> rgb{c.red, c.green, c.blue};
+      for (std::size_t i = 0; i < 3; ++i) low[i] = std::min(low[i], rgb[i]), high[i] = std::max(high[i], rgb[i]);
+    }
+    for (std::size_t i = 0; i < 3; ++i) widest = std::max(widest, high[i] - low[i]);
+  }
+  EXPECT_LT(widest, 2.5 / 255) << "something of the motif lies outside the circle";
 }
 
 // ---- Sounds ----------------------------------------------------------------------------------------
