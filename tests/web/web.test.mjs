@@ -396,6 +396,29 @@ test('on a phone the name is finished with the keyboard\'s own Done key, and the
   }
 });
 
+// Last time's name, edited by touch: a finger at its start puts the caret there (the kit's text
+// field, as on the desktop), and the hidden text input of the page types into it. The page's input
+// lies over the field and keeps the touch from the game for now: it has to hand it on as a touch.
+test('a touch in the name field places the caret where it lands', { todo: 'the page\'s text input over the field takes the touch' }, async () => {
+  const { page, context, errors } = await openGame('?speed=10', lowTable('Ann Lee'));
+  try {
+    await toNamePanel(page);
+    const field = await page.$eval('#text', (input) => {
+      const r = input.getBoundingClientRect();
+      return { left: r.left, middle: r.top + r.height / 2 };
+    });
+    await page.keyboard.press('Backspace');
+    await page.touchscreen.tap(field.left + 2, field.middle);
+    await page.keyboard.type('Bob');
+    await page.keyboard.press('Enter');
+    await waitForTrace(page, /notify Update Scores \{\}/);
+    assert.equal((await storedPreferences(page)).LastTopScorerName, 'BobAnn Le');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // A phone keyboard composes a word (each letter changes the composition) and then commits it.
 test('a word composed on the phone\'s keyboard lands once and whole; a commit past 18 characters is refused as typing is', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable('Ann '));
