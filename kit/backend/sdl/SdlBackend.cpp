@@ -557,29 +557,16 @@ void SdlBackend::fingerEvent(const SDL_Event& event) {
   // Finger positions are fractions of the window.
   Point window{double(finger.x) * width, double(finger.y) * height};
   auto& app = ui::Application::sharedApplication();
-  auto it = _fingers.find(finger.fingerId);
   switch (event.type) {
-    case SDL_FINGERDOWN: {
-      if (it != _fingers.end() || !box.contains(window)) return;
-      // The lowest number free, so a second hand does not count up for ever.
-      int identifier = 1;
-      while (std::any_of(_fingers.begin(), _fingers.end(), [&](auto& p) { return p.second == identifier; })) {
-        ++identifier;
-      }
-      _fingers[finger.fingerId] = identifier;
-      app.touchDown(identifier, box.toScreen(window));
+    case SDL_FINGERDOWN:
+      if (_fingers.find(finger.fingerId) || !box.contains(window)) return;
+      app.touchDown(*_fingers.begin(finger.fingerId), box.toScreen(window));
       break;
-    }
     case SDL_FINGERMOTION:
-      if (it != _fingers.end()) app.touchMoved(it->second, box.toScreen(window));
+      if (auto identifier = _fingers.find(finger.fingerId)) app.touchMoved(*identifier, box.toScreen(window));
       break;
     case SDL_FINGERUP:
-      if (it == _fingers.end()) return;
-      {
-        int identifier = it->second;
-        _fingers.erase(it);
-        app.touchUp(identifier, box.toScreen(window));
-      }
+      if (auto identifier = _fingers.end(finger.fingerId)) app.touchUp(*identifier, box.toScreen(window));
       break;
   }
 }
