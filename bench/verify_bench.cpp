@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Identity.h"
+#include "bench/BenchFolders.h"
 #include "app/PopsheetAppDelegate.h"
 #include "app/Settings.h"
 #include "kit/backend/headless/HeadlessBackend.h"
@@ -20,28 +21,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Private XDG folders for the length of the process: the game's preferences go there.
-struct Folders {
-  fs::path root;
-  Folders() {
-    char pattern[] = "/tmp/popsheet-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-      setenv(name, (root / name).c_str(), 1);
-    }
-  }
-  ~Folders() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 // The game as the program installs it, offline, once.
 void installGame() {
   static const bool installed = [] {
-    static Folders folders;
+    static popsheet::bench::Folders folders;
     kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
     kit::foundation::Bundle::mainBundle().setResourcePath(POPSHEET_BENCH_BUNDLE_DIR);
     kit::net::OfflineTransfer::install();

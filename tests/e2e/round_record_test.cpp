@@ -79,17 +79,8 @@ TEST_F(RoundRecordProgramTest, ARoundClickedOnABusyMachineVerifiesToItsLiveScore
   std::string x = "DISPLAY=" + xvfb.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
   auto log = dir.path() / "desktop.log";
-  auto d = dir.path().string();
   popsheet::test::ChildProcess game(POPSHEET_BINARY, {"--scale", "1", "--window", "--offline", "--trace", trace.string()},
-                                    {{"DISPLAY", xvfb.display()},
-                                     {"SDL_AUDIODRIVER", "dummy"},
-                                     {"XDG_CONFIG_HOME", d + "/config"},
-                                     {"XDG_CACHE_HOME", d + "/cache"},
-                                     {"XDG_DATA_HOME", d + "/data"},
-                                     {"XDG_STATE_HOME", d + "/state"},
-                                     {"LANG", "en_US.UTF-8"},
-                                     {"LANGUAGE", ""}},
-                                    log);
+                                    variables({{"DISPLAY", xvfb.display()}, {"SDL_AUDIODRIVER", "dummy"}}), log);
   ASSERT_TRUE(game.started());
   constexpr auto kLimit = std::chrono::seconds(60);
   ASSERT_TRUE(popsheet::test::waitFor(
