@@ -79,7 +79,7 @@ RoundStart beginRound() {
   } else {
     start.seed = s.seedSource ? s.seedSource() : systemRandomSeed();
   }
-  start.start = Date::date();
+  start.start = Date{Clock::logicalDate(Date::date().secondsSinceEpoch)};
   seedRound(start.seed);
   s.current = start;
   return start;
