@@ -23,15 +23,6 @@ std::unique_ptr<Preferences>& shared() {
   return p;
 }
 
-std::string stamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
 bool writeAll(int fd, const std::string& data) {
   const char* p = data.data();
   std::size_t left = data.size();
@@ -116,9 +107,7 @@ void Preferences::load() {
     return;
   }
   std::error_code ec;
-  auto aside = _file;
-  aside += ".corrupt-" + stamp();
-  std::filesystem::rename(_file, aside, ec);
+  auto aside = FileAccess::moveAside(_file, ec);
   if (ec) {
     _mayWrite = false;
     log("Preferences file " + _file.string() + " is unreadable (" + reason + ") and could not be moved aside (" +
