@@ -8,7 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
+import { bubble, launch, lowTable, openPage, phone, preferencesKey, serve, storedPreferences, tap, toNamePanel, trace,
+  waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 let server;
@@ -24,19 +25,7 @@ after(async () => {
   await server?.close();
 });
 
-// A page of its own (fresh storage) on a phone-sized screen (or VIEWPORT); SETUP runs before the
-// game's script.
-async function openGame(path = '', setup, viewport = phone) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.emulate({ viewport, userAgent: await browser.userAgent() });
-  // Once per context: a reload must find what the game left.
-  if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
-  await page.goto(server.url + path);
-  return { page, context, errors };
-}
+const openGame = (...args) => openPage(browser, server, ...args);
 
 test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
   const { page, context, errors } = await openGame();
@@ -335,37 +324,6 @@ test('an uncaught error keeps a report, shows the reload notice, and the next st
     await context.close();
   }
 });
-
-// Preferences whose table any round enters, so that the name panel comes up; NAME is the last one
-// entered.
-function lowTable(name) {
-  const prefs = { topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) };
-  if (name !== undefined) prefs.LastTopScorerName = name;
-  return `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(JSON.stringify(prefs))})`;
-}
-
-// Plays a round (ten times as fast) with one pop (a finger, or the mouse where TOUCH is false) and
-// waits for the name panel's field to have the page's text input.
-async function toNamePanel(page, touch = true) {
-  await waitForTrace(page, /touches allow 0/);
-  const [x, y] = bubble(2, 3);
-  if (touch) {
-    await tap(page, x, y);
-  } else {
-    const [left, top, perPoint] = await page.$eval('#screen', (c) => {
-      const r = c.getBoundingClientRect();
-      return [r.left, r.top, r.width / 320];
-    });
-    await page.mouse.click(left + x * perPoint, top + y * perPoint);
-  }
-  await waitForTrace(page, /notify Game Over /, 30000);
-  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
-}
-
-async function storedPreferences(page) {
-  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
-  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
-}
 
 test('on a phone the name is finished with the keyboard\'s own Done key, and the leaderboard shows the player as "You"', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable());

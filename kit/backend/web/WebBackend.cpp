@@ -17,6 +17,7 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Preferences.h"
 #include "kit/foundation/Trace.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
@@ -59,6 +60,11 @@ char* exceptionMessage(void* thrown, const void* type) {
   }
   return strdup(message.c_str());
 }
+
+// The page went out of sight (another tab, the phone's home screen) or away: it may be closed
+// without another word, so the preferences are written now rather than at their timer (or, after a
+// write the storage refused, again).
+void pageHidden() { foundation::Preferences::standardUserDefaults().synchronize(); }
 
 }  // namespace
 
@@ -131,7 +137,7 @@ WebBackend* WebBackend::current() { return gCurrent; }
 
 void WebBackend::startPage() {
   const auto& identity = foundation::applicationIdentity();
-  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage);
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage, pageHidden);
   popsheet_storage_start(identity.folderName.c_str());
 }
 
