@@ -163,3 +163,34 @@ test('a stored name of one 8,000-character word does not freeze the board', asyn
     await context.close();
   }
 });
+
+// A stored file comes back with the date it was written: a competition file kept 37 hours ago is
+// fetched again at the round's end (a copy younger than 36 hours is not), as on the desktop.
+test('restored files keep their dates: a 37-hour-old competition file is fetched again, a fresh one is not', async () => {
+  const copyKey = 'popsheet/.cache/popsheet/proScores.txt';
+  const cases = [
+    { name: '37 hours old', age: 37, fetched: true },
+    { name: 'an hour old', age: 1, fetched: false },
+  ];
+  for (const c of cases) {
+    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
+    server.files.set('/feed/competitions', '');
+    try {
+      const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(copyKey)}, '');
+        localStorage.setItem('popsheet/dates', JSON.stringify({ ${JSON.stringify(copyKey)}: Date.now() - ${c.age} * 3600e3 }))`);
+      try {
+        await waitForTrace(page, /touches allow 0/);
+        await tap(page, ...bubble(0, 2));
+        await waitForTrace(page, /notify Game Over /, 30000);
+        await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+        if (c.fetched) await waitForTrace(page, / http get .*\/feed\/competitions$/);
+        const lines = await trace(page);
+        assert.equal(lines.some((l) => / http get .*\/feed\/competitions$/.test(l)), c.fetched, `${c.name}\n${lines.join('\n')}`);
+      } finally {
+        await context.close();
+      }
+    } finally {
+      server.files.clear();
+    }
+  }
+});

@@ -170,22 +170,44 @@ test('preferences that do not parse are moved aside and logged, and the game sta
   }
 });
 
-test('after one visit the page starts from its service worker with the network off, and plays', async () => {
-  const { page, context } = await openGame();
-  try {
-    await waitForTrace(page, /frame first/);
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || caches.keys().then((k) => k.length > 0));
-    await page.setOfflineMode(true);
-    await page.reload();
-    await waitForTrace(page, /touches allow 0/);
-    await tap(page, ...bubble(1, 1));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
-    // The competition file cannot come: a failed download, as offline it should be.
-    await waitForTrace(page, /http fail /);
-  } finally {
-    await page.setOfflineMode(false);
-    await context.close();
+// After one visit, the page starts and plays from its service worker's copy whatever the network
+// does, and the copy is the build's own files only: a portal's page is never kept nor shown, and a
+// download (here the competition feed, on the site's own origin) is never kept in it.
+test('after one visit the page plays from its service worker offline, behind a portal, and on a network that never answers', async () => {
+  const cases = [
+    { name: 'offline', offline: true },
+    { name: 'a portal answering 200 to everything', network: { portal: '<!doctype html><title>Sign in to the Wi-Fi</title>' } },
+    { name: 'a network that accepts and never answers', network: { stall: true } },
+  ];
+  for (const c of cases) {
+    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
+    server.files.set('/feed/competitions', 'not a competition file');
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /http (done|fail) /);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
+      if (c.offline) await page.setOfflineMode(true);
+      server.network = c.network || null;
+      await page.reload();
+      await waitForTrace(page, /touches allow 0/, 30000);
+      assert.equal(await page.title(), 'Popsheet', c.name);
+      await tap(page, ...bubble(1, 1));
+      await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+      const kept = await page.evaluate(async () => {
+        const names = await caches.keys();
+        const cache = await caches.open(names.find((n) => n.startsWith('popsheet-')));
+        const start = await cache.match('index.html');
+        return { start: start && (await start.text()).includes('<canvas id="screen"'),
+                 feed: (await cache.keys()).some((r) => r.url.includes('/feed/')) };
+      });
+      assert.deepEqual(kept, { start: true, feed: false }, c.name);
+    } finally {
+      server.network = null;
+      server.files.clear();
+      await page.setOfflineMode(false);
+      await context.close();
+    }
   }
 });
 
