@@ -2,24 +2,13 @@
 // store, settings that are not ASCII or never come, a clock asked to run absurdly fast, a name that
 // is one long word. Each case is one the page once lost data, crashed or froze over.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { bubble, launch, lowTable, openPage, preferencesKey, serve, storedPreferences, tap, toNamePanel, trace,
+import { test } from 'node:test';
+import { bubble, lowTable, openPage, preferencesKey, siteAndBrowser, storedPreferences, tap, toNamePanel, trace,
   waitForTrace } from './support.mjs';
 
-let server;
-let browser;
+const site = siteAndBrowser();
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const openGame = (...args) => openPage(browser, server, ...args);
+const openGame = (...args) => openPage(site.browser, site.server, ...args);
 const gamesKey = 'popsheet/.local/share/popsheet/games.json';
 
 // Fills the origin's storage to the last character with data of another page's (setup script).
@@ -112,8 +101,8 @@ test('settings arrive as their UTF-8, and a settings.json that never answers hol
     { name: 'never answered', stall: true },
   ];
   for (const c of cases) {
-    if (c.settings) server.files.set('/settings.json', c.settings);
-    if (c.stall) server.stalls.add('/settings.json');
+    if (c.settings) site.server.files.set('/settings.json', c.settings);
+    if (c.stall) site.server.stalls.add('/settings.json');
     try {
       const { page, context, errors } = await openGame('?speed=10');
       try {
@@ -129,8 +118,8 @@ test('settings arrive as their UTF-8, and a settings.json that never answers hol
         await context.close();
       }
     } finally {
-      server.files.clear();
-      server.stalls.clear();
+      site.server.files.clear();
+      site.server.stalls.clear();
     }
   }
 });
@@ -173,8 +162,8 @@ test('restored files keep their dates: a 37-hour-old competition file is fetched
     { name: 'an hour old', age: 1, fetched: false },
   ];
   for (const c of cases) {
-    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
-    server.files.set('/feed/competitions', '');
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+    site.server.files.set('/feed/competitions', '');
     try {
       const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(copyKey)}, '');
         localStorage.setItem('popsheet/dates', JSON.stringify({ ${JSON.stringify(copyKey)}: Date.now() - ${c.age} * 3600e3 }))`);
@@ -190,7 +179,7 @@ test('restored files keep their dates: a 37-hour-old competition file is fetched
         await context.close();
       }
     } finally {
-      server.files.clear();
+      site.server.files.clear();
     }
   }
 });

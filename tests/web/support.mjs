@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -16,6 +17,21 @@ const types = {
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
   '.woff2': 'font/woff2', '.data': 'application/octet-stream',
 };
+
+// The built site served and a browser for the tests of one file: { server, browser }, set before
+// its tests and closed after them.
+export function siteAndBrowser() {
+  const site = {};
+  before(async () => {
+    site.server = await serve();
+    site.browser = await launch();
+  });
+  after(async () => {
+    await site.browser?.close();
+    await site.server?.close();
+  });
+  return site;
+}
 
 // Serves DIR; resolves to { url, close, requests, files, stalls, network } once listening. requests
 // lists the paths asked for; files maps a path ("/settings.json") to a body served in place of the

@@ -6,26 +6,15 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, launch, lowTable, openPage, phone, preferencesKey, serve, storedPreferences, tap, toNamePanel, trace,
-  waitForTrace } from './support.mjs';
+import { bubble, lowTable, openPage, phone, preferencesKey, siteAndBrowser, storedPreferences, tap, toNamePanel,
+  trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
-let server;
-let browser;
+const site = siteAndBrowser();
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const openGame = (...args) => openPage(browser, server, ...args);
+const openGame = (...args) => openPage(site.browser, site.server, ...args);
 
 test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
   const { page, context, errors } = await openGame();
@@ -139,18 +128,18 @@ test('a name typed on the board is stored and still there after a reload', async
 });
 
 test('settings.json beside the page points the competition feed elsewhere, fetched with the body cap', async () => {
-  server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
-  server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
+  site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+  site.server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
   try {
     const { page, context } = await openGame();
     try {
-      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${server.url}feed/competitions$`));
+      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${site.server.url}feed/competitions$`));
       assert.match(await waitForTrace(page, /http (fail|done) /), /http fail .*Maximum file size exceeded$/);
     } finally {
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
   }
 });
 
@@ -180,15 +169,15 @@ test('after one visit the page plays from its service worker offline, behind a p
     { name: 'a network that accepts and never answers', network: { stall: true } },
   ];
   for (const c of cases) {
-    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
-    server.files.set('/feed/competitions', 'not a competition file');
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+    site.server.files.set('/feed/competitions', 'not a competition file');
     const { page, context } = await openGame('?speed=10');
     try {
       await waitForTrace(page, /http (done|fail) /);
       await page.evaluate(() => navigator.serviceWorker.ready);
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
       if (c.offline) await page.setOfflineMode(true);
-      server.network = c.network || null;
+      site.server.network = c.network || null;
       await page.reload();
       await waitForTrace(page, /touches allow 0/, 30000);
       assert.equal(await page.title(), 'Popsheet', c.name);
@@ -203,8 +192,8 @@ test('after one visit the page plays from its service worker offline, behind a p
       });
       assert.deepEqual(kept, { start: true, feed: false }, c.name);
     } finally {
-      server.network = null;
-      server.files.clear();
+      site.server.network = null;
+      site.server.files.clear();
       await page.setOfflineMode(false);
       await context.close();
     }
@@ -297,7 +286,7 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
                                   '--screenshots', work], { env, stdio: 'ignore' });
     const desktop = fs.readFileSync(path.join(work, 'board.png')).toString('base64');
 
-    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
     const { page, context } = await openGame('?speed=10');
     try {
       await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
@@ -321,7 +310,7 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
