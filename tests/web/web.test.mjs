@@ -489,8 +489,14 @@ const gateAudio = `(() => {
 })();`;
 
 test('sounds are heard: the gunshot where sound may start at launch, and from the first touch on where it may not', async () => {
-  // Headless Chromium lets sound start at once, as an installed app may: the launch's gunshot plays.
-  let { page, context, errors } = await openGame('', recordSounds);
+  // A browser that lets sound start at once, as an installed app's may: the launch's gunshot plays.
+  // (Headless Chromium does too, but on a busy machine its audio may take longer to start than a
+  // sound may wait; the context here says it runs from the start, as such a browser's does.)
+  const soundAtOnce = `(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real { get state() { return 'running'; } };
+  })()`;
+  let { page, context, errors } = await openGame('', `${soundAtOnce}; ${recordSounds}`);
   try {
     await waitForTrace(page, /sound gun/);
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
