@@ -5,11 +5,13 @@
 // that answers 200, is never taken for one of them. A new build installs beside the old one and
 // removes it when it takes over.
 //
-// A request for one of the build's files goes to the network, and the cached copy answers when the
-// network fails, sends something else, or has not answered within SLOW milliseconds. The start page
-// answers its address with any query (?speed=10). Everything else (the competition feed, an ad
-// server, any other address, on this origin or another) is left to the network: offline it fails,
-// as a download should, and nothing of it is kept.
+// A request for one of the build's files is answered from the cache, without the network: the copy
+// is that build's file (a newer build comes with a worker of its own, which keeps its own files).
+// settings.json, which may change without a new build, goes to the network, and the copy answers
+// when the network fails, sends something else or has not answered within SLOW milliseconds. The
+// start page answers its address with any query (?speed=10). Everything else (the competition feed,
+// an ad server, any other address, on this origin or another) is left to the network: offline it
+// fails, as a download should, and nothing of it is kept.
 const CACHE = 'popsheet-@POPSHEET_BUILD@';
 const FILES = @POPSHEET_FILES@;
 const SLOW = 3000;
@@ -51,11 +53,11 @@ async function isOurs(name, response) {
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    for (const name of Object.keys(FILES)) {
+    await Promise.all(Object.keys(FILES).map(async (name) => {
       const response = await fetch(new URL(name, scope), { cache: 'reload' });
       if (!(await isOurs(name, response))) throw new Error(`${name} is not this build's`);
       await cache.put(name, response);
-    }
+    }));
     await self.skipWaiting();
   })());
 });
@@ -73,6 +75,7 @@ self.addEventListener('fetch', (event) => {
 
 async function answer(request, name) {
   const cached = await (await caches.open(CACHE)).match(name);
+  if (cached && FILES[name] !== 'json') return cached;
   const network = fetch(request).then(async (response) => ((await isOurs(name, response)) ? response : null),
                                       () => null);
   if (!cached) return (await network) || fetch(request);
