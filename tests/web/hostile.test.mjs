@@ -1,6 +1,6 @@
 // The web edition against what a hostile or unlucky world leaves it: a full storage, a damaged games
-// store, settings that are not ASCII or never come, a clock asked to run absurdly fast, a name that
-// is one long word. Each case is one the page once lost data, crashed or froze over.
+// store, settings that are not ASCII or never come, a clock asked to run absurdly fast, a competition
+// value that is one long word. Each case is one the page once lost data, crashed or froze over.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { bubble, lowTable, openPage, preferencesKey, siteAndBrowser, storedPreferences, tap, toNamePanel, trace,
@@ -136,20 +136,28 @@ test('a clock asked to run 1e308 times as fast still counts a round down to Game
   }
 });
 
-test('a stored name of one 8,000-character word does not freeze the board', async () => {
+// The board's competition panel wraps the feed's value: a value of one 8,000-character word (a
+// hostile feed) once held the page for a minute, laid out whole a character at a time.
+test('a competition value of one 8,000-character word does not freeze the board', async () => {
   const word = 'W'.repeat(8000);
-  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: i ? `High ${i}` : word, Score: s })) });
-  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+  site.server.files.set('/feed/competitions', [...Array(10).fill('x'), `a\t${word}\tc`, 'x'].join('\n'));
   try {
-    await waitForTrace(page, /touches allow 0/);
-    await tap(page, ...bubble(3, 2));
-    await waitForTrace(page, /notify Game Over /, 30000);
-    // The board is up and takes touches again (the word once held it for a minute).
-    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
-    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50, timeout: 30000 });
-    assert.deepEqual(await crashes(page), []);
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /touches allow 0/);
+      await tap(page, ...bubble(3, 2));
+      await waitForTrace(page, /notify Game Over /, 30000);
+      await waitForTrace(page, /http done .*\/feed\/competitions 200 /, 30000);
+      // The board is up with the value in its panel, and takes touches again.
+      await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50, timeout: 30000 });
+      assert.deepEqual(await crashes(page), []);
+    } finally {
+      await context.close();
+    }
   } finally {
-    await context.close();
+    site.server.files.clear();
   }
 });
 
