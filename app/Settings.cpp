@@ -12,17 +12,11 @@ struct BuildSetting {
   const char* value;
 };
 
-// The game's settings and their built-in values: the only list of their names.
+// The game's settings and their built-in values, as the build lists them.
 constexpr BuildSetting kBuildSettings[] = {
-#define POPSHEET_SETTING(N) {#N, POPSHEET_DEFAULT_##N},
-    POPSHEET_SETTING(CrashReporterAPIKey)
-    POPSHEET_SETTING(LeaderboardCategory)
-    POPSHEET_SETTING(CompetitionFeedURL)
-    POPSHEET_SETTING(FullEditionStoreURL)
-    POPSHEET_SETTING(FreeEditionStoreURL)
-    POPSHEET_SETTING(AdUnitIdentifier)
-    POPSHEET_SETTING(AdServerURL)
-#undef POPSHEET_SETTING
+#define X(N, V) {#N, V},
+    POPSHEET_BUILD_SETTINGS(X)
+#undef X
 };
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <emscripten/eventloop.h>
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <typeinfo>
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
@@ -13,6 +18,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Preferences.h"
 #include "kit/foundation/Round.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
@@ -21,6 +27,8 @@
 #include "kit/ui/Backend.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
+
+extern "C" int __cxa_can_catch(const std::type_info* catchType, const std::type_info* thrownType, void** thrown);
 
 namespace kit::backend::web {
 namespace {
@@ -39,6 +47,28 @@ void pageTraceEvent(const char* kind, int kindLength, const char* details, int d
   foundation::trace(text(kind, kindLength), text(details, detailsLength));
   afterPageEvent();
 }
+
+// Its type and, for the std::exception family, what(): libc++abi's own test of a catch clause
+// (kept in builds without exception catching) tells whether it is one.
+char* exceptionMessage(void* thrown, const void* type) {
+  std::string message = "of an unknown type";
+  if (const auto* info = static_cast<const std::type_info*>(type)) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
+    message = status == 0 && name ? name : info->name();
+    std::free(name);
+    void* adjusted = thrown;
+    if (__cxa_can_catch(&typeid(std::exception), info, &adjusted)) {
+      message += std::string(": ") + static_cast<const std::exception*>(adjusted)->what();
+    }
+  }
+  return strdup(message.c_str());
+}
+
+// The page went out of sight (another tab, the phone's home screen) or away: it may be closed
+// without another word, so the preferences are written now rather than at their timer (or, after a
+// write the storage refused, again).
+void pageHidden() { foundation::Preferences::standardUserDefaults().synchronize(); }
 
 }  // namespace
 
@@ -120,7 +150,7 @@ WebBackend* WebBackend::current() { return gCurrent; }
 
 void WebBackend::startPage() {
   const auto& identity = foundation::applicationIdentity();
-  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent);
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage, pageHidden);
   popsheet_storage_start(identity.folderName.c_str());
 }
 
