@@ -20,6 +20,7 @@ void installBuildSettings() {
   POPSHEET_SETTING(FreeEditionStoreURL)
   POPSHEET_SETTING(AdUnitIdentifier)
   POPSHEET_SETTING(AdServerURL)
+  POPSHEET_SETTING(GameServicesURL)
 #undef POPSHEET_SETTING
 }
 

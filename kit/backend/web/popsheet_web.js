@@ -763,7 +763,7 @@ Popsheet.parseURL = function (text) {
 // {"CompetitionFeedURL": "https://example.org/competitions"}. Only the game's settings, only strings;
 // a file that is missing or does not parse leaves the build's values.
 Popsheet.settingNames = ['CompetitionFeedURL', 'LeaderboardCategory', 'FullEditionStoreURL', 'FreeEditionStoreURL',
-                         'AdUnitIdentifier', 'AdServerURL', 'CrashReporterAPIKey'];
+                         'AdUnitIdentifier', 'AdServerURL', 'CrashReporterAPIKey', 'GameServicesURL'];
 Popsheet.loadSettings = function () {
   addRunDependency('popsheet-settings');
   fetch('settings.json', { cache: 'no-cache' })
