@@ -65,7 +65,7 @@ const std::vector<Layer>& layers() {
         {"kit/net/", "kit/net", plus(foundation, {"kit/net/"})},
         {"kit/services/ads/", "kit/services/ads", plus(ui, {"kit/net/", "kit/services/ads/"})},
         {"kit/services/crash/", "kit/services/crash", plus(foundation, {"kit/services/crash/"})},
-        {"kit/services/games/", "kit/services/games", plus(ui, {"kit/services/games/"})},
+        {"kit/services/games/", "kit/services/games", plus(ui, {"kit/net/", "kit/services/games/"})},
         {"kit/services/share/", "kit/services/share", plus(ui, {"kit/services/share/"})},
         {"kit/backend/", "kit/backend", plus(foundation, {"kit/backend/TraceRecorder.h"})},
         {"kit/backend/headless/", "kit/backend/headless",

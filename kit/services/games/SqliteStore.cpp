@@ -48,6 +48,13 @@ constexpr const char* kMigrations[] = {
     "  completed INTEGER NOT NULL,"
     "  time REAL NOT NULL,"
     "  PRIMARY KEY (identifier, player));",
+    // 1 -> 2: what waits for the leaderboard service.
+    "CREATE TABLE outbox ("
+    "  id INTEGER PRIMARY KEY,"
+    "  key TEXT NOT NULL UNIQUE,"
+    "  body TEXT NOT NULL,"
+    "  attempts INTEGER NOT NULL DEFAULT 0,"
+    "  created REAL NOT NULL);",
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion, "one migration step per schema version");
 
@@ -421,6 +428,69 @@ std::optional<Store::Failure> SqliteStore::defaultCategory(const std::string& pl
   } else if (rc != SQLITE_DONE) {
     return fail(failureFor(rc, _db->get()));
   }
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::putOutboxItem(const OutboxItem& item, int keep) {
+  std::lock_guard lock(_mutex);
+  if (auto failure = open()) return failure;
+  sqlite3* db = _db->get();
+  int rc = _db->exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return fail(failureFor(rc, db));
+  auto rollback = [&](int code) {
+    auto failure = failureFor(code, db);
+    _db->exec("ROLLBACK");
+    return fail(std::move(failure));
+  };
+  {
+    // A replaced item keeps its place in the line (its id) and the attempts already counted.
+    Query upsert(db,
+                 "INSERT INTO outbox (key, body, attempts, created) VALUES (?, ?, ?, ?) "
+                 "ON CONFLICT (key) DO UPDATE SET body = excluded.body, "
+                 "attempts = MAX(attempts, excluded.attempts)");
+    upsert.bind(1, item.key).bind(2, item.body).bind(3, std::int64_t{item.attempts}).bind(4, item.created);
+    if ((rc = upsert.step()) != SQLITE_DONE) return rollback(rc);
+  }
+  {
+    Query trim(db, "DELETE FROM outbox WHERE id NOT IN (SELECT id FROM outbox ORDER BY id DESC LIMIT ?)");
+    trim.bind(1, std::int64_t{std::max(keep, 0)});
+    if ((rc = trim.step()) != SQLITE_DONE) return rollback(rc);
+  }
+  if ((rc = _db->exec("COMMIT")) != SQLITE_OK) return rollback(rc);
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::outboxItems(std::vector<OutboxItem>& items) {
+  std::lock_guard lock(_mutex);
+  items.clear();
+  if (auto failure = open()) return failure;
+  Query select(_db->get(), "SELECT key, body, attempts, created FROM outbox ORDER BY id");
+  int rc;
+  while ((rc = select.step()) == SQLITE_ROW) {
+    items.push_back({select.text(0), select.text(1), static_cast<int>(select.integer(2)), select.real(3)});
+  }
+  if (rc != SQLITE_DONE) {
+    items.clear();
+    return fail(failureFor(rc, _db->get()));
+  }
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::removeOutboxItem(const std::string& key) {
+  std::lock_guard lock(_mutex);
+  if (auto failure = open()) return failure;
+  Query remove(_db->get(), "DELETE FROM outbox WHERE key = ?");
+  remove.bind(1, key);
+  if (int rc = remove.step(); rc != SQLITE_DONE) return fail(failureFor(rc, _db->get()));
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::countOutboxAttempt(const std::string& key) {
+  std::lock_guard lock(_mutex);
+  if (auto failure = open()) return failure;
+  Query count(_db->get(), "UPDATE outbox SET attempts = attempts + 1 WHERE key = ?");
+  count.bind(1, key);
+  if (int rc = count.step(); rc != SQLITE_DONE) return fail(failureFor(rc, _db->get()));
   return std::nullopt;
 }
 
