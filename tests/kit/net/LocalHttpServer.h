@@ -139,6 +139,8 @@ class LocalHttpServer {
         case 202: return "Accepted";
         case 401: return "Unauthorized";
         case 409: return "Conflict";
+        case 410: return "Gone";
+        case 503: return "Service Unavailable";
         case 301: return "Moved Permanently";
         case 302: return "Found";
         case 404: return "Not Found";
@@ -204,6 +206,11 @@ class LocalHttpServer {
   void route(const std::string& path, Handler handler) {
     std::lock_guard lock(_mutex);
     _routes[path] = std::move(handler);
+  }
+  // Serves every path no route names (instead of a 404).
+  void routeOthers(Handler handler) {
+    std::lock_guard lock(_mutex);
+    _others = std::move(handler);
   }
   // Shorthand: a fixed response.
   void serve(const std::string& path, int status, std::string body, std::string extraHeaders = "") {
@@ -331,6 +338,7 @@ class LocalHttpServer {
       _requests.push_back(*request);
       auto it = _routes.find(request->target);
       if (it != _routes.end()) handler = it->second;
+      else handler = _others;
     }
     Exchange exchange(*this, fd, std::move(*request));
     if (handler) {
@@ -350,6 +358,7 @@ class LocalHttpServer {
   bool _gateOpen = false;
   std::set<std::string> _marks;
   std::map<std::string, Handler> _routes;
+  Handler _others;
   std::vector<Request> _requests;
   std::vector<std::thread> _workers;
 };
