@@ -138,11 +138,14 @@ void GameService::start(Configuration configuration) {
   while (!_configuration.serviceURL.empty() && _configuration.serviceURL.back() == '/') _configuration.serviceURL.pop_back();
   if (!isEnabled()) return;
   loadAccount();
+  handOver();
+  foundation::setRoundObserver([this](const foundation::FinishedRound& round) { roundFinished(round); });
   _wantRound = true;
   advance();
 }
 
 void GameService::stop() {
+  if (isEnabled()) foundation::setRoundObserver({});
   ++_generation;
   auto transfers = std::move(_transfers);
   _transfers.clear();
@@ -153,9 +156,6 @@ void GameService::stop() {
   _checkTimer.reset();
   _configuration = {};
   _account = {};
-  _pendingRecord.clear();
-  _currentRound.reset();
-  _reportedScore.reset();
   _outbox.clear();
   _outboxLoaded = false;
   _busy = false;
@@ -397,6 +397,7 @@ void GameService::advance() {
       }
       _account.nextRound = IssuedRound{id, *seed, text(answer.body, "rules_version"), *expires};
       saveAccount();
+      handOver();
       detail::trace("service round");
     });
   }
@@ -509,41 +510,30 @@ void GameService::deliver(const OutboxItem& item) {
   }
 }
 
-std::optional<IssuedRound> GameService::takeIssuedRound() {
-  _currentRound.reset();
-  _pendingRecord.clear();
-  _reportedScore.reset();
-  if (!isEnabled() || !_account.nextRound) return std::nullopt;
-  std::optional<IssuedRound> round;
-  if (_account.nextRound->expiresAt > now() + kRoundMargin) round = _account.nextRound;
-  _account.nextRound.reset();
-  saveAccount();
-  _currentRound = round;
-  _wantRound = true;
-  return round;
-}
-
-void GameService::setRoundRecord(std::string record) {
-  if (!_currentRound) return;
-  if (_reportedScore) {
-    auto round = *_currentRound;
-    _currentRound.reset();
-    setLatest({round.roundID, *_reportedScore, Submission::State::Waiting, {}});
-    detail::trace("service queued " + round.roundID);
-    enqueue("round " + round.roundID,
-            Value{{"kind", "round"}, {"round_id", round.roundID}, {"record", record}, {"score", *_reportedScore}});
-    return;
+void GameService::handOver() {
+  if (_account.nextRound && _account.nextRound->expiresAt > now() + kRoundMargin) {
+    foundation::handNextRoundSeed(_account.nextRound->seed);
+  } else if (_account.nextRound) {
+    _account.nextRound.reset();  // too late to be played and recorded: a new one is asked for
+    saveAccount();
   }
-  _pendingRecord = std::move(record);
 }
 
-void GameService::scoreReported(const std::string& category, std::int64_t value) {
+void GameService::roundFinished(const foundation::FinishedRound& round) {
   if (!isEnabled()) return;
   _wantRound = true;
-  if (_currentRound && category == _configuration.category) {
-    _reportedScore = value;
-    if (!_pendingRecord.empty()) setRoundRecord(std::exchange(_pendingRecord, std::string()));
-  }
+  if (!round.handed || !_account.nextRound || round.seed != _account.nextRound->seed) return;  // a local round
+  std::string id = _account.nextRound->roundID;
+  _account.nextRound.reset();
+  saveAccount();
+  setLatest({id, round.score, Submission::State::Waiting, {}});
+  detail::trace("service queued " + id);
+  enqueue("round " + id, Value{{"kind", "round"}, {"round_id", id}, {"record", round.record}, {"score", round.score}});
+}
+
+void GameService::scoreReported(const std::string& category, std::int64_t) {
+  if (!isEnabled() || category != _configuration.category) return;
+  _wantRound = true;
   kick();
 }
 

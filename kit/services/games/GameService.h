@@ -9,8 +9,12 @@
 //     logged once ("The leaderboard service no longer knows this device's player; a new one was made").
 //     The alias is the name the game gives (the name last entered on the board), sent when it changes.
 //   - the next round: a round id and its seed, asked for at start and again after each round's score
-//     report, and kept in the same file, so the round after a restart has one too. A round starts
-//     with it only when it is there already (takeIssuedRound); nothing waits for it.
+//     report, and kept in the same file, so the round after a restart has one too. The seed is handed
+//     to the next round that starts (kit/foundation/Round: handNextRoundSeed) as soon as it is here;
+//     a round that starts before it is here plays with a seed of its own and stays local. Nothing
+//     waits for it.
+//   - the record of a round played with the issued seed, told by the round's observer when it is
+//     over, goes to the outbox with the round's id.
 //   - the outbox, in the games store: a round's record waits there from its score report until the
 //     service has taken it (PUT is idempotent by round id, so a delivery repeated after a crash lands
 //     once), and so does each achievement's best progress. At most kOutboxLimit items, the newest.
@@ -37,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/Round.h"
 #include "kit/foundation/Value.h"
 #include "kit/services/games/Store.h"
 
@@ -110,13 +115,9 @@ class GameService {
   // The device player's id on the service; empty until made.
   const std::string& playerID() const { return _account.playerID; }
 
-  // For the round that starts now: the issued round, if one is at hand and still valid (it is then
-  // used up); otherwise nothing, and the round is played with a local seed and stays local.
-  std::optional<IssuedRound> takeIssuedRound();
-  // The record of the round that just ended (the text the service verifies). It goes to the outbox
-  // with the round's score report, whichever of the two comes first.
-  void setRoundRecord(std::string record);
-  // Called by the score report: the round taken last has ended with VALUE.
+  // The issued round waiting for the next round to start (its seed has been handed over), if any.
+  const std::optional<IssuedRound>& nextRound() const { return _account.nextRound; }
+  // Called by the score report: a round has ended; the next one is asked for.
   void scoreReported(const std::string& category, std::int64_t value);
   // Called by an achievement report with the best progress stored for it.
   void achievementReported(const std::string& identifier, double percentComplete);
@@ -164,13 +165,12 @@ class GameService {
   void enqueue(std::string key, foundation::Value body);
   void replacePlayer();
   void checkSubmission(int attempt);
+  void roundFinished(const foundation::FinishedRound& round);
+  void handOver();
   void setLatest(Submission submission);
 
   Configuration _configuration;
   Account _account;
-  std::string _pendingRecord;
-  std::optional<IssuedRound> _currentRound;  // taken for the round under way
-  std::optional<std::int64_t> _reportedScore;  // the current round's score, reported before its record
   std::vector<OutboxItem> _outbox;
   bool _outboxLoaded = false;
   bool _wantRound = true;

@@ -13,6 +13,7 @@
 
 #include "kit/backend/headless/HeadlessBackend.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Round.h"
 #include "kit/services/games/Achievement.h"
 #include "kit/services/games/Score.h"
 #include "kit/services/games/Store.h"
@@ -74,17 +75,17 @@ class ServiceTest : public ::testing::Test {
     for (auto& i : items) keys.push_back(i.key);
     return keys;
   }
-  // Plays one round the way the game does: takes the issued round, hands over its record, reports.
-  std::string playRound(std::int64_t score) {
-    auto round = GameService::shared().takeIssuedRound();
-    EXPECT_TRUE(round);
-    if (!round) return {};
-    GameService::shared().setRoundRecord("popsheet-round 1\nseed " + std::to_string(round->seed) + "\nscore " +
-                                         std::to_string(score) + "\n");
+  // Plays one round the way the game does: it starts (with the seed handed over, if any), ends with
+  // its record, and its score is reported. Returns the round's seed.
+  std::uint64_t playRound(int score) {
+    auto start = kit::foundation::beginRound();
+    kit::foundation::roundFinished({start.seed, start.handed, score, 10,
+                                    "popsheet-round 1\nseed " + std::to_string(start.seed) + "\nscore " +
+                                        std::to_string(score) + "\n"});
     kit::services::games::Score report("org.popsheet.board");
     report.setValue(score);
     report.reportScoreWithCompletionHandler({});
-    return round->roundID;
+    return start.seed;
   }
 
   kit::backend::headless::Harness harness{{.start = kDecember2026}};
@@ -111,14 +112,16 @@ TEST_F(ServiceTest, ThePlayerIsMadeOnceAndItsSecretOnlyTheUserCanRead) {
   for (auto& line : harness.trace()) EXPECT_EQ(line.find("xyzzy"), std::string::npos) << line;
   for (auto& line : logs) EXPECT_EQ(line.find("xyzzy"), std::string::npos) << line;
 
-  // A restart keeps the player and the round that was issued for the next game.
+  // A restart keeps the player and the round that was issued for the next game, whose seed the
+  // next round plays with.
   ::chmod(path.c_str(), 0644);
   restart(service);
-  auto round = GameService::shared().takeIssuedRound();
+  auto round = GameService::shared().nextRound();
   ASSERT_TRUE(round);
   EXPECT_EQ(round->roundID, "1000");
-  EXPECT_EQ(round->seed, 18446744073709551557u);  // all 64 bits, as a decimal text
-  EXPECT_FALSE(GameService::shared().takeIssuedRound());  // used up
+  auto start = kit::foundation::beginRound();
+  EXPECT_TRUE(start.handed);
+  EXPECT_EQ(start.seed, 18446744073709551557u);  // all 64 bits, as a decimal text
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_EQ(service.playersMade(), 1);
@@ -153,11 +156,7 @@ TEST_F(ServiceTest, ARoundWithoutAnIssuedSeedStaysLocal) {
     if (!c.expires.empty()) {
       ASSERT_TRUE(awaitTrace("round"));
     }
-    EXPECT_FALSE(GameService::shared().takeIssuedRound());
-    GameService::shared().setRoundRecord("popsheet-round 1\nscore 5\n");
-    kit::services::games::Score report("org.popsheet.board");
-    report.setValue(5);
-    report.reportScoreWithCompletionHandler({});
+    playRound(5);
     pumpUntil([] { return false; }, 3);
     EXPECT_TRUE(outboxKeys().empty());
     EXPECT_EQ(service.recordPuts(), 0);
@@ -171,7 +170,8 @@ TEST_F(ServiceTest, ARecordWaitsOutADownServiceAndARestartAndLandsOnce) {
   start(service);
   ASSERT_TRUE(awaitTrace("round"));
   service.setMode(FakeGameService::Mode::Down);
-  std::string id = playRound(57);
+  playRound(57);
+  std::string id = "1000";
   ASSERT_TRUE(awaitTrace("unreachable status 503"));
   EXPECT_EQ(outboxKeys(), (std::vector<std::string>{"round " + id}));
   ASSERT_TRUE(GameService::shared().latestSubmission());
@@ -212,7 +212,8 @@ TEST_F(ServiceTest, ADeliveredRecordIsCheckedUntilTheServiceHasVerifiedIt) {
   FakeGameService service;
   start(service);
   ASSERT_TRUE(awaitTrace("round"));
-  std::string id = playRound(42);
+  playRound(42);
+  std::string id = "1000";
   ASSERT_TRUE(awaitTrace("verified " + id + " 42"));
   EXPECT_EQ(GameService::shared().latestSubmission()->state, Submission::State::Verified);
 }
