@@ -164,6 +164,11 @@ void GameService::stop() {
   _latest.reset();
 }
 
+std::string GameService::alias() const {
+  std::string given = _configuration.alias ? _configuration.alias() : std::string();
+  return given.empty() ? _account.alias : given;
+}
+
 std::filesystem::path GameService::accountFile() const {
   return _configuration.accountFile.empty() ? foundation::Paths::dataDirectory() / kAccountFileName
                                             : _configuration.accountFile;

@@ -112,6 +112,8 @@ class GameService {
   void stop();
   bool isEnabled() const { return !_configuration.serviceURL.empty(); }
   const std::string& category() const { return _configuration.category; }
+  // The name the shared board shows for this device's player (what the game gives, else the service's).
+  std::string alias() const;
   // The device player's id on the service; empty until made.
   const std::string& playerID() const { return _account.playerID; }
 

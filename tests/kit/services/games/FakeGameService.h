@@ -34,6 +34,18 @@ class FakeGameService {
   std::string url() const { return _server.origin(); }
   LocalHttpServer& server() { return _server; }
 
+  // What GET /v1/leaderboards/... answers: ENTRIES and ME for the top, AROUND for "around=me".
+  void setBoard(Value entries, Value me, Value around = Value::array()) {
+    std::lock_guard lock(_mutex);
+    _board = {std::move(entries), std::move(me), std::move(around)};
+  }
+
+  // Whether the records it takes are verified (otherwise they stay pending).
+  void setVerifies(bool verifies) {
+    std::lock_guard lock(_mutex);
+    _verifies = verifies;
+  }
+
   void setMode(Mode mode) {
     std::lock_guard lock(_mutex);
     _mode = mode;
@@ -50,6 +62,7 @@ class FakeGameService {
     return f();
   }
 
+  std::vector<std::string> boardRequests() const { return locked([&] { return _boardRequests; }); }
   int playersMade() const { return locked([&] { return _playersMade; }); }
   int roundsIssued() const { return locked([&] { return static_cast<int>(_rounds.size()); }); }
   // Rounds with a record, and how many PUTs of a record came in all.
@@ -144,10 +157,17 @@ class FakeGameService {
       if (!record && request.method == "GET") {
         Round r = round->second;
         lock.unlock();
-        if (r.record.empty()) return answer(e, 200, {{"round_id", id}, {"state", "pending"}});
+        if (r.record.empty() || !_verifies) return answer(e, 200, {{"round_id", id}, {"state", "pending"}});
         return answer(e, 200, {{"round_id", id}, {"state", "verified"}, {"score", r.score},
                                {"ranks", {{"today", 1}, {"week", 1}, {"all", 1}}}});
       }
+    }
+    if (request.method == "GET" && target.rfind("/v1/leaderboards/", 0) == 0) {
+      _boardRequests.push_back(target);
+      bool around = target.find("around=me") != std::string::npos;
+      Value body = {{"scope", "today"}, {"entries", around ? _board[2] : _board[0]}, {"me", _board[1]}};
+      lock.unlock();
+      return answer(e, 200, body);
     }
     if (request.method == "POST" && target == "/v1/achievements") {
       double percent = body.value("percent", 0.0);
@@ -165,11 +185,14 @@ class FakeGameService {
   std::string _expires;
   mutable std::mutex _mutex;
   Mode _mode = Mode::Up;
+  bool _verifies = true;
   std::map<std::string, std::string> _players;  // token -> alias
   std::map<std::string, std::string> _ids;      // token -> player id
   std::vector<std::string> _aliasesSet;
   std::map<std::string, Round> _rounds;
   std::map<std::string, double> _achievements;
+  std::vector<Value> _board{Value::array(), Value(), Value::array()};
+  std::vector<std::string> _boardRequests;
   int _playersMade = 0;
   int _recordPuts = 0;
 };
