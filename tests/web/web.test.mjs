@@ -468,11 +468,11 @@ test('a name grown too long vibrates where the phone can, and shakes the screen 
 const recordSounds = `window.starts = [];
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
-    const sounds = Module.popsheet.sounds;
+    const sounds = Module.popsheet.audio.sounds;
     const id = Object.keys(sounds).find((k) => sounds[k] === this.buffer);
     let peak = 0;
     for (const v of this.buffer.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
-    window.starts.push({ name: Module.popsheet.soundNames[id], state: this.context.state, peak });
+    window.starts.push({ name: Module.popsheet.audio.soundNames[id], state: this.context.state, peak });
     return start.apply(this, args);
   };`;
 
@@ -511,12 +511,12 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
   try {
     await waitForTrace(page, /touches allow 0/);
     assert.match((await trace(page)).join('\n'), / sound gun/);
-    assert.equal(await page.evaluate(() => Module.popsheet.audio.state), 'suspended');
+    assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
     await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
     // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
-    assert.equal(await page.evaluate(() => Module.popsheet.audio.state), 'running');
+    assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
     const starts = await page.evaluate(() => window.starts);
     assert.equal(starts.length, 1, JSON.stringify(starts));
     assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);

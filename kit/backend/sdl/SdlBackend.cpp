@@ -18,7 +18,9 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/foundation/Round.h"
 #include "kit/foundation/Trace.h"
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Image.h"
@@ -38,6 +40,7 @@ using graphics::Size;
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr std::size_t kKeptRounds = 20;
 // Events handled in one go before timers and frames get their turn again.
 constexpr int kEventBatch = 256;
 
@@ -205,6 +208,9 @@ bool SdlBackend::open() {
   ui::Application::sharedApplication().setBackend(this);
   RunLoop::main().setWaiter(this);
   audio::setSoundPlayer(_sound.get());
+  // The records of the newest rounds stay beside the crash reports, for a bug report to carry.
+  foundation::setRoundEdition("desktop");
+  foundation::setRoundArchive(foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds", kKeptRounds));
   _installed = true;
   return true;
 }
@@ -289,6 +295,7 @@ bool SdlBackend::makeTexture() {
 void SdlBackend::close() {
   if (_installed) {
     _installed = false;
+    foundation::setRoundArchive({});
     audio::setSoundPlayer(nullptr);
     RunLoop::main().setWaiter(nullptr);
     auto& app = ui::Application::sharedApplication();
@@ -550,29 +557,16 @@ void SdlBackend::fingerEvent(const SDL_Event& event) {
   // Finger positions are fractions of the window.
   Point window{double(finger.x) * width, double(finger.y) * height};
   auto& app = ui::Application::sharedApplication();
-  auto it = _fingers.find(finger.fingerId);
   switch (event.type) {
-    case SDL_FINGERDOWN: {
-      if (it != _fingers.end() || !box.contains(window)) return;
-      // The lowest number free, so a second hand does not count up for ever.
-      int identifier = 1;
-      while (std::any_of(_fingers.begin(), _fingers.end(), [&](auto& p) { return p.second == identifier; })) {
-        ++identifier;
-      }
-      _fingers[finger.fingerId] = identifier;
-      app.touchDown(identifier, box.toScreen(window));
+    case SDL_FINGERDOWN:
+      if (_fingers.find(finger.fingerId) || !box.contains(window)) return;
+      app.touchDown(*_fingers.begin(finger.fingerId), box.toScreen(window));
       break;
-    }
     case SDL_FINGERMOTION:
-      if (it != _fingers.end()) app.touchMoved(it->second, box.toScreen(window));
+      if (auto identifier = _fingers.find(finger.fingerId)) app.touchMoved(*identifier, box.toScreen(window));
       break;
     case SDL_FINGERUP:
-      if (it == _fingers.end()) return;
-      {
-        int identifier = it->second;
-        _fingers.erase(it);
-        app.touchUp(identifier, box.toScreen(window));
-      }
+      if (auto identifier = _fingers.end(finger.fingerId)) app.touchUp(*identifier, box.toScreen(window));
       break;
   }
 }

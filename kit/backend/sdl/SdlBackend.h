@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "kit/ui/Backend.h"
+#include "kit/ui/TouchNumbers.h"
 #include "kit/backend/sdl/DesktopSettings.h"
 #include "kit/backend/sdl/MuteSwitch.h"
 #include "kit/foundation/RunLoop.h"
@@ -48,11 +49,12 @@ union SDL_Event;
 
 namespace kit::graphics {
 class CairoCanvas;
+class Letterbox;
 }
 
 namespace kit::backend::sdl {
 
-class Letterbox;
+using graphics::Letterbox;
 class MixerSoundPlayer;
 
 struct Options {
@@ -176,7 +178,7 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   bool _shaking = false;
 
   bool _mouseDown = false;
-  std::map<std::int64_t, int> _fingers;  // SDL finger → touch identifier (1 and up)
+  ui::TouchNumbers _fingers;  // SDL finger → touch identifier (1 and up)
 };
 
 }  // namespace kit::backend::sdl

@@ -1,6 +1,5 @@
 #include "kit/backend/web/WebBackend.h"
 
-#include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
 #include <cmath>
@@ -8,6 +7,8 @@
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
+#include "kit/backend/web/WebImports.h"
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
@@ -23,45 +24,30 @@ namespace {
 
 WebBackend* gCurrent = nullptr;
 
-EM_JS(void, popsheet_trace_line, (const char* line), { Module.popsheet.trace(UTF8ToString(line)); });
-EM_JS(double, popsheet_page_speed, (), { return Module.popsheet.pageSpeed(); });
-EM_JS(int, popsheet_open_url, (const char* url), { return Module.popsheet.openURL(UTF8ToString(url)) ? 1 : 0; });
-EM_JS(void, popsheet_text_input, (int active, double x, double y, double w, double h, double size), {
-  Module.popsheet.textInput(!!active, x, y, w, h, size);
-});
 
-EM_JS(int, popsheet_system_share, (const char* text, const char* url, int picture), {
-  return Module.popsheet.systemShare(UTF8ToString(text), UTF8ToString(url), picture) ? 1 : 0;
-});
 
 void afterPageEvent() {
   if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
 
+// A trace event of the page's own (the browser's share sheet answering), with the backend's time.
+void pageTraceEvent(const char* kind, int kindLength, const char* details, int detailsLength) {
+  foundation::trace(text(kind, kindLength), text(details, detailsLength));
+  afterPageEvent();
+}
+
 }  // namespace
 
-// A trace event of the page's own (the browser's share sheet answering), with the backend's time.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_page_trace(const char* kind, const char* details) {
-  foundation::trace(kind, details);
-  afterPageEvent();
-}
-
-// The page's text input: typed or pasted text, the backspace and the return key of the keyboard.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_insert_text(const char* utf8) {
-  ui::Application::sharedApplication().insertText(utf8);
-  afterPageEvent();
-}
-// The word a phone keyboard is composing (empty: none), shown in the field until it is committed.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_marked_text(const char* utf8) {
-  ui::Application::sharedApplication().setMarkedText(utf8);
-  afterPageEvent();
-}
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_delete_backward() {
-  ui::Application::sharedApplication().deleteBackward();
-  afterPageEvent();
-}
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_return_key() {
-  ui::Application::sharedApplication().returnKey();
+// The page's text input: typed or pasted text, the word a phone keyboard is composing (empty:
+// none, shown in the field until it is committed), the backspace and the return key.
+void WebBackend::pageText(int kind, const char* utf8, int length) {
+  auto& app = ui::Application::sharedApplication();
+  switch (kind) {
+    case 0: app.insertText(text(utf8, length)); break;
+    case 1: app.setMarkedText(text(utf8, length)); break;
+    case 2: app.deleteBackward(); break;
+    default: app.returnKey(); break;
+  }
   afterPageEvent();
 }
 
@@ -94,7 +80,7 @@ WebBackend::WebBackend(Options options)
   foundation::Clock::setCurrent(&_clock);
   foundation::RunLoop::main().setWaiter(_waiter.get());
   _recorder = std::make_unique<TraceRecorder>([this] { return uptime(); },
-                                              [](const std::string& line) { popsheet_trace_line(line.c_str()); });
+                                              [](const std::string& line) { popsheet_page_trace(line.c_str()); });
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
   ui::Application::sharedApplication().setBackend(this);
@@ -118,6 +104,12 @@ WebBackend::~WebBackend() {
 }
 
 WebBackend* WebBackend::current() { return gCurrent; }
+
+void WebBackend::startPage() {
+  const auto& identity = foundation::applicationIdentity();
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent);
+  popsheet_storage_start(identity.folderName.c_str());
+}
 
 WebBackend::Options WebBackend::optionsFromPage() {
   Options options;
@@ -155,7 +147,7 @@ void WebBackend::scheduleRunLoop() {
   _timeout = emscripten_set_timeout(runLoopFired, _clock.millisecondsUntil(next), this);
 }
 
-bool WebBackend::openURL(const std::string& url) { return popsheet_open_url(url.c_str()) != 0; }
+bool WebBackend::openURL(const std::string& url) { return popsheet_page_open_url(url.c_str()) != 0; }
 
 void WebBackend::networkActivityIndicatorChanged(bool) {
   if (_screen) _screen->update();
