@@ -1,0 +1,51 @@
+#pragma once
+// Secrets and limits on what a client sends: device tokens (random, kept only as a hash, compared in
+// constant time), the JSON nesting cap, the alias rule, and per-key rate limits.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace popsheet::server {
+
+// 32 random bytes from the kernel, base64url without padding (43 characters).
+std::string newToken();
+// SHA-256 of TEXT, as 32 raw bytes.
+std::string sha256(std::string_view text);
+// Compares two byte strings in time that depends only on their lengths.
+bool constantTimeEqual(std::string_view a, std::string_view b);
+// A uniformly random unsigned 64-bit number from the kernel.
+std::uint64_t randomU64();
+
+// The deepest nesting of arrays and objects in a JSON text (strings skipped), without parsing it,
+// so a body nested a million deep never reaches the parser. Stops counting past LIMIT.
+int jsonDepth(std::string_view text, int limit);
+
+// An alias the board can show: valid UTF-8, 1 to 18 UTF-16 units (the name field's rule), no
+// control characters. Returns an empty string when it is acceptable, otherwise the reason.
+std::string aliasProblem(std::string_view alias);
+
+// Token buckets per key (a player, an address): RATE requests a second, bursts of BURST. A rate of
+// 0 turns the limit off. Keys idle long enough to have a full bucket are forgotten now and then.
+class RateLimiter {
+ public:
+  RateLimiter(double rate, double burst) : _rate(rate), _burst(burst) {}
+  // 0 when the request may go ahead; otherwise the seconds until it may (for Retry-After).
+  int admit(const std::string& key, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+
+ private:
+  struct Bucket {
+    double tokens;
+    std::chrono::steady_clock::time_point last;
+  };
+  double _rate;
+  double _burst;
+  std::mutex _mutex;
+  std::unordered_map<std::string, Bucket> _buckets;
+  std::chrono::steady_clock::time_point _lastSweep{};
+};
+
+}  // namespace popsheet::server
