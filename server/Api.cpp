@@ -119,35 +119,6 @@ json entryJson(const Entry& e) {
 
 }  // namespace
 
-ParsedBody parseBody(std::string_view body) {
-  ParsedBody out;
-  if (body.size() > kMaxBodyBytes) {
-    out.problem = "the body is too large";
-    return out;
-  }
-  if (jsonDepth(body, kMaxJsonDepth) > kMaxJsonDepth) {
-    out.problem = "the body is nested too deeply";
-    return out;
-  }
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    out.problem = "the body is not a JSON object";
-    return out;
-  }
-  out.json = std::move(parsed);
-  return out;
-}
-
-bool validIdentifier(std::string_view text) {
-  if (text.empty() || text.size() > 128) return false;
-  for (char c : text) {
-    bool okChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-                  c == '-';
-    if (!okChar) return false;
-  }
-  return true;
-}
-
 Api::Api(ApiOptions options)
     : _options(std::move(options)),
       _addressLimit(_options.addressRate, _options.addressBurst),

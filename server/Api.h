@@ -15,6 +15,7 @@
 
 #include "server/Database.h"
 #include "server/Metrics.h"
+#include "server/RequestBody.h"
 #include "server/Security.h"
 
 namespace popsheet::server {
@@ -41,21 +42,6 @@ struct ApiOptions {
   double playerRate = 10, playerBurst = 30;     // requests a second per player
   int roundLifetimeSeconds = 3600;              // a round's seed expires this long after issue
 };
-
-// The largest body accepted, and the deepest JSON nesting: a record is at most 256 KiB, escaped.
-constexpr std::size_t kMaxBodyBytes = 640 * 1024;
-constexpr int kMaxJsonDepth = 8;
-constexpr std::size_t kMaxRecordBytes = 256 * 1024;
-
-// A body as a JSON object, or why not (too deep, not JSON, not an object).
-struct ParsedBody {
-  std::optional<nlohmann::json> json;
-  std::string problem;
-};
-ParsedBody parseBody(std::string_view body);
-
-// Categories and achievement identifiers: reverse-domain identifiers, 1 to 128 of [A-Za-z0-9._-].
-bool validIdentifier(std::string_view text);
 
 class Api {
  public:

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "kit/foundation/utf16.h"
-#include "kit/foundation/utf8.h"
 
 namespace popsheet::server {
 
@@ -62,37 +60,6 @@ std::uint64_t randomU64() {
   std::uint64_t value;
   randomBytes(reinterpret_cast<unsigned char*>(&value), sizeof value);
   return value;
-}
-
-int jsonDepth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-std::string aliasProblem(std::string_view alias) {
-  if (!kit::utf8::isValid(alias)) return "the alias is not valid UTF-8";
-  if (alias.empty()) return "the alias is empty";
-  if (kit::utf16::length(alias) > 18) return "the alias is longer than 18 characters";
-  for (unsigned char c : alias) {
-    if (c < 0x20 || c == 0x7f) return "the alias holds a control character";
-  }
-  return {};
 }
 
 int RateLimiter::admit(const std::string& key, std::chrono::steady_clock::time_point now) {

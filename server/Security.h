@@ -1,6 +1,6 @@
 #pragma once
-// Secrets and limits on what a client sends: device tokens (random, kept only as a hash, compared in
-// constant time), the JSON nesting cap, the alias rule, and per-key rate limits.
+// Secrets and rates: device tokens (random, kept only as a hash, compared in constant time) and
+// per-key rate limits.
 
 #include <chrono>
 #include <cstdint>
@@ -19,14 +19,6 @@ std::string sha256(std::string_view text);
 bool constantTimeEqual(std::string_view a, std::string_view b);
 // A uniformly random unsigned 64-bit number from the kernel.
 std::uint64_t randomU64();
-
-// The deepest nesting of arrays and objects in a JSON text (strings skipped), without parsing it,
-// so a body nested a million deep never reaches the parser. Stops counting past LIMIT.
-int jsonDepth(std::string_view text, int limit);
-
-// An alias the board can show: valid UTF-8, 1 to 18 UTF-16 units (the name field's rule), no
-// control characters. Returns an empty string when it is acceptable, otherwise the reason.
-std::string aliasProblem(std::string_view alias);
 
 // Token buckets per key (a player, an address): RATE requests a second, bursts of BURST. A rate of
 // 0 turns the limit off. Keys idle long enough to have a full bucket are forgotten now and then.
