@@ -21,6 +21,7 @@
 #include "kit/net/CurlTransfer.h"
 #include "kit/net/OfflineTransfer.h"
 #include "kit/services/games/SqliteStore.h"
+#include "verify/RoundVerifier.h"
 
 #ifdef POPSHEET_HAVE_SDL
 #include "kit/backend/sdl/SdlBackend.h"
@@ -44,12 +45,14 @@ const char* kUsage =
     "                       replay FILE without a window, in virtual time (see the manual page)\n"
     "  --start-date DATE    with --headless: the replay's clock starts at DATE, in ISO 8601\n"
     "                       (2026-12-18T13:05:00Z; UTC unless it says +HH:MM), not at the time of launch\n"
+    "  --verify-round FILE  replay the round record FILE with the play field's rules alone and print\n"
+    "                       its score, pops and digest (exit 1 when it does not verify)\n"
     "  --help               this text\n"
     "  --version            the version\n";
 
 struct Arguments {
   bool headless = false;
-  std::optional<std::string> script, screenshots, trace, datadir;
+  std::optional<std::string> script, screenshots, trace, datadir, verifyRound;
   std::optional<double> startDate;
   double scale = 0;
   bool tall = false;
@@ -61,6 +64,23 @@ struct Arguments {
 int usageError(const std::string& what) {
   std::fprintf(stderr, "popsheet: %s\n%s", what.c_str(), kUsage);
   return 2;
+}
+
+// --verify-round: the record's replay and nothing else (no bundle, preferences, window or network).
+int verifyRound(const std::string& file) {
+  auto contents = kit::foundation::FileAccess::read(file, popsheet::verify::kMaxRecordBytes);
+  if (!contents.ok()) {
+    std::fprintf(stderr, "popsheet: %s: %s\n", file.c_str(), contents.reason(popsheet::verify::kMaxRecordBytes).c_str());
+    return 2;
+  }
+  auto result = popsheet::verify::verifyRoundRecord(contents.bytes);
+  if (!result.ok) {
+    std::fprintf(stderr, "popsheet: %s: %s\n", file.c_str(), result.error.c_str());
+    return 1;
+  }
+  std::printf("score %d\npops %d\ndigest %s\n", result.score, result.pops,
+              popsheet::verify::recordDigest(contents.bytes).c_str());
+  return 0;
 }
 
 // The implementations behind kit's interfaces that this program is built with, and the game's settings.
@@ -103,6 +123,8 @@ int main(int argc, char** argv) {
       if (!value(d) || !(args.startDate = kit::backend::headless::parseStartDate(*d))) {
         return usageError("--start-date takes an ISO 8601 date such as 2026-12-18T13:05:00Z");
       }
+    } else if (a == "--verify-round") {
+      if (!value(args.verifyRound)) return usageError("--verify-round needs a FILE");
     } else if (a == "--datadir") {
       if (!value(args.datadir)) return usageError("--datadir needs a DIR");
     } else if (a == "--scale") {
@@ -127,6 +149,7 @@ int main(int argc, char** argv) {
       return usageError("unknown option " + a);
     }
   }
+  if (args.verifyRound) return verifyRound(*args.verifyRound);
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
   installPlatform();

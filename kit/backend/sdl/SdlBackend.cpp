@@ -18,7 +18,9 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/foundation/Round.h"
 #include "kit/foundation/Trace.h"
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Image.h"
@@ -38,6 +40,7 @@ using graphics::Size;
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr std::size_t kKeptRounds = 20;
 // Events handled in one go before timers and frames get their turn again.
 constexpr int kEventBatch = 256;
 
@@ -205,6 +208,9 @@ bool SdlBackend::open() {
   ui::Application::sharedApplication().setBackend(this);
   RunLoop::main().setWaiter(this);
   audio::setSoundPlayer(_sound.get());
+  // The records of the newest rounds stay beside the crash reports, for a bug report to carry.
+  foundation::setRoundEdition("desktop");
+  foundation::setRoundArchive(foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds", kKeptRounds));
   _installed = true;
   return true;
 }
@@ -289,6 +295,7 @@ bool SdlBackend::makeTexture() {
 void SdlBackend::close() {
   if (_installed) {
     _installed = false;
+    foundation::setRoundArchive({});
     audio::setSoundPlayer(nullptr);
     RunLoop::main().setWaiter(nullptr);
     auto& app = ui::Application::sharedApplication();
