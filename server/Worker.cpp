@@ -44,8 +44,9 @@ std::string judge(const std::string& bytes, std::uint64_t seed, const std::strin
   if (rules != verify::rulesVersion()) return "rules_unsupported";
   if (auto reason = implausibility(record); !reason.empty()) return reason;
   verify::VerifyResult result = verify::verifyRound(record);
-  if (!result.ok) return "replay_failed";
+  if (!result.replayed) return "replay_failed";
   if (result.score != record.score || result.pops != record.pops) return "score_mismatch";
+  if (!result.ok) return "replay_failed";
   return "verified " + std::to_string(result.score) + " " + std::to_string(result.pops);
 }
 
@@ -170,6 +171,8 @@ bool runOneJob(Connection& db, const WorkerOptions& options) {
       "INSERT INTO verification_outcomes (outcome, shard, n) VALUES ($1, $2, 1)"
       " ON CONFLICT (outcome, shard) DO UPDATE SET n = verification_outcomes.n + 1",
       {verdict.outcome, std::to_string(getpid() % 64)});
+  // Whoever waits for a round's outcome (a client's long poll, a test) hears of it at the commit.
+  db.exec("SELECT pg_notify('popsheet_done', $1)", {roundId});
   tx.commit();
   return true;
 }

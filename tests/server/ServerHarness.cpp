@@ -13,6 +13,9 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "playfield/SheetRules.h"
+#include "verify/RoundVerifier.h"
+
 namespace popsheet::server::testing {
 
 namespace beast = boost::beast;
@@ -142,6 +145,56 @@ TestPlayer newPlayer(unsigned short port, const std::string& alias) {
   HttpAnswer a = http(port, "POST", "/v1/players", nlohmann::json{{"alias", alias}}.dump());
   if (a.status != 201) throw std::runtime_error("no player: " + a.text);
   return {a.body["player_id"].get<std::string>(), a.body["token"].get<std::string>()};
+}
+
+verify::RoundRecord playedRecord(std::uint64_t seed, int taps) {
+  verify::RoundRecord r;
+  r.rulesVersion = std::string(verify::rulesVersion());
+  r.edition = "headless";
+  r.build = "popsheet test";
+  r.layout = 460;
+  r.seed = seed;
+  auto frames = popsheet::rules::sheetLayout(r.layout);
+  r.sheet.assign(frames.size(), std::nullopt);
+  for (int i = 0; i < taps; ++i) {
+    const auto& f = frames[(static_cast<std::size_t>(i) * 7) % frames.size()];
+    std::int64_t x = static_cast<std::int64_t>((f.minX() + f.maxX()) * 50);
+    std::int64_t y = static_cast<std::int64_t>((f.minY() + f.maxY()) * 50);
+    std::int64_t at = 200000 + static_cast<std::int64_t>(i) * 100000;
+    int finger = i % 2;
+    r.touches.push_back({at, verify::TouchPhase::Begin, finger, x, y});
+    r.touches.push_back({at + 60000, verify::TouchPhase::End, finger, x, y});
+  }
+  std::sort(r.touches.begin(), r.touches.end(),
+            [](const verify::RecordedTouch& a, const verify::RecordedTouch& b) { return a.micros < b.micros; });
+  verify::VerifyResult replay = verify::verifyRound(r);
+  r.score = replay.score;
+  r.pops = replay.pops;
+  return r;
+}
+
+std::string text(const verify::RoundRecord& record) { return verify::writeRoundRecord(record); }
+
+std::string recordBody(const verify::RoundRecord& record) { return nlohmann::json{{"record", text(record)}}.dump(); }
+
+IssuedRound playedRound(unsigned short port, const TestPlayer& player, Connection& db, const std::string& category) {
+  HttpAnswer a = http(port, "POST", "/v1/rounds", nlohmann::json{{"category", category}}.dump(), player.token);
+  if (a.status != 201) throw std::runtime_error("no round: " + a.text);
+  IssuedRound round{a.body["round_id"].get<std::string>(), std::stoull(a.body["seed"].get<std::string>())};
+  db.exec("UPDATE rounds SET issued_at = issued_at - interval '60 seconds' WHERE id = $1", {round.id});
+  return round;
+}
+
+bool waitForEmptyQueue(const std::string& conninfo, int limitSeconds) {
+  Connection db(conninfo);
+  db.exec("LISTEN popsheet_done");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  while (db.exec("SELECT count(*) FROM jobs").integer(0, 0) > 0) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    // A lease that runs out sends no word: look again each second at most.
+    db.waitForNotification(1000);
+  }
+  return true;
 }
 
 }  // namespace popsheet::server::testing

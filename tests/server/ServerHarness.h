@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Database.h"
+#include "verify/RoundRecord.h"
 #include "tests/server/PgCluster.h"
 
 namespace popsheet::server::testing {
@@ -60,5 +61,25 @@ struct TestPlayer {
   std::string id, token;
 };
 TestPlayer newPlayer(unsigned short port, const std::string& alias);
+
+// A round as the game would record it with SEED: TAPS taps, a tenth of a second apart, on bubbles
+// across the sheet (fingers 0 and 1 in turn), its claim the verifier's own replay.
+verify::RoundRecord playedRecord(std::uint64_t seed, int taps = 120);
+std::string text(const verify::RoundRecord& record);
+
+// Issues a round for PLAYER through the API and moves its issue back a minute, as if it had been
+// played; returns the round id and seed.
+struct IssuedRound {
+  std::string id;
+  std::uint64_t seed = 0;
+};
+IssuedRound playedRound(unsigned short port, const TestPlayer& player, Connection& db,
+                        const std::string& category = "com.example.pop");
+// The body of PUT /v1/rounds/ID/record.
+std::string recordBody(const verify::RoundRecord& record);
+
+// Waits (LISTEN popsheet_done, at most LIMITSECONDS) until no job is left in the queue; false if
+// some are still there then.
+bool waitForEmptyQueue(const std::string& conninfo, int limitSeconds = 120);
 
 }  // namespace popsheet::server::testing
