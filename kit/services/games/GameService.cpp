@@ -138,6 +138,7 @@ void GameService::start(Configuration configuration) {
   while (!_configuration.serviceURL.empty() && _configuration.serviceURL.back() == '/') _configuration.serviceURL.pop_back();
   if (!isEnabled()) return;
   loadAccount();
+  checkSubmissions();
   handOver();
   foundation::setRoundObserver([this](const foundation::FinishedRound& round) { roundFinished(round); });
   _wantRound = true;
@@ -151,9 +152,9 @@ void GameService::stop() {
   _transfers.clear();
   transfers.clear();  // cancels them
   if (_retryTimer) _retryTimer->invalidate();
-  if (_checkTimer) _checkTimer->invalidate();
+  for (auto& [id, timer] : _checkTimers) timer->invalidate();
+  _checkTimers.clear();
   _retryTimer.reset();
-  _checkTimer.reset();
   _configuration = {};
   _account = {};
   _outbox.clear();
@@ -161,7 +162,7 @@ void GameService::stop() {
   _busy = false;
   _unreachable = false;
   _failures = 0;
-  _latest.reset();
+  _submissions.clear();
 }
 
 std::string GameService::alias() const {
@@ -200,7 +201,20 @@ void GameService::loadAccount() {
       _account.nextRound = IssuedRound{text(*it, "round_id"), *seed, text(*it, "rules_version"), expires->get<double>()};
     }
   }
-  if (_account.token.empty()) _account = {};
+  if (auto it = v.find("submissions"); it != v.end() && it->is_array()) {
+    for (auto& e : *it) {
+      std::string state = text(e, "state");
+      Submission s{text(e, "round_id"), integer(e, "score").value_or(0), Submission::State::Waiting, text(e, "reason")};
+      if (state == "checking") s.state = Submission::State::Checking;
+      if (state == "verified") s.state = Submission::State::Verified;
+      if (state == "rejected") s.state = Submission::State::Rejected;
+      if (!s.roundID.empty() && _submissions.size() < kKeptSubmissions) _submissions.push_back(s);
+    }
+  }
+  if (_account.token.empty()) {
+    _account = {};
+    _submissions.clear();
+  }
   // Only the user may read the secret, also when someone loosened the file's mode.
   struct stat status {};
   if (::stat(file.c_str(), &status) == 0 && (status.st_mode & 077)) ::chmod(file.c_str(), 0600);
@@ -218,6 +232,13 @@ void GameService::saveAccount() {
                        {"rules_version", _account.nextRound->rulesVersion},
                        {"expires_at", _account.nextRound->expiresAt}};
   }
+  Value submissions = Value::array();
+  for (auto& sub : _submissions) {
+    const char* states[] = {"waiting", "checking", "verified", "rejected"};
+    submissions.push_back({{"round_id", sub.roundID}, {"score", sub.score},
+                           {"state", states[static_cast<int>(sub.state)]}, {"reason", sub.reason}});
+  }
+  v["submissions"] = std::move(submissions);
   std::string data = v.dump(-1, ' ', false, Value::error_handler_t::replace) + "\n";
   auto file = accountFile();
   std::error_code ec;
@@ -483,22 +504,22 @@ void GameService::deliver(const OutboxItem& item) {
     if (answer.status >= 200 && answer.status < 300) {
       if (kind == "round") {
         detail::trace("service delivered " + roundID);
-        if (_latest && _latest->roundID == roundID) {
-          Submission s = *_latest;
-          s.state = Submission::State::Checking;
-          setLatest(s);
-          checkSubmission(0);
+        if (auto* s = submission(roundID)) {
+          Submission checking = *s;
+          checking.state = Submission::State::Checking;
+          record(checking);
+          checkSubmission(roundID, 0);
         }
       }
     } else {
       std::string code = answer.code().empty() ? "status_" + std::to_string(answer.status) : answer.code();
       foundation::log("The leaderboard service refused " + key + ": " + code);
       detail::trace("service dropped " + key + " " + code);
-      if (kind == "round" && _latest && _latest->roundID == roundID) {
-        Submission s = *_latest;
-        s.state = Submission::State::Rejected;
-        s.reason = code;
-        setLatest(s);
+      if (auto* s = kind == "round" ? submission(roundID) : nullptr) {
+        Submission refused = *s;
+        refused.state = Submission::State::Rejected;
+        refused.reason = code;
+        record(refused);
       }
     }
     removeThen(key);
@@ -530,8 +551,7 @@ void GameService::roundFinished(const foundation::FinishedRound& round) {
   if (!round.handed || !_account.nextRound || round.seed != _account.nextRound->seed) return;  // a local round
   std::string id = _account.nextRound->roundID;
   _account.nextRound.reset();
-  saveAccount();
-  setLatest({id, round.score, Submission::State::Waiting, {}});
+  record({id, round.score, Submission::State::Waiting, {}});
   detail::trace("service queued " + id);
   enqueue("round " + id, Value{{"kind", "round"}, {"round_id", id}, {"record", round.record}, {"score", round.score}});
 }
@@ -548,43 +568,69 @@ void GameService::achievementReported(const std::string& identifier, double perc
   enqueue("achievement " + identifier, Value{{"kind", "achievement"}, {"identifier", identifier}, {"percent", percent}});
 }
 
-void GameService::setLatest(Submission submission) {
-  _latest = std::move(submission);
+Submission* GameService::submission(const std::string& roundID) {
+  for (auto& s : _submissions)
+    if (s.roundID == roundID) return &s;
+  return nullptr;
+}
+
+void GameService::record(Submission submission) {
+  if (auto* known = this->submission(submission.roundID)) {
+    *known = std::move(submission);
+  } else {
+    _submissions.push_back(std::move(submission));
+    if (_submissions.size() > kKeptSubmissions) _submissions.erase(_submissions.begin());
+  }
+  saveAccount();
   if (_observer) {
     auto observer = _observer;  // may replace itself
     observer();
   }
 }
 
-void GameService::checkSubmission(int attempt) {
-  if (!_latest || attempt >= kChecks) return;
-  std::string roundID = _latest->roundID;
+void GameService::checkSubmissions() {
+  if (!isEnabled()) return;
+  for (auto& s : _submissions)
+    if (s.state == Submission::State::Checking) checkSubmission(s.roundID, 0);
+}
+
+void GameService::checkSubmission(const std::string& roundID, int attempt) {
+  if (attempt >= kChecks) return;
+  if (auto it = _checkTimers.find(roundID); it != _checkTimers.end()) {
+    it->second->invalidate();
+    _checkTimers.erase(it);
+  }
   request("GET", "/v1/rounds/" + escaped(roundID), std::nullopt, [this, roundID, attempt](const Answer& answer) {
-    if (!_latest || _latest->roundID != roundID) return;
+    auto* known = submission(roundID);
+    if (!known || known->state != Submission::State::Checking) return;
     std::string state = text(answer.body, "state");
-    if (answer.status == 200 && state == "verified") {
-      Submission s = *_latest;
-      s.state = Submission::State::Verified;
-      if (auto score = integer(answer.body, "score")) s.score = *score;
-      detail::trace("service verified " + roundID + " " + std::to_string(s.score));
-      setLatest(s);
+    if (answer.status == 200 && (state == "verified" || state == "rejected")) {
+      Submission s = *known;
+      if (state == "verified") {
+        s.state = Submission::State::Verified;
+        if (auto score = integer(answer.body, "score")) s.score = *score;
+        detail::trace("service verified " + roundID + " " + std::to_string(s.score));
+      } else {
+        s.state = Submission::State::Rejected;
+        s.reason = text(answer.body, "reason");
+        detail::trace("service rejected " + roundID + " " + (s.reason.empty() ? "-" : s.reason));
+      }
+      record(s);
       return;
     }
-    if (answer.status == 200 && state == "rejected") {
-      Submission s = *_latest;
+    if (answer.status == 404) {  // not this player's (any more): nothing to wait for
+      Submission s = *known;
       s.state = Submission::State::Rejected;
-      s.reason = text(answer.body, "reason");
-      detail::trace("service rejected " + roundID + " " + (s.reason.empty() ? "-" : s.reason));
-      setLatest(s);
+      s.reason = answer.code();
+      record(s);
       return;
     }
     // Pending, or no answer: ask again a little later, less and less often.
     double delay = std::min(30.0, 0.5 * std::pow(2.0, attempt));
-    if (_checkTimer) _checkTimer->invalidate();
-    _checkTimer = foundation::RunLoop::main().performSelector(
-        [this, attempt] {
-          _checkTimer.reset();
-          checkSubmission(attempt + 1);
+    _checkTimers[roundID] = foundation::RunLoop::main().performSelector(
+        [this, roundID, attempt] {
+          _checkTimers.erase(roundID);
+          checkSubmission(roundID, attempt + 1);
         },
         delay);
   });

@@ -79,7 +79,7 @@ struct SharedBoard {
   std::optional<SharedScore> me;      // the player's best in the scope, with its rank
 };
 
-// What became of the latest round this device submitted.
+// What became of a round this device submitted.
 struct Submission {
   enum class State { Waiting, Checking, Verified, Rejected };
   std::string roundID;
@@ -94,6 +94,7 @@ class GameService {
   static constexpr double kRequestTimeout = 10;        // seconds without a byte before a request fails
   static constexpr double kLongestRetryDelay = 300;
   static constexpr std::size_t kAnswerLimit = 256 * 1024;
+  static constexpr std::size_t kKeptSubmissions = 3;
 
   struct Configuration {
     std::string serviceURL;  // e.g. "https://scores.example.org"; empty: no service
@@ -126,8 +127,12 @@ class GameService {
   // Tries what waits now (the player, the alias, the outbox, the next round), backing off no more.
   void kick();
 
-  const std::optional<Submission>& latestSubmission() const { return _latest; }
-  // Called when the latest submission changes state; one observer (the leaderboard screen).
+  // The rounds this device submitted last, oldest first (at most kKeptSubmissions, kept in the
+  // player's file, so a restart still knows which are being checked).
+  const std::vector<Submission>& submissions() const { return _submissions; }
+  // Asks at once what became of the submissions the service is checking.
+  void checkSubmissions();
+  // Called when a submission changes state; one observer (the leaderboard screen).
   void setSubmissionObserver(std::function<void()> observer) { _observer = std::move(observer); }
 
   // SCOPE "today" (DAYSTART: the player's local midnight), "week" or "all": the top LIMIT rows and
@@ -166,10 +171,12 @@ class GameService {
   void reloadOutbox();
   void enqueue(std::string key, foundation::Value body);
   void replacePlayer();
-  void checkSubmission(int attempt);
+  void checkSubmission(const std::string& roundID, int attempt);
   void roundFinished(const foundation::FinishedRound& round);
   void handOver();
-  void setLatest(Submission submission);
+  // Puts SUBMISSION in place of the one of its round (or adds it), keeps it, tells the observer.
+  void record(Submission submission);
+  Submission* submission(const std::string& roundID);
 
   Configuration _configuration;
   Account _account;
@@ -179,10 +186,10 @@ class GameService {
   bool _busy = false;  // a step's request is under way
   bool _unreachable = false;
   int _failures = 0;
-  std::optional<Submission> _latest;
+  std::vector<Submission> _submissions;
   std::function<void()> _observer;
   std::shared_ptr<foundation::Timer> _retryTimer;
-  std::shared_ptr<foundation::Timer> _checkTimer;
+  std::map<std::string, std::shared_ptr<foundation::Timer>> _checkTimers;  // by round
   std::uint64_t _generation = 0;  // raised by stop(): answers of an earlier start find nothing
   std::uint64_t _nextTransfer = 1;
   std::map<std::uint64_t, std::unique_ptr<net::HttpTransfer>> _transfers;

@@ -44,14 +44,15 @@ std::string_view serviceScopeName(TimeScope scope) {
 // The shared board's rows for ROOM bands: the best, then (after a gap) the rows around the player's
 // own best when it is below them, then the latest submission while it has no rank.
 std::vector<LeaderboardView::Row> sharedRows(const SharedBoard& board, const std::string& me,
-                                             const std::optional<Submission>& latest, const std::string& alias,
+                                             const std::vector<Submission>& submissions, const std::string& alias,
                                              int room) {
-  std::optional<LeaderboardView::Row> unranked;
-  if (latest && latest->state != Submission::State::Verified) {
-    unranked = LeaderboardView::Row{0, alias, std::to_string(latest->score), true,
-                                    localized(latest->state == Submission::State::Rejected ? "not ranked"
-                                                                                           : "being checked"),
-                                    false};
+  // The newest two submissions without a rank yet, newest first.
+  std::vector<LeaderboardView::Row> unranked;
+  for (auto it = submissions.rbegin(); it != submissions.rend() && unranked.size() < 2; ++it) {
+    if (it->state == Submission::State::Verified) continue;
+    unranked.push_back(LeaderboardView::Row{
+        0, alias, std::to_string(it->score), true,
+        localized(it->state == Submission::State::Rejected ? "not ranked" : "being checked"), false});
     --room;
   }
   auto row = [&](const SharedScore& s) {
@@ -72,7 +73,7 @@ std::vector<LeaderboardView::Row> sharedRows(const SharedBoard& board, const std
     r.gapBefore = rows.empty() ? s.rank > 1 : s.rank > rows.back().rank + 1;
     rows.push_back(r);
   }
-  if (unranked) rows.push_back(*unranked);
+  rows.insert(rows.end(), unranked.begin(), unranked.end());
   return rows;
 }
 
@@ -232,6 +233,7 @@ void LeaderboardViewController::reloadData() {
   const std::uint64_t fetch = ++_fetches;
   if (service.isEnabled() && !category.empty()) {
     _board->setNotice(localized("Fetching the shared board"));
+    service.checkSubmissions();
     std::weak_ptr<ViewController> weak = weak_from_this();
     double now = foundation::Clock::current().now();
     service.fetchBoard(category, std::string(serviceScopeName(_timeScope)), startOfScope(TimeScope::Today, now),
@@ -258,7 +260,7 @@ void LeaderboardViewController::showSharedBoard(std::uint64_t fetch, const std::
   auto& service = GameService::shared();
   std::string alias = service.alias();
   if (alias.empty()) alias = LocalPlayer::localPlayer().alias();
-  auto rows = sharedRows(*board, service.playerID(), service.latestSubmission(), alias, kRowCount);
+  auto rows = sharedRows(*board, service.playerID(), service.submissions(), alias, kRowCount);
   std::string traced;
   for (auto& row : rows) traced += (traced.empty() ? "" : "|") + std::to_string(row.rank) + ":" + row.player + ":" + row.score;
   detail::trace("leaderboard shared " + std::string(serviceScopeName(_timeScope)) + " " + traced);

@@ -160,7 +160,7 @@ TEST_F(ServiceTest, ARoundWithoutAnIssuedSeedStaysLocal) {
     pumpUntil([] { return false; }, 3);
     EXPECT_TRUE(outboxKeys().empty());
     EXPECT_EQ(service.recordPuts(), 0);
-    EXPECT_FALSE(GameService::shared().latestSubmission());
+    EXPECT_TRUE(GameService::shared().submissions().empty());
     GameService::shared().stop();
   }
 }
@@ -174,8 +174,8 @@ TEST_F(ServiceTest, ARecordWaitsOutADownServiceAndARestartAndLandsOnce) {
   std::string id = "1000";
   ASSERT_TRUE(awaitTrace("unreachable status 503"));
   EXPECT_EQ(outboxKeys(), (std::vector<std::string>{"round " + id}));
-  ASSERT_TRUE(GameService::shared().latestSubmission());
-  EXPECT_EQ(GameService::shared().latestSubmission()->state, Submission::State::Waiting);
+  ASSERT_EQ(GameService::shared().submissions().size(), 1u);
+  EXPECT_EQ(GameService::shared().submissions()[0].state, Submission::State::Waiting);
 
   // Tried again later, backing off; still down.
   harness.advance(1);
@@ -208,14 +208,23 @@ TEST_F(ServiceTest, ARecordWaitsOutADownServiceAndARestartAndLandsOnce) {
   EXPECT_TRUE(pumpUntil([&] { return service.roundsIssued() == 2; }));
 }
 
+// A delivered record is being checked until the service says: also across a restart, which asks
+// again at once.
 TEST_F(ServiceTest, ADeliveredRecordIsCheckedUntilTheServiceHasVerifiedIt) {
   FakeGameService service;
+  service.setVerifies(false);
   start(service);
   ASSERT_TRUE(awaitTrace("round"));
   playRound(42);
-  std::string id = "1000";
-  ASSERT_TRUE(awaitTrace("verified " + id + " 42"));
-  EXPECT_EQ(GameService::shared().latestSubmission()->state, Submission::State::Verified);
+  ASSERT_TRUE(awaitTrace("delivered 1000"));
+  restart(service);
+  ASSERT_EQ(GameService::shared().submissions().size(), 1u);
+  EXPECT_EQ(GameService::shared().submissions()[0].state, Submission::State::Checking);
+  service.setVerifies(true);
+  restart(service);
+  ASSERT_TRUE(awaitTrace("verified 1000 42"));
+  ASSERT_EQ(GameService::shared().submissions().size(), 1u);
+  EXPECT_EQ(GameService::shared().submissions()[0].state, Submission::State::Verified);
 }
 
 TEST_F(ServiceTest, TheAliasAndAchievementsGoOutWhenTheyChange) {
