@@ -89,9 +89,9 @@ const std::vector<Layer>& layers() {
         // The program picks the implementations and the backends.
         {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/", "verify/"}},
         {"app/WebMain.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
-        // The leaderboard service: kit's foundation and the verifier, nothing of the desktop or the game's
-        // screens.
-        {"server/", "server", {"kit/foundation/", "verify/", "server/"}},
+        // The leaderboard service: kit's foundation, the verifier and the sheet's rules (for its sample
+        // record), nothing of the desktop or the game's screens.
+        {"server/", "server", {"kit/foundation/", "verify/", "playfield/SheetRules.h", "server/"}},
         // Kit's tests may choose kit's implementations, never the game.
         {"tests/kit/", "kit's tests", {"kit/", "tests/"}},
     };
