@@ -14,6 +14,7 @@
 #include "server/Api.h"
 #include "server/Database.h"
 #include "server/HttpServer.h"
+#include "server/SampleRecord.h"
 #include "server/Worker.h"
 
 using namespace popsheet::server;
@@ -30,6 +31,7 @@ const char* kUsage =
     "                       [--round-lifetime SECONDS]\n"
     "       popsheet-server worker [--database CONNINFO] [--lease SECONDS]\n"
     "       popsheet-server migrate [--database CONNINFO]\n"
+    "       popsheet-server sample-record SEED [TAPS]   (a record the verifier accepts, for checks)\n"
     "The database defaults to $DATABASE_URL. serve listens on 127.0.0.1:8080 unless told otherwise.\n";
 
 }  // namespace
@@ -40,6 +42,15 @@ int main(int argc, char** argv) {
   if (!args.empty() && !args[0].starts_with("--")) {
     command = args[0];
     args.erase(args.begin());
+  }
+  if (command == "sample-record") {
+    if (args.empty()) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    std::cout << popsheet::verify::writeRoundRecord(
+        sampleRecord(std::stoull(args[0]), args.size() > 1 ? std::stoi(args[1]) : 120));
+    return 0;
   }
   const char* env = std::getenv("DATABASE_URL");
   std::string conninfo = env ? env : "";

@@ -89,6 +89,9 @@ const std::vector<Layer>& layers() {
         // The program picks the implementations and the backends.
         {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/", "verify/"}},
         {"app/WebMain.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
+        // The leaderboard service: kit's foundation, the verifier and the sheet's rules (for its sample
+        // record), nothing of the desktop or the game's screens.
+        {"server/", "server", {"kit/foundation/", "verify/", "playfield/SheetRules.h", "server/"}},
         // Kit's tests may choose kit's implementations, never the game.
         {"tests/kit/", "kit's tests", {"kit/", "tests/"}},
     };
@@ -132,7 +135,7 @@ bool anyPrefix(const std::string& s, const std::vector<std::string>& prefixes) {
 bool isProjectPath(const std::string& include) {
   static const std::vector<std::string> roots = {"kit/",     "app/",      "flow/",  "online/",    "playfield/",
                                                  "scores/",  "settings/", "style/", "resources/", "tests/",
-                                                 "verify/"};
+                                                 "verify/",   "server/"};
   return anyPrefix(include, roots);
 }
 
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
   const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<std::string> files;
   for (const char* top : {"kit", "app", "flow", "online", "playfield", "scores", "settings", "style", "tests", "bench",
-                          "resources", "verify"}) {
+                          "resources", "verify", "server"}) {
     if (!fs::is_directory(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       auto ext = entry.path().extension();
