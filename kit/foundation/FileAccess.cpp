@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace kit::foundation {
 
@@ -22,6 +23,24 @@ std::string FileAccess::Contents::reason(std::size_t limit) const {
     case Status::Unreadable: return std::strerror(error);
   }
   return "unreadable";
+}
+
+std::filesystem::path FileAccess::moveAside(const std::filesystem::path& file, std::error_code& error) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path base = file;
+  base += std::string(".corrupt-") + stamp;
+  std::filesystem::path aside = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec); ++n) {
+    aside = base;
+    aside += "-" + std::to_string(n);
+  }
+  std::filesystem::rename(file, aside, error);
+  return error ? std::filesystem::path() : aside;
 }
 
 FileAccess::Contents FileAccess::read(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -44,6 +44,11 @@ class FileAccess {
                               double minimumAgeSeconds = kStaleAfterSeconds);
   static constexpr double kStaleAfterSeconds = 60;
 
+  // Moves a damaged FILE out of the way, kept for the player: to FILE.corrupt-YYYYMMDD-HHMMSS (local
+  // time), with -2, -3... after it when that name is taken. Returns the new path, or an empty path
+  // with ERROR set when there is nothing to move or the rename fails.
+  static std::filesystem::path moveAside(const std::filesystem::path& file, std::error_code& error);
+
   // Makes a write that would pass the file-size limit (RLIMIT_FSIZE) fail with EFBIG, so the writer's
   // own failure path runs (log line, old file kept), instead of the process dying of SIGXFSZ without a
   // word. Process-wide; called once at launch.

@@ -23,15 +23,6 @@ std::unique_ptr<Preferences>& shared() {
   return p;
 }
 
-std::string stamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
 bool writeAll(int fd, const std::string& data) {
   const char* p = data.data();
   std::size_t left = data.size();
@@ -116,9 +107,7 @@ void Preferences::load() {
     return;
   }
   std::error_code ec;
-  auto aside = _file;
-  aside += ".corrupt-" + stamp();
-  std::filesystem::rename(_file, aside, ec);
+  auto aside = FileAccess::moveAside(_file, ec);
   if (ec) {
     _mayWrite = false;
     log("Preferences file " + _file.string() + " is unreadable (" + reason + ") and could not be moved aside (" +
@@ -224,6 +213,12 @@ bool Preferences::write() {
   std::filesystem::create_directories(_file.parent_path(), ec);
   std::string data;
   if (!serialize(data)) return false;
+  // What the next start would refuse to read is never written over a file it can read.
+  if (data.size() > kMaximumFileBytes) {
+    log("Could not write preferences to " + _file.string() + ": " + std::to_string(data.size()) +
+        " bytes, more than the " + std::to_string(kMaximumFileBytes) + " a start reads back");
+    return false;
+  }
   std::string tmpl = _file.string() + kTemporarySuffix + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {

@@ -2,8 +2,13 @@
 
 #include <emscripten/eventloop.h>
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <typeinfo>
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
@@ -18,6 +23,8 @@
 #include "kit/ui/Backend.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
+
+extern "C" int __cxa_can_catch(const std::type_info* catchType, const std::type_info* thrownType, void** thrown);
 
 namespace kit::backend::web {
 namespace {
@@ -34,6 +41,23 @@ void afterPageEvent() {
 void pageTraceEvent(const char* kind, int kindLength, const char* details, int detailsLength) {
   foundation::trace(text(kind, kindLength), text(details, detailsLength));
   afterPageEvent();
+}
+
+// Its type and, for the std::exception family, what(): libc++abi's own test of a catch clause
+// (kept in builds without exception catching) tells whether it is one.
+char* exceptionMessage(void* thrown, const void* type) {
+  std::string message = "of an unknown type";
+  if (const auto* info = static_cast<const std::type_info*>(type)) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
+    message = status == 0 && name ? name : info->name();
+    std::free(name);
+    void* adjusted = thrown;
+    if (__cxa_can_catch(&typeid(std::exception), info, &adjusted)) {
+      message += std::string(": ") + static_cast<const std::exception*>(adjusted)->what();
+    }
+  }
+  return strdup(message.c_str());
 }
 
 }  // namespace
@@ -107,7 +131,7 @@ WebBackend* WebBackend::current() { return gCurrent; }
 
 void WebBackend::startPage() {
   const auto& identity = foundation::applicationIdentity();
-  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent);
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage);
   popsheet_storage_start(identity.folderName.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -61,24 +62,6 @@ static_assert(std::size(kMigrations) == Store::kSchemaVersion, "one migration st
 constexpr const char* kCorrupt = "store corrupt";
 
 bool isCorrupt(int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
-
-// FILE.corrupt-YYYYMMDD-HHMMSS, with a number after it when that name is taken.
-std::filesystem::path asidePath(const std::filesystem::path& file) {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::filesystem::path base = file;
-  base += std::string(".corrupt-") + stamp;
-  std::filesystem::path aside = base;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec); ++n) {
-    aside = base;
-    aside += "-" + std::to_string(n);
-  }
-  return aside;
-}
 
 // The log is the main thread's: a line from the store goes there like the outcome of the work.
 void logOnMainThread(std::string line) {
@@ -222,8 +205,7 @@ std::optional<Store::Failure> SqliteStore::fail(Failure failure) {
 bool SqliteStore::moveAside(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return false;
-  auto aside = asidePath(file);
-  std::filesystem::rename(file, aside, ec);
+  auto aside = foundation::FileAccess::moveAside(file, ec);
   if (ec) {
     logOnMainThread("The games store is corrupt and could not be moved aside (" + ec.message() + ")");
     return false;
@@ -324,8 +306,6 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
   std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   sqlite3* db = _db->get();
-  const double reported = std::isnan(percentComplete) ? 0.0 : percentComplete;
-
   int rc = _db->exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return fail(failureFor(rc, db));
   auto rollback = [&](int code) {
@@ -346,13 +326,8 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
     }
   }
 
-  AchievementRecord after{identifier, playerID, reported, reported >= 100, time};
-  if (before) {
-    after.percentComplete = std::max(before->percentComplete, reported);
-    after.completed = before->completed || after.percentComplete >= 100;
-    bool rose = after.percentComplete > before->percentComplete || after.completed != before->completed;
-    if (!rose) after.time = before->time;
-  }
+  AchievementUpdate merged = merge(before, identifier, playerID, percentComplete, time);
+  const AchievementRecord& after = merged.stored;
 
   {
     Query upsert(db,
@@ -368,8 +343,7 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
   }
   if ((rc = _db->exec("COMMIT")) != SQLITE_OK) return rollback(rc);
 
-  update.stored = after;
-  update.becameCompleted = after.completed && !(before && before->completed);
+  update = merged;
   return std::nullopt;
 }
 
