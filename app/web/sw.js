@@ -1,7 +1,9 @@
 // Keeps the whole site so that after one visit the game starts and plays with no network. The cache
 // is named after the build; a new build installs beside the old one and removes it when it takes
-// over. Requests to other origins (the competition feed, an ad server) are never answered from the
-// cache: offline they fail, as a failed download should.
+// over. Only the site's own files below are ever kept or answered from the cache: everything else
+// (the competition feed, an ad server, and the leaderboard service, wherever it is, the site's own
+// origin included) goes to the network as asked, so offline it fails, as a failed download should,
+// and the service's answers are never stale.
 const CACHE = 'popsheet-@POPSHEET_BUILD@';
 const FILES = [
   './', 'index.html', 'popsheet.js', 'popsheet.wasm', 'popsheet.data', 'settings.json', 'manifest.webmanifest',
@@ -20,9 +22,12 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+const SITE = new Set(FILES.map((f) => new URL(f, self.location.href).href));
+
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
-  if (event.request.method !== 'GET' || url.origin !== self.location.origin) return;
+  url.search = '';
+  if (event.request.method !== 'GET' || !SITE.has(url.href) || event.request.headers.has('Authorization')) return;
   // The site's own files: the network first (a new build shows at once), the cache when offline.
   event.respondWith(fetch(event.request).then((response) => {
     if (response.ok) {
