@@ -122,7 +122,8 @@ json entryJson(const Entry& e) {
 Api::Api(ApiOptions options)
     : _options(std::move(options)),
       _addressLimit(_options.addressRate, _options.addressBurst),
-      _playerLimit(_options.playerRate, _options.playerBurst) {}
+      _playerLimit(_options.playerRate, _options.playerBurst),
+      _histograms(static_cast<std::int64_t>(_options.rankCacheMillis) * 1000) {}
 
 std::optional<Api::Player> Api::authenticate(Connection& db, const HttpRequest& request) {
   constexpr std::string_view prefix = "Bearer ";
@@ -357,9 +358,9 @@ HttpResponse Api::route(Connection& db, const HttpRequest& request, std::string&
           }
         }
         json ranks;
-        ranks["today"] = Leaderboard(db, category, {dayStart, now}).rankOf(score, reported, *roundId);
-        ranks["week"] = Leaderboard(db, category, {now - 7LL * 24 * 3600 * 1000000, now}).rankOf(score, reported, *roundId);
-        ranks["all"] = Leaderboard(db, category, {std::nullopt, now}).rankOf(score, reported, *roundId);
+        ranks["today"] = Leaderboard(db, category, {dayStart, now}, &_histograms).rankOf(score, reported, *roundId);
+        ranks["week"] = Leaderboard(db, category, {now - 7LL * 24 * 3600 * 1000000, now}, &_histograms).rankOf(score, reported, *roundId);
+        ranks["all"] = Leaderboard(db, category, {std::nullopt, now}, &_histograms).rankOf(score, reported, *roundId);
         out["score"] = score;
         out["ranks"] = ranks;
       }
@@ -381,27 +382,35 @@ HttpResponse Api::route(Connection& db, const HttpRequest& request, std::string&
     std::string record = (*b)["record"].get<std::string>();
     if (record.size() > kMaxRecordBytes) return error(413, "record_too_large", "a record is at most 256 KiB");
     std::string digest = verify::recordDigest(record);
-    {
-      Transaction tx(db);
-      Result round = db.exec("SELECT player_id, expires_at < now() FROM rounds WHERE id = $1 FOR UPDATE", {id});
-      // Another player's round is as unknown as a round that does not exist.
-      if (round.rows() == 0 || round.integer(0, 0) != player->id) return error(404, "unknown_round", "no such round");
-      Result existing = db.exec("SELECT digest FROM records WHERE round_id = $1", {id});
-      if (existing.rows() == 1) {
-        tx.commit();
-        if (existing.text(0, 0) != digest) {
-          return error(409, "round_already_recorded", "this round has another record");
-        }
-        return state(200);
-      }
-      if (round.boolean(0, 1)) return error(410, "round_expired", "the round's seed has expired");
-      db.exec("INSERT INTO records (round_id, digest, body) VALUES ($1, $2, $3)", {id, digest, record});
-      db.exec("INSERT INTO jobs (round_id) VALUES ($1)", {id});
-      db.exec("UPDATE rounds SET state = 'pending' WHERE id = $1", {id});
-      db.exec("SELECT pg_notify('popsheet_jobs', '')");
-      tx.commit();
+    // One statement, so one round trip and one commit: the round locked, then the record, its job
+    // and the round's state together, unless the round is another player's, expired, or recorded.
+    Result r = db.exec(
+        "WITH r AS (SELECT player_id, expires_at < now() AS expired FROM rounds WHERE id = $1 FOR UPDATE),"
+        " existing AS (SELECT digest FROM records WHERE round_id = $1),"
+        " ins AS (INSERT INTO records (round_id, digest, body)"
+        "         SELECT $1, $3, $4 FROM r WHERE r.player_id = $2 AND NOT r.expired AND NOT EXISTS (SELECT 1 FROM existing)"
+        "         ON CONFLICT (round_id) DO NOTHING RETURNING round_id),"
+        " job AS (INSERT INTO jobs (round_id) SELECT round_id FROM ins),"
+        " upd AS (UPDATE rounds SET state = 'pending' WHERE id IN (SELECT round_id FROM ins))"
+        " SELECT (SELECT player_id FROM r), (SELECT expired FROM r), (SELECT digest FROM existing),"
+        "        (SELECT count(*) FROM ins)",
+        {id, std::to_string(player->id), digest, record});
+    // Another player's round is as unknown as a round that does not exist.
+    if (r.isNull(0, 0) || r.integer(0, 0) != player->id) return error(404, "unknown_round", "no such round");
+    if (r.integer(0, 3) == 1) return ok(202, {{"round_id", id}, {"state", "pending"}});
+    std::string existing = r.isNull(0, 2) ? "" : r.text(0, 2);
+    if (existing.empty()) {
+      // The same round sent twice at one instant: the other statement's record was not in this
+      // one's snapshot; it is now.
+      Result again = db.exec("SELECT digest FROM records WHERE round_id = $1", {id});
+      if (again.rows() == 1) existing = again.text(0, 0);
     }
-    return ok(202, {{"round_id", id}, {"state", "pending"}});
+    if (!existing.empty()) {
+      if (existing != digest) return error(409, "round_already_recorded", "this round has another record");
+      return state(200);
+    }
+    if (r.boolean(0, 1)) return error(410, "round_expired", "the round's seed has expired");
+    return error(503, "database_unavailable", "the record could not be stored; try again");
   }
   // GET /v1/leaderboards/{category}
   if (seg.size() == 3 && seg[1] == "leaderboards" && method == "GET") {
@@ -429,7 +438,7 @@ HttpResponse Api::route(Connection& db, const HttpRequest& request, std::string&
     if (!request.authorization.empty() || q("around")) {
       if (auto denied = requirePlayer()) return *denied;
     }
-    Leaderboard board(db, category, *window);
+    Leaderboard board(db, category, *window, &_histograms);
     std::optional<Best> me;
     if (player) me = board.best(player->id);
     std::int64_t first = 1;

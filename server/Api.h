@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Database.h"
+#include "server/Leaderboard.h"
 #include "server/Metrics.h"
 #include "server/RequestBody.h"
 #include "server/Security.h"
@@ -41,6 +42,7 @@ struct ApiOptions {
   double addressRate = 50, addressBurst = 100;  // requests a second per client address (0: no limit)
   double playerRate = 10, playerBurst = 30;     // requests a second per player
   int roundLifetimeSeconds = 3600;              // a round's seed expires this long after issue
+  int rankCacheMillis = 1000;                   // how long a window's value counts are reused (0: never)
 };
 
 class Api {
@@ -62,6 +64,7 @@ class Api {
   Metrics _metrics;
   RateLimiter _addressLimit;
   RateLimiter _playerLimit;
+  HistogramCache _histograms;
 };
 
 }  // namespace popsheet::server

@@ -13,7 +13,7 @@ namespace popsheet::server {
 struct HttpOptions {
   std::string address = "127.0.0.1";
   unsigned short port = 8080;
-  int threads = 8;
+  int threads = 16;
   std::string conninfo;
 };
 

@@ -24,11 +24,38 @@ std::int64_t nowMicros() {
       .count();
 }
 
-Leaderboard::Leaderboard(Connection& db, std::string category, Window window)
-    : _db(db), _category(std::move(category)), _window(window) {}
+std::optional<Histogram> HistogramCache::find(const std::string& key, std::int64_t now) {
+  std::lock_guard lock(_mutex);
+  auto it = _entries.find(key);
+  if (it == _entries.end() || now - it->second.first >= _interval) return std::nullopt;
+  return it->second.second;
+}
 
-const std::map<int, std::int64_t, std::greater<int>>& Leaderboard::histogram() {
+void HistogramCache::store(const std::string& key, std::int64_t now, const Histogram& histogram) {
+  std::lock_guard lock(_mutex);
+  // Old windows (yesterday's today) go as new ones come.
+  if (_entries.size() > 4096) {
+    for (auto it = _entries.begin(); it != _entries.end();) {
+      it = now - it->second.first >= _interval ? _entries.erase(it) : std::next(it);
+    }
+  }
+  _entries[key] = {now, histogram};
+}
+
+Leaderboard::Leaderboard(Connection& db, std::string category, Window window, HistogramCache* cache)
+    : _db(db), _category(std::move(category)), _window(window), _cache(cache && cache->interval() > 0 ? cache : nullptr) {
+  if (_cache && _window.start) _window.start = floorTo(*_window.start, _cache->interval());
+}
+
+const Histogram& Leaderboard::histogram() {
   if (_histogram) return *_histogram;
+  std::string key = _category + (_window.start ? " " + std::to_string(*_window.start) : " all");
+  if (_cache) {
+    if (auto cached = _cache->find(key, _window.now)) {
+      _histogram = std::move(*cached);
+      return *_histogram;
+    }
+  }
   _histogram.emplace();
   Result r = [&] {
     if (!_window.start) {
@@ -57,6 +84,7 @@ const std::map<int, std::int64_t, std::greater<int>>& Leaderboard::histogram() {
   for (int i = 0; i < r.rows(); ++i) {
     if (std::int64_t n = r.integer(i, 1); n > 0) (*_histogram)[static_cast<int>(r.integer(i, 0))] = n;
   }
+  if (_cache) _cache->store(key, _window.now, *_histogram);
   return *_histogram;
 }
 
@@ -93,10 +121,12 @@ std::vector<Entry> Leaderboard::page(std::int64_t first, int limit) {
   }
   if (!value) return entries;
   std::string start = std::to_string(_window.start.value_or(0));
+  // The offset runs over the index alone, within one value's entries; the names join the page.
   Result r = _db.exec(std::string("SELECT s.round_id, s.player_id, p.alias, s.score, ") + kRfc3339 +
-                          " FROM scores s JOIN players p ON p.id = s.player_id"
-                          " WHERE s.category = $1 AND s.score <= $2 AND s.reported_at >= " MICROS(3) +
-                          " ORDER BY s.score DESC, s.reported_at, s.round_id OFFSET $4 LIMIT $5",
+                          " FROM (SELECT round_id, player_id, score, reported_at FROM scores"
+                          "       WHERE category = $1 AND score <= $2 AND reported_at >= " MICROS(3) +
+                          "       ORDER BY score DESC, reported_at, round_id OFFSET $4 LIMIT $5) s"
+                          " JOIN players p ON p.id = s.player_id ORDER BY s.score DESC, s.reported_at, s.round_id",
                       {_category, std::to_string(*value), start, std::to_string(first - 1 - before),
                        std::to_string(limit)});
   for (int i = 0; i < r.rows(); ++i) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,29 @@ struct Best {
   int score = 0;
 };
 
+using Histogram = std::map<int, std::int64_t, std::greater<int>>;  // score -> entries, best first
+
+// The histograms of recent windows, kept for a short while so that a busy board sums its count
+// tables once per window and interval instead of once per request. A rank read from it may miss the
+// scores verified in the last interval; an interval of 0 keeps nothing. Shared by threads.
+class HistogramCache {
+ public:
+  explicit HistogramCache(std::int64_t intervalMicros) : _interval(intervalMicros) {}
+  std::int64_t interval() const { return _interval; }
+  std::optional<Histogram> find(const std::string& key, std::int64_t now);
+  void store(const std::string& key, std::int64_t now, const Histogram& histogram);
+
+ private:
+  std::int64_t _interval;
+  std::mutex _mutex;
+  std::map<std::string, std::pair<std::int64_t, Histogram>> _entries;
+};
+
 class Leaderboard {
  public:
-  Leaderboard(Connection& db, std::string category, Window window);
+  // With a CACHE, the window's start is taken to the whole interval, so that requests close in time
+  // share one histogram.
+  Leaderboard(Connection& db, std::string category, Window window, HistogramCache* cache = nullptr);
 
   // Entries from rank FIRST (1-based) on, at most LIMIT.
   std::vector<Entry> page(std::int64_t first, int limit);
@@ -47,13 +68,14 @@ class Leaderboard {
   std::optional<Best> best(std::int64_t playerId);
 
  private:
-  const std::map<int, std::int64_t, std::greater<int>>& histogram();
+  const Histogram& histogram();
   std::int64_t above(int score);
 
   Connection& _db;
   std::string _category;
   Window _window;
-  std::optional<std::map<int, std::int64_t, std::greater<int>>> _histogram;
+  HistogramCache* _cache;
+  std::optional<Histogram> _histogram;
 };
 
 // Adds a verified score and its counts; run inside the transaction that finishes the round.

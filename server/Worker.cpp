@@ -7,10 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "kit/foundation/Log.h"
 #include "server/Leaderboard.h"
@@ -122,76 +127,106 @@ Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std:
   return v;
 }
 
-bool runOneJob(Connection& db, const WorkerOptions& options) {
+namespace {
+
+std::string arrayLiteral(const std::vector<std::string>& ids) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + ids[i];
+  return out + "}";
+}
+
+}  // namespace
+
+bool runJobs(Connection& db, const WorkerOptions& options) {
   std::string lease = std::to_string(static_cast<std::int64_t>(randomU64() >> 1));
   Result claimed = db.exec(
       "UPDATE jobs SET lease_token = $1, lease_until = now() + $2::int * interval '1 second', attempts = attempts + 1"
-      " WHERE round_id = (SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
-      "                   ORDER BY lease_until NULLS FIRST, round_id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+      " WHERE round_id IN (SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
+      "                    ORDER BY lease_until NULLS FIRST, round_id LIMIT $3 FOR UPDATE SKIP LOCKED)"
       " RETURNING round_id, attempts",
-      {lease, std::to_string(options.leaseSeconds)});
+      {lease, std::to_string(options.leaseSeconds), std::to_string(options.batch)});
   if (claimed.rows() == 0) return false;
-  std::string roundId = claimed.text(0, 0);
-  int attempts = static_cast<int>(claimed.integer(0, 1));
+  std::vector<std::string> ids;
+  std::map<std::string, int> attempts;
+  for (int i = 0; i < claimed.rows(); ++i) {
+    ids.push_back(claimed.text(i, 0));
+    attempts[claimed.text(i, 0)] = static_cast<int>(claimed.integer(i, 1));
+  }
 
-  Result round = db.exec(
-      "SELECT r.player_id, r.category, r.seed::text, r.rules_version,"
+  struct Job {
+    std::string roundId;
+    std::int64_t playerId = 0;
+    std::string category, reportedAt;
+    Verdict verdict;
+  };
+  std::vector<Job> jobs;
+  Result rounds = db.exec(
+      "SELECT r.id, r.player_id, r.category, r.seed::text, r.rules_version,"
       "       extract(epoch FROM rec.submitted_at - r.issued_at)::float8, rec.submitted_at > r.expires_at,"
       "       rec.submitted_at::text, rec.body"
-      " FROM rounds r JOIN records rec ON rec.round_id = r.id WHERE r.id = $1",
-      {roundId});
-  Verdict verdict;
-  if (round.rows() == 0) verdict.outcome = "malformed_record";
-  else if (attempts > options.maxAttempts) verdict.outcome = "verification_failed";
-  else if (round.boolean(0, 5)) verdict.outcome = "round_expired";
-  else if (round.real(0, 4) < options.minRoundSeconds) verdict.outcome = "round_too_short";
-  else {
-    verdict = verifyIsolated(round.text(0, 7), std::stoull(round.text(0, 2)), round.text(0, 3), options);
-    if (verdict.outcome == "verifier_unavailable") {
-      // Nothing was learnt about the record: let the lease run out and another try.
-      return true;
-    }
+      " FROM rounds r JOIN records rec ON rec.round_id = r.id WHERE r.id = ANY($1::bigint[])",
+      {arrayLiteral(ids)});
+  for (int i = 0; i < rounds.rows(); ++i) {
+    Job job{rounds.text(i, 0), rounds.integer(i, 1), rounds.text(i, 2), rounds.text(i, 7), {}};
+    if (attempts[job.roundId] > options.maxAttempts) job.verdict.outcome = "verification_failed";
+    else if (rounds.boolean(i, 6)) job.verdict.outcome = "round_expired";
+    else if (rounds.real(i, 5) < options.minRoundSeconds) job.verdict.outcome = "round_too_short";
+    else job.verdict = verifyIsolated(rounds.text(i, 8), std::stoull(rounds.text(i, 3)), rounds.text(i, 4), options);
+    // Nothing learnt about the record (no child could be made): its lease runs out and another tries.
+    if (job.verdict.outcome != "verifier_unavailable") jobs.push_back(std::move(job));
   }
+  // Count rows are locked in the order of their values, so that workers finishing batches at the
+  // same time wait for each other instead of deadlocking.
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+    return std::tie(a.verdict.score, a.roundId) < std::tie(b.verdict.score, b.roundId);
+  });
 
   Transaction tx(db);
-  // Only the lease's holder finishes the job; a worker whose lease ran out and was taken over
-  // finds nothing to delete and leaves the round to the new holder.
-  if (db.exec("DELETE FROM jobs WHERE round_id = $1 AND lease_token = $2", {roundId, lease}).affected() != 1) {
-    return true;
-  }
-  if (verdict.outcome == "verified") {
-    recordScore(db, std::stoll(roundId), round.integer(0, 0), round.text(0, 1), verdict.score, round.text(0, 6));
-    db.exec("UPDATE rounds SET state = 'verified', score = $2 WHERE id = $1", {roundId, std::to_string(verdict.score)});
-  } else {
-    db.exec("UPDATE rounds SET state = 'rejected', reason = $2 WHERE id = $1", {roundId, verdict.outcome});
-    kit::foundation::log("popsheet-server worker: round " + roundId + " rejected: " + verdict.outcome);
+  // Only the lease's holder finishes a job; a worker whose lease ran out and was taken over finds
+  // nothing to delete and leaves the round to the new holder.
+  std::vector<std::string> jobIds;
+  for (const auto& j : jobs) jobIds.push_back(j.roundId);
+  Result held = db.exec("DELETE FROM jobs WHERE lease_token = $1 AND round_id = ANY($2::bigint[]) RETURNING round_id",
+                        {lease, arrayLiteral(jobIds)});
+  std::set<std::string> stillMine;
+  for (int i = 0; i < held.rows(); ++i) stillMine.insert(held.text(i, 0));
+  std::map<std::string, int> outcomes;
+  for (const auto& j : jobs) {
+    if (!stillMine.count(j.roundId)) continue;
+    if (j.verdict.outcome == "verified") {
+      recordScore(db, std::stoll(j.roundId), j.playerId, j.category, j.verdict.score, j.reportedAt);
+      db.exec("UPDATE rounds SET state = 'verified', score = $2 WHERE id = $1",
+              {j.roundId, std::to_string(j.verdict.score)});
+    } else {
+      db.exec("UPDATE rounds SET state = 'rejected', reason = $2 WHERE id = $1", {j.roundId, j.verdict.outcome});
+      kit::foundation::log("popsheet-server worker: round " + j.roundId + " rejected: " + j.verdict.outcome);
+    }
+    ++outcomes[j.verdict.outcome];
   }
   // One counter row per outcome and worker process, so workers never wait on each other's counts.
-  db.exec(
-      "INSERT INTO verification_outcomes (outcome, shard, n) VALUES ($1, $2, 1)"
-      " ON CONFLICT (outcome, shard) DO UPDATE SET n = verification_outcomes.n + 1",
-      {verdict.outcome, std::to_string(getpid() % 64)});
-  // Whoever waits for a round's outcome (a client's long poll, a test) hears of it at the commit.
-  db.exec("SELECT pg_notify('popsheet_done', $1)", {roundId});
+  for (const auto& [outcome, n] : outcomes) {
+    db.exec(
+        "INSERT INTO verification_outcomes (outcome, shard, n) VALUES ($1, $2, $3)"
+        " ON CONFLICT (outcome, shard) DO UPDATE SET n = verification_outcomes.n + EXCLUDED.n",
+        {outcome, std::to_string(getpid() % 64), std::to_string(n)});
+  }
+  // Whoever waits for outcomes (a test, a client's long poll) hears of them at the commit.
+  if (!outcomes.empty()) db.exec("SELECT pg_notify('popsheet_done', '')");
   tx.commit();
   return true;
 }
 
 int runWorker(const WorkerOptions& options, std::atomic<bool>& stop) {
   Connection db(options.conninfo);
-  bool listening = false;
   while (!stop) {
     try {
-      if (!listening) {
-        db.exec("LISTEN popsheet_jobs");
-        listening = true;
-      }
-      if (!runOneJob(db, options)) {
-        // Nothing claimable: wait for a new record, or a second for leases that run out.
-        db.waitForNotification(1000);
+      if (!runJobs(db, options)) {
+        // Nothing claimable: look again in a quarter of a second (a new record, a lease that ran out).
+        // The API sends no word of new records: a notification's lock at every commit would put all
+        // submissions in one line.
+        db.waitForNotification(250);
       }
     } catch (const DatabaseError& e) {
-      listening = false;
       kit::foundation::log(std::string("popsheet-server worker: ") + e.what());
       // The database is away (restarting, unreachable): try again shortly.
       for (int i = 0; i < 10 && !stop; ++i) usleep(100000);

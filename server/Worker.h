@@ -20,6 +20,7 @@ struct WorkerOptions {
   int minRoundSeconds = 45;        // a round cannot be sent sooner after its issue
   int verifySeconds = 5;           // the child's limit, CPU and wall clock
   std::size_t verifyMemoryMiB = 512;
+  int batch = 32;                  // jobs claimed and finished together (one commit)
 };
 
 // The outcome of checking one record: "verified" with the score, or a rejection's reason code.
@@ -34,10 +35,11 @@ struct Verdict {
 Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std::string& rulesVersion,
                        const WorkerOptions& options);
 
-// Claims and finishes one job; false when the queue had none to claim.
-bool runOneJob(Connection& db, const WorkerOptions& options);
+// Claims up to options.batch jobs, verifies each in its own child, and finishes them in one
+// transaction; false when the queue had none to claim.
+bool runJobs(Connection& db, const WorkerOptions& options);
 
-// Runs jobs until STOP is set (a signal handler sets it), waiting for new ones with LISTEN.
+// Runs jobs until STOP is set (a signal handler sets it), looking for new ones four times a second when idle.
 int runWorker(const WorkerOptions& options, std::atomic<bool>& stop);
 
 }  // namespace popsheet::server

@@ -28,7 +28,7 @@ void onStopSignal(int) { gStop = true; }
 const char* kUsage =
     "usage: popsheet-server [serve] [--listen HOST:PORT] [--database CONNINFO] [--threads N]\n"
     "                       [--cors-origin ORIGIN]... [--address-rate N] [--player-rate N]\n"
-    "                       [--round-lifetime SECONDS]\n"
+    "                       [--round-lifetime SECONDS] [--rank-cache-ms MS]\n"
     "       popsheet-server worker [--database CONNINFO] [--lease SECONDS]\n"
     "       popsheet-server migrate [--database CONNINFO]\n"
     "       popsheet-server sample-record SEED [TAPS]   (a record the verifier accepts, for checks)\n"
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     else if (a == "--address-rate") api.addressRate = std::stod(value()), api.addressBurst = std::max(1.0, api.addressRate * 2);
     else if (a == "--player-rate") api.playerRate = std::stod(value()), api.playerBurst = std::max(1.0, api.playerRate * 3);
     else if (a == "--round-lifetime") api.roundLifetimeSeconds = std::stoi(value());
+    else if (a == "--rank-cache-ms") api.rankCacheMillis = std::stoi(value());
     else if (a == "--lease") worker.leaseSeconds = std::stoi(value());
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;

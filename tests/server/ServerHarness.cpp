@@ -99,7 +99,7 @@ int ServerProcess::wait() {
 
 std::unique_ptr<ServerProcess> startApi(const std::string& conninfo, std::vector<std::string> args) {
   std::vector<std::string> all = {"serve", "--listen", "127.0.0.1:0", "--threads", "4", "--address-rate", "0",
-                                  "--player-rate", "0"};
+                                  "--player-rate", "0", "--rank-cache-ms", "0"};
   all.insert(all.end(), args.begin(), args.end());
   return std::make_unique<ServerProcess>(all, conninfo, "listening on ");
 }

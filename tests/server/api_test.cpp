@@ -2,6 +2,10 @@
 // and a hostile client send.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <csignal>
 
 #include "tests/server/ServerHarness.h"
 
@@ -200,6 +204,14 @@ TEST_F(Api, HealthMetricsAndCrossOriginCalls) {
   EXPECT_EQ(allowed.headers["access-control-allow-origin"], "https://play.example.org");
   HttpAnswer other = http(port, "OPTIONS", "/v1/rounds", "", "", {{"Origin", "https://evil.example.com"}});
   EXPECT_EQ(other.headers.count("access-control-allow-origin"), 0u);
+
+  // SIGTERM: the API stops by itself, with an idle keep-alive connection open.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket idle(io);
+  idle.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+  api->signal(SIGTERM);
+  int status = api->wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ApiLimits, AnAddressOverItsRateIsToldWhenToComeBack) {

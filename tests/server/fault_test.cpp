@@ -126,7 +126,7 @@ TEST_F(Faults, TheApiKilledWhileRecordsArrive) {
   expectEachRecordedOnce(all);
   WorkerOptions options;
   options.conninfo = conninfo;
-  while (runOneJob(*db, options)) {
+  while (runJobs(*db, options)) {
   }
   expectEachRankedOnce(all);
 }

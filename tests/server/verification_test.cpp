@@ -26,7 +26,7 @@ class Verification : public ::testing::Test {
   }
   // Runs the worker's loop in this process until the queue is empty.
   void verifyQueued() {
-    while (runOneJob(*db, worker)) {
+    while (runJobs(*db, worker)) {
     }
   }
   json state(const std::string& id, const TestPlayer& p, const std::string& query = "") {
