@@ -28,17 +28,9 @@ static_assert(LeaderboardViewController::kRowCount == LeaderboardView::kRowCount
 
 std::string localized(const char* key) { return foundation::Bundle::mainBundle().localizedStringForKey(key); }
 
-// The service's names of the scopes.
+// The service's names of the scopes: ours, but for all time.
 std::string_view serviceScopeName(TimeScope scope) {
-  switch (scope) {
-    case TimeScope::Today:
-      return "today";
-    case TimeScope::Week:
-      return "week";
-    case TimeScope::AllTime:
-      break;
-  }
-  return "all";
+  return scope == TimeScope::AllTime ? "all" : LeaderboardViewController::scopeName(scope);
 }
 
 // The shared board's rows for ROOM bands: the best, then (after a gap) the rows around the player's

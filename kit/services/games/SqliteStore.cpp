@@ -450,22 +450,21 @@ std::optional<Store::Failure> SqliteStore::outboxItems(std::vector<OutboxItem>& 
   return std::nullopt;
 }
 
-std::optional<Store::Failure> SqliteStore::removeOutboxItem(const std::string& key) {
+std::optional<Store::Failure> SqliteStore::changeOutboxItem(const char* sql, const std::string& key) {
   std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
-  Query remove(_db->get(), "DELETE FROM outbox WHERE key = ?");
-  remove.bind(1, key);
-  if (int rc = remove.step(); rc != SQLITE_DONE) return fail(failureFor(rc, _db->get()));
+  Query change(_db->get(), sql);
+  change.bind(1, key);
+  if (int rc = change.step(); rc != SQLITE_DONE) return fail(failureFor(rc, _db->get()));
   return std::nullopt;
 }
 
+std::optional<Store::Failure> SqliteStore::removeOutboxItem(const std::string& key) {
+  return changeOutboxItem("DELETE FROM outbox WHERE key = ?", key);
+}
+
 std::optional<Store::Failure> SqliteStore::countOutboxAttempt(const std::string& key) {
-  std::lock_guard lock(_mutex);
-  if (auto failure = open()) return failure;
-  Query count(_db->get(), "UPDATE outbox SET attempts = attempts + 1 WHERE key = ?");
-  count.bind(1, key);
-  if (int rc = count.step(); rc != SQLITE_DONE) return fail(failureFor(rc, _db->get()));
-  return std::nullopt;
+  return changeOutboxItem("UPDATE outbox SET attempts = attempts + 1 WHERE key = ?", key);
 }
 
 }  // namespace kit::services::games

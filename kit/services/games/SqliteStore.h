@@ -52,6 +52,8 @@ class SqliteStore final : public Store {
   struct Connection;
   std::optional<Failure> openLocked(bool mayMoveAside);
   std::optional<Failure> fail(Failure failure);
+  // Runs SQL, a statement on the outbox with the item's KEY as its one parameter.
+  std::optional<Failure> changeOutboxItem(const char* sql, const std::string& key);
   // Moves a corrupt file (and its journal) aside; false when it cannot be moved.
   bool moveAside(const std::filesystem::path& file);
 
