@@ -181,7 +181,6 @@ class FakeGameService {
     error(e, 404, "not_found");
   }
 
-  LocalHttpServer _server;
   std::string _expires;
   mutable std::mutex _mutex;
   Mode _mode = Mode::Up;
@@ -195,6 +194,8 @@ class FakeGameService {
   std::vector<std::string> _boardRequests;
   int _playersMade = 0;
   int _recordPuts = 0;
+  // Last: it goes first, joining the threads that serve requests with everything above.
+  LocalHttpServer _server;
 };
 
 }  // namespace games_test
