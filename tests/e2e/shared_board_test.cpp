@@ -193,6 +193,48 @@ TEST_F(SharedBoardTest, ARecordAlteredOnItsWayIsRefusedAndShownWithoutARank) {
   EXPECT_EQ(lastAfter(board, "games leaderboard shared today "), "0:Cy:0|0:Cy:" + claimed);
 }
 
+// A round in the web edition (headless Chromium on a phone-sized page, tests/web/shared_round.mjs)
+// lands on the same board as a desktop round, and each sees the other.
+TEST_F(SharedBoardTest, AWebRoundLandsBesideADesktopRound) {
+  const fs::path web = fs::path(POPSHEET_TEST_SOURCE_DIR) / "web";
+  if (!fs::exists(web / "node_modules/puppeteer-core") || !fs::exists(web / "../../build-web/site/index.html") ||
+      run("command -v node").status != 0) {
+    GTEST_SKIP() << "no web edition built (scripts/web --build) or no puppeteer-core (npm ci in tests/web)";
+  }
+  Home ann;
+  play(ann, "await games service round\n", serviceURL());
+  ageIssuedRounds();
+  auto desktop = play(ann, roundThenName(2, "Ann") + "await games service delivered\nawait games service round\n",
+                      serviceURL());
+  int annScore = std::stoi(after(desktop, std::string("games score ") + kCategory + " "));
+  verifyWhatWaits();
+
+  TempDir scratch{"popsheet-web-round"};
+  auto go = scratch.path() / "go", output = scratch.path() / "node.txt";
+  fs::path shot = (shots().empty() ? scratch.path() : fs::path(shots())) / "shared-board-phone.png";
+  ChildProcess node("node", {(web / "shared_round.mjs").string(), serviceURL(), go.string(), shot.string()}, {},
+                    output);
+  ASSERT_TRUE(waitFor([&] { return slurp(output).find("issued") != std::string::npos || !node.running(); },
+                      std::chrono::seconds(60)))
+      << slurp(output);
+  ageIssuedRounds();
+  std::ofstream(go) << "go";
+  ASSERT_TRUE(waitFor([&] { return !node.running(); }, std::chrono::seconds(120))) << slurp(output);
+  ASSERT_TRUE(WIFEXITED(node.status()) && WEXITSTATUS(node.status()) == 0) << slurp(output);
+  verifyWhatWaits();
+  auto webRounds = Connection(conninfo).exec(
+      "SELECT r.score FROM rounds r JOIN records rec ON rec.round_id = r.id "
+      "WHERE r.state = 'verified' AND rec.body LIKE '%edition web%'");
+  ASSERT_EQ(webRounds.rows(), 1) << slurp(output);
+  int webScore = static_cast<int>(webRounds.integer(0, 0));
+  ASSERT_GT(annScore, webScore);
+
+  auto board = play(ann, roundThenName(0, "Ann") + kOpenSharedBoard, serviceURL());
+  EXPECT_EQ(lastAfter(board, "games leaderboard shared today "),
+            "1:Ann:" + std::to_string(annScore) + "|2:Web:" + std::to_string(webScore) + "|0:Ann:0");
+  EXPECT_TRUE(fs::exists(shot));
+}
+
 // A service that takes the connection and never answers: the round, the flip to the board and the
 // name panel come at the same instants as with no service at all.
 TEST_F(SharedBoardTest, AServiceThatNeverAnswersChangesNothingInTheRound) {

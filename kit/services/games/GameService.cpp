@@ -419,12 +419,14 @@ void GameService::advance() {
       _wantRound = false;
       if (answer.status != 201 || !seed || !expires || id.empty()) {
         foundation::log("The leaderboard service issued no round (status " + std::to_string(answer.status) + ")");
+        advance();
         return;
       }
       _account.nextRound = IssuedRound{id, *seed, text(answer.body, "rules_version"), *expires};
       saveAccount();
       handOver();
       detail::trace("service round");
+      advance();  // what was put in the outbox meanwhile
     });
   }
 }
@@ -445,17 +447,18 @@ void GameService::reloadOutbox() {
   });
 }
 
+// Not a step of its own: the store's queue keeps the order, and the outbox is read again by the
+// next step (now, or when the step under way ends).
 void GameService::enqueue(std::string key, Value body) {
-  _busy = true;
   std::uint64_t generation = _generation;
   OutboxItem item{std::move(key), body.dump(-1, ' ', false, Value::error_handler_t::replace), 0, now()};
   StoreQueue::shared().perform([this, generation, item = std::move(item)](Store& store) -> std::function<void()> {
     auto failure = store.putOutboxItem(item, kOutboxLimit);
     return [this, generation, failure] {
       if (generation != _generation) return;
-      _busy = false;
       if (failure) foundation::log("The leaderboard service's outbox cannot be written: " + failure->description);
-      reloadOutbox();
+      _outboxLoaded = false;
+      advance();
     };
   });
 }

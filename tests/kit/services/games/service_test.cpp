@@ -76,7 +76,7 @@ class ServiceTest : public ::testing::Test {
     return keys;
   }
   // Plays one round the way the game does: it starts (with the seed handed over, if any), ends with
-  // its record, and its score is reported. Returns the round's seed.
+  // its record, its score is reported and an achievement with it. Returns the round's seed.
   std::uint64_t playRound(int score) {
     auto start = kit::foundation::beginRound();
     kit::foundation::roundFinished({start.seed, start.handed, score, 10,
@@ -85,6 +85,9 @@ class ServiceTest : public ::testing::Test {
     kit::services::games::Score report("org.popsheet.board");
     report.setValue(score);
     report.reportScoreWithCompletionHandler({});
+    auto achievement = kit::services::games::Achievement::initWithIdentifier("org.popsheet.board.casual");
+    achievement->setPercentComplete(score);
+    achievement->reportAchievementWithCompletionHandler({});
     return start.seed;
   }
 
@@ -158,7 +161,7 @@ TEST_F(ServiceTest, ARoundWithoutAnIssuedSeedStaysLocal) {
     }
     playRound(5);
     pumpUntil([] { return false; }, 3);
-    EXPECT_TRUE(outboxKeys().empty());
+    for (auto& key : outboxKeys()) EXPECT_EQ(key.rfind("round ", 0), std::string::npos) << key;
     EXPECT_EQ(service.recordPuts(), 0);
     EXPECT_TRUE(GameService::shared().submissions().empty());
     GameService::shared().stop();
@@ -173,18 +176,22 @@ TEST_F(ServiceTest, ARecordWaitsOutADownServiceAndARestartAndLandsOnce) {
   playRound(57);
   std::string id = "1000";
   ASSERT_TRUE(awaitTrace("unreachable status 503"));
-  EXPECT_EQ(outboxKeys(), (std::vector<std::string>{"round " + id}));
+  auto waiting = outboxKeys();
+  EXPECT_NE(std::find(waiting.begin(), waiting.end(), "round " + id), waiting.end());
   ASSERT_EQ(GameService::shared().submissions().size(), 1u);
   EXPECT_EQ(GameService::shared().submissions()[0].state, Submission::State::Waiting);
 
-  // Tried again later, backing off; still down.
-  harness.advance(1);
-  harness.advance(2);
-  ASSERT_TRUE(pumpUntil([&] {
+  // Tried again later, backing off (1, 2, 4 ... seconds); still down.
+  auto triedTwice = [] {
     std::vector<OutboxItem> items;
     Store::shared().outboxItems(items);
-    return !items.empty() && items[0].attempts >= 2;
-  }));
+    return std::any_of(items.begin(), items.end(), [](const OutboxItem& i) { return i.attempts >= 2; });
+  };
+  for (int i = 0; i < 10 && !triedTwice(); ++i) {
+    harness.advance(8);
+    pumpUntil(triedTwice, 10);
+  }
+  ASSERT_TRUE(triedTwice());
 
   // The game restarts, the service is back: the record is delivered, once.
   service.setMode(FakeGameService::Mode::Up);
@@ -192,6 +199,7 @@ TEST_F(ServiceTest, ARecordWaitsOutADownServiceAndARestartAndLandsOnce) {
   ASSERT_TRUE(awaitTrace("delivered " + id));
   ASSERT_TRUE(pumpUntil([&] { return outboxKeys().empty(); }));
   EXPECT_EQ(service.recordsTaken(), 1);
+  EXPECT_EQ(service.recordPuts(), 1);
   EXPECT_EQ(service.rounds()[id].score, 57);
 
   // A crash between the delivery and its removal from the outbox sends it again: the service takes
@@ -217,6 +225,8 @@ TEST_F(ServiceTest, ADeliveredRecordIsCheckedUntilTheServiceHasVerifiedIt) {
   ASSERT_TRUE(awaitTrace("round"));
   playRound(42);
   ASSERT_TRUE(awaitTrace("delivered 1000"));
+  ASSERT_TRUE(pumpUntil([&] { return outboxKeys().empty(); }));
+  EXPECT_EQ(service.recordPuts(), 1) << "one delivery, also with an achievement put in the outbox beside it";
   restart(service);
   ASSERT_EQ(GameService::shared().submissions().size(), 1u);
   EXPECT_EQ(GameService::shared().submissions()[0].state, Submission::State::Checking);
