@@ -208,17 +208,17 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
     launch();
     foundation::RunLoop::main().runDue();
     harness.advance(0);  // idle after launch: the first frame
-    std::size_t awaitFrom = 0;  // the trace lines an await has not looked at yet
+    // Awaits look at the lines since the end of the awaits before them (or the launch); awaits in a
+    // row look at the same lines, so they take answers that come in any order.
+    std::size_t awaitFrom = 0;
+    bool afterAwait = false;
     auto await = [&](const ReplayCommand& c) {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAwaitLimit);
       for (;;) {
         foundation::RunLoop::main().runDue();
         const auto& lines = harness.trace();
         for (std::size_t i = awaitFrom; i < lines.size(); ++i) {
-          if (lines[i].find(c.text) != std::string::npos) {
-            awaitFrom = i + 1;
-            return true;
-          }
+          if (lines[i].find(c.text) != std::string::npos) return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) return false;
         // Answers come from other threads in real time; the virtual clock stands still meanwhile.
@@ -227,6 +227,8 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
     };
     for (const auto& c : *commands) {
       using K = ReplayCommand::Kind;
+      if (afterAwait && c.kind != K::Await) awaitFrom = harness.trace().size();
+      afterAwait = c.kind == K::Await;
       if (c.kind == K::Quit) break;
       switch (c.kind) {
         case K::Wait: harness.advance(c.seconds); break;

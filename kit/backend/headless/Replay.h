@@ -15,8 +15,9 @@
 //                     last drawn, drawing nothing (a change shows once its frame has come)
 //   await TEXT        runs what other threads deliver (network answers), with time standing still,
 //                     until a trace line holding the rest of the line has been written since the
-//                     last await (or the launch); at most kAwaitLimit seconds of real time, after
-//                     which the replay goes on and exits 1
+//                     awaits before (or the launch); awaits in a row look at the same lines, so
+//                     they take answers in any order; at most kAwaitLimit seconds of real time,
+//                     after which the replay goes on and exits 1
 //   quit              stops (so does the end of the file)
 // The trace has one line per event, "T KIND DETAILS", T the virtual time with three decimals.
 
