@@ -136,12 +136,13 @@ TEST(Verifier, TheSameSeedPlaysTheSameRoundAndAnotherSeedAnother) {
   // A seed handed over by game services plays once, in the next round.
   Player player;
   player.harness.advance(45.5);  // the first round, seeded before anything could be handed over
-  kit::foundation::handNextRoundSeed(41);
+  kit::foundation::handNextRoundSeed(41, "round 7");
   player.playAgain();
   EXPECT_EQ(player.playRound(7).sounds, a.sounds);
   ASSERT_FALSE(player.harness.rounds().empty());
   EXPECT_TRUE(player.harness.rounds().back().handed);
   EXPECT_EQ(player.harness.rounds().back().seed, 41u);
+  EXPECT_EQ(player.harness.rounds().back().tag, "round 7");
 }
 
 TEST(Verifier, ARecordAlteredInOneTouchOrItsClaimNoLongerVerifiesAsClaimed) {
@@ -186,6 +187,37 @@ TEST(Verifier, ARecordAlteredInOneTouchOrItsClaimNoLongerVerifiesAsClaimed) {
     auto result = verifyRound(altered);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(tc.reason), std::string::npos) << result.error;
+  }
+}
+
+// Records of rounds played in the editions (tests/verify/corpus; expected.txt lists each file's score
+// and pops), replayed under this build's rules: the rules line of a record names the version it was
+// played under, which any edit of a rule source changes, while what its touches give must not.
+TEST(Verifier, TheCorpusOfRecordsFromEveryEditionReplaysToItsScores) {
+  const std::string folder = std::string(POPSHEET_TEST_SOURCE_DIR) + "/verify/corpus/";
+  std::ifstream expected(folder + "expected.txt");
+  ASSERT_TRUE(expected) << "no expected.txt";
+  std::string name;
+  int score = 0, pops = 0, files = 0;
+  std::set<std::pair<std::string, int>> kinds;
+  while (expected >> name >> score >> pops) {
+    SCOPED_TRACE(name);
+    std::ifstream in(folder + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = parseRoundRecord(text.str());
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    parsed.record->rulesVersion = std::string(rulesVersion());
+    auto result = verifyRound(*parsed.record);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.score, score);
+    EXPECT_EQ(result.pops, pops);
+    kinds.insert({parsed.record->edition, parsed.record->layout});
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+  for (auto kind : {std::pair<std::string, int>{"desktop", 460}, {"desktop", 548}, {"web", 460}, {"web", 548}}) {
+    EXPECT_TRUE(kinds.count(kind)) << kind.first << " " << kind.second;
   }
 }
 

@@ -17,6 +17,9 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/Round.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
@@ -30,6 +33,7 @@ namespace kit::backend::web {
 namespace {
 
 WebBackend* gCurrent = nullptr;
+constexpr std::size_t kKeptRounds = 20;
 
 
 
@@ -108,6 +112,14 @@ WebBackend::WebBackend(Options options)
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
   ui::Application::sharedApplication().setBackend(this);
+  // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
+  // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.
+  foundation::setRoundEdition("web");
+  foundation::setRoundArchive([kept = foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds",
+                                                                 kKeptRounds)](const foundation::FinishedRound& round) {
+    kept(round);
+    popsheet_page_last_round(round.record.c_str());
+  });
   // The browser has no account of the player's: its account database is made up, the same on every
   // page. The login stays what it has always been here (the store keeps this device's scores and
   // achievements under it); the leaderboard shows the player as "You".
@@ -117,6 +129,7 @@ WebBackend::WebBackend(Options options)
 
 WebBackend::~WebBackend() {
   if (_timeout) emscripten_clear_timeout(_timeout);
+  foundation::setRoundArchive({});
   auto& app = ui::Application::sharedApplication();
   if (app.backend() == this) app.setBackend(nullptr);
   audio::setSoundPlayer(nullptr);
@@ -142,7 +155,7 @@ WebBackend::Options WebBackend::optionsFromPage() {
 }
 
 void WebBackend::run(const std::function<void()>& launch) {
-  launch();
+  foundation::RunLoop::main().dispatch(_clock.reading(), launch);
   afterEvent();
 }
 

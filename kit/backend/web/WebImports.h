@@ -44,6 +44,7 @@ double popsheet_page_speed();
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none
 int popsheet_page_open_url(const char* url);
 void popsheet_page_frame_pending(int pending);
+void popsheet_page_last_round(const char* record);  // window.popsheetLastRound
 void popsheet_crash_version(const char* version);
 int popsheet_crash_count();
 
