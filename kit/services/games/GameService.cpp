@@ -541,7 +541,7 @@ void GameService::deliver(const OutboxItem& item) {
 
 void GameService::handOver() {
   if (_account.nextRound && _account.nextRound->expiresAt > now() + kRoundMargin) {
-    foundation::handNextRoundSeed(_account.nextRound->seed);
+    foundation::handNextRoundSeed(_account.nextRound->seed, _account.nextRound->roundID);
   } else if (_account.nextRound) {
     _account.nextRound.reset();  // too late to be played and recorded: a new one is asked for
     saveAccount();
@@ -551,7 +551,11 @@ void GameService::handOver() {
 void GameService::roundFinished(const foundation::FinishedRound& round) {
   if (!isEnabled()) return;
   _wantRound = true;
-  if (!round.handed || !_account.nextRound || round.seed != _account.nextRound->seed) return;  // a local round
+  // A local round, or one of a seed handed over before (another player's, another start's).
+  if (!round.handed || !_account.nextRound || round.tag != _account.nextRound->roundID ||
+      round.seed != _account.nextRound->seed) {
+    return;
+  }
   std::string id = _account.nextRound->roundID;
   _account.nextRound.reset();
   record({id, round.score, Submission::State::Waiting, {}});

@@ -480,7 +480,7 @@ TEST_F(SharedLeaderboardTest, TheSharedBoardShowsTheTopThePlayersRankAndWhatIsBe
     if (c.submits) {
       auto round = kit::foundation::beginRound();
       ASSERT_TRUE(round.handed);
-      kit::foundation::roundFinished({round.seed, true, 57, 30, "popsheet-round 1\nscore 57\n"});
+      kit::foundation::roundFinished({round.seed, true, round.tag, 57, 30, "popsheet-round 1\nscore 57\n"});
       ASSERT_TRUE(pumpUntil([&] { return seen("games service delivered"); }));
     }
     service.setMode(c.mode);

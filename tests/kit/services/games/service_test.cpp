@@ -79,7 +79,7 @@ class ServiceTest : public ::testing::Test {
   // its record, its score is reported and an achievement with it. Returns the round's seed.
   std::uint64_t playRound(int score) {
     auto start = kit::foundation::beginRound();
-    kit::foundation::roundFinished({start.seed, start.handed, score, 10,
+    kit::foundation::roundFinished({start.seed, start.handed, start.tag, score, 10,
                                     "popsheet-round 1\nseed " + std::to_string(start.seed) + "\nscore " +
                                         std::to_string(score) + "\n"});
     kit::services::games::Score report("org.popsheet.board");
