@@ -98,11 +98,25 @@ std::int64_t Leaderboard::above(int score) {
 }
 
 std::int64_t Leaderboard::rankOf(int score, const std::string& reportedAt, std::int64_t roundId) {
-  std::string start = std::to_string(_window.start.value_or(0));
+  // The equal scores reported earlier in the window: whole UTC days from the day counts, the partial
+  // days at either end counted exactly (at most a day of one value's entries each).
+  std::int64_t start = _window.start.value_or(0);
   Result ties = _db.exec(
-      "SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= " MICROS(3)
-      " AND (reported_at, round_id) < ($4::timestamptz, $5::bigint)",
-      {_category, std::to_string(score), start, reportedAt, std::to_string(roundId)});
+      "WITH t AS (SELECT $4::timestamptz AS at),"
+      " b AS (SELECT date_bin('1 day', " MICROS(3) " + interval '1 day' - interval '1 microsecond',"
+      "                        timestamptz 'epoch') AS first_day,"
+      "              date_bin('1 day', at, timestamptz 'epoch') AS last_day FROM t)"
+      " SELECT CASE WHEN b.first_day < b.last_day THEN"
+      "   (SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= " MICROS(3)
+      "      AND reported_at < b.first_day)"
+      "   + coalesce((SELECT sum(n) FROM score_counts_day WHERE category = $1 AND score = $2"
+      "      AND day >= b.first_day AND day < b.last_day), 0)"
+      "   + (SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= b.last_day"
+      "      AND (reported_at, round_id) < (t.at, $5::bigint))"
+      " ELSE (SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= " MICROS(3)
+      "      AND (reported_at, round_id) < (t.at, $5::bigint)) END"
+      " FROM t, b",
+      {_category, std::to_string(score), std::to_string(start), reportedAt, std::to_string(roundId)});
   return 1 + above(score) + ties.integer(0, 0);
 }
 
