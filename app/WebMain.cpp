@@ -9,14 +9,20 @@
 #include "kit/backend/web/WebEngine.h"
 #include "kit/backend/web/WebGamesStore.h"
 #include "kit/backend/web/WebHttpTransfer.h"
+#include "kit/backend/web/WebImports.h"
 
 int main() {
   using namespace kit::backend::web;
   kit::foundation::setApplicationIdentity(popsheet::applicationIdentity());
+  // The page takes the game's folder for its stored files and crash reports.
+  WebBackend::startPage();
   kit::graphics::Engine::install(&WebEngine::shared());
   WebHttpTransfer::install();
   kit::services::games::Store::install(&WebGamesStore::shared());
-  popsheet::installBuildSettings();
+  // The self-hoster's settings.json (strings only) in place of the environment.
+  popsheet::installBuildSettings([](std::string_view name) {
+    return takeText(popsheet_page_setting(std::string(name).c_str()));
+  });
   // Both live as long as the page.
   auto* backend = new WebBackend(WebBackend::optionsFromPage());
   auto* delegate = new popsheet::PopsheetAppDelegate(true);

@@ -22,6 +22,7 @@
 #include "kit/net/OfflineTransfer.h"
 #include "kit/services/games/SqliteStore.h"
 #include "verify/RoundVerifier.h"
+#include "verify/VerifyCommand.h"
 
 #ifdef POPSHEET_HAVE_SDL
 #include "kit/backend/sdl/SdlBackend.h"
@@ -48,7 +49,7 @@ const char* kUsage =
     "  --verify-round FILE  replay the round record FILE with the play field's rules alone and print\n"
     "                       its score, pops and digest (exit 1 when it does not verify)\n"
     "  --help               this text\n"
-    "  --version            the version\n";
+    "  --version            the version, and the rules version its rounds are verified under\n";
 
 struct Arguments {
   bool headless = false;
@@ -64,23 +65,6 @@ struct Arguments {
 int usageError(const std::string& what) {
   std::fprintf(stderr, "popsheet: %s\n%s", what.c_str(), kUsage);
   return 2;
-}
-
-// --verify-round: the record's replay and nothing else (no bundle, preferences, window or network).
-int verifyRound(const std::string& file) {
-  auto contents = kit::foundation::FileAccess::read(file, popsheet::verify::kMaxRecordBytes);
-  if (!contents.ok()) {
-    std::fprintf(stderr, "popsheet: %s: %s\n", file.c_str(), contents.reason(popsheet::verify::kMaxRecordBytes).c_str());
-    return 2;
-  }
-  auto result = popsheet::verify::verifyRoundRecord(contents.bytes);
-  if (!result.ok) {
-    std::fprintf(stderr, "popsheet: %s: %s\n", file.c_str(), result.error.c_str());
-    return 1;
-  }
-  std::printf("score %d\npops %d\ndigest %s\n", result.score, result.pops,
-              popsheet::verify::recordDigest(contents.bytes).c_str());
-  return 0;
 }
 
 // The implementations behind kit's interfaces that this program is built with, and the game's settings.
@@ -108,7 +92,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--version") {
-      std::printf("popsheet %s\n", POPSHEET_VERSION);
+      std::printf("popsheet %s\nrules %s\n", POPSHEET_VERSION, std::string(popsheet::verify::rulesVersion()).c_str());
       return 0;
     } else if (a == "--headless") {
       args.headless = true;
@@ -149,7 +133,8 @@ int main(int argc, char** argv) {
       return usageError("unknown option " + a);
     }
   }
-  if (args.verifyRound) return verifyRound(*args.verifyRound);
+  // The record's replay and nothing else: no bundle, preferences, window or network.
+  if (args.verifyRound) return popsheet::verify::verifyRoundFile(*args.verifyRound, stdout, stderr);
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
   installPlatform();

@@ -84,6 +84,7 @@ VerifyResult verifyRound(const RoundRecord& record) {
     rules::Pop pop = rules::decidePop(since, draw);
     score += pop.points;
     ++pops;
+    result.popsInOrder.push_back(pop);
     hit->popped = true;
     hit->inflatesAt = touch.micros + pop.inflateAfterMicros();
   }

@@ -11,7 +11,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "playfield/SheetRules.h"
 #include "verify/RoundRecord.h"
 
 namespace popsheet::verify {
@@ -22,6 +24,7 @@ struct VerifyResult {
   int score = 0;
   int pops = 0;
   std::string error;      // why not ok: one line
+  std::vector<rules::Pop> popsInOrder;  // what each pop of the replay was worth, in order
 };
 
 VerifyResult verifyRound(const RoundRecord& record);

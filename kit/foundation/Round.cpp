@@ -32,7 +32,8 @@ State& state() {
 }
 
 constexpr const char* kRecordPrefix = "round-";
-constexpr const char* kTemporaryPrefix = ".round-";
+constexpr const char* kRecordSuffix = ".txt";
+constexpr const char* kTemporarySuffix = ".tmp-";  // as every file the game writes (the web's storage skips it)
 
 std::string fileNameFor(const FinishedRound& round) {
   auto now = std::chrono::system_clock::now();
@@ -43,8 +44,8 @@ std::string fileNameFor(const FinishedRound& round) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
   char name[96];
-  std::snprintf(name, sizeof name, "%s%s.%03dZ-%llu.txt", kRecordPrefix, stamp, static_cast<int>(ms % 1000),
-                static_cast<unsigned long long>(round.seed));
+  std::snprintf(name, sizeof name, "%s%s.%03dZ-%llu%s", kRecordPrefix, stamp, static_cast<int>(ms % 1000),
+                static_cast<unsigned long long>(round.seed), kRecordSuffix);
   return name;
 }
 
@@ -78,7 +79,7 @@ RoundStart beginRound() {
   } else {
     start.seed = s.seedSource ? s.seedSource() : systemRandomSeed();
   }
-  start.start = Date::date();
+  start.start = Date{Clock::logicalDate(Date::date().secondsSinceEpoch)};
   seedRound(start.seed);
   s.current = start;
   return start;
@@ -105,7 +106,7 @@ std::function<void(const FinishedRound&)> folderArchive(std::filesystem::path fo
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::string name = fileNameFor(round);
-    auto temporary = folder / (kTemporaryPrefix + name.substr(std::char_traits<char>::length(kRecordPrefix)));
+    auto temporary = folder / (name + kTemporarySuffix);
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
       out << round.record;
@@ -126,7 +127,9 @@ std::function<void(const FinishedRound&)> folderArchive(std::filesystem::path fo
     std::vector<std::filesystem::path> kept;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       auto file = entry.path().filename().string();
-      if (file.starts_with(kRecordPrefix) && entry.is_regular_file(ec)) kept.push_back(entry.path());
+      if (file.starts_with(kRecordPrefix) && file.ends_with(kRecordSuffix) && entry.is_regular_file(ec)) {
+        kept.push_back(entry.path());
+      }
     }
     std::sort(kept.begin(), kept.end());
     for (std::size_t i = 0; i + count < kept.size(); ++i) std::filesystem::remove(kept[i], ec);

@@ -82,6 +82,7 @@ const std::vector<Layer>& layers() {
         // and the verifier replays them with the play field's rules.
         {"verify/RoundRecord", "the round record", plus(foundation, {"verify/RoundRecord.h", "verify/RulesVersion.h"})},
         {"verify/", "verify", plus(kKitInterfaces, {"settings/", "style/", "playfield/", "verify/"})},
+        {"verify/NodeMain.cpp", "the verifier for node", {"verify/VerifyCommand.h"}},
         {"playfield/", "playfield", plus(kKitInterfaces, {"settings/", "style/", "playfield/", "verify/RoundRecord.h"})},
         {"scores/", "scores", plus(kKitInterfaces, {"settings/", "style/", "online/", "scores/"})},
         {"flow/", "flow", plus(kKitInterfaces, {"settings/", "style/", "online/", "playfield/", "scores/", "flow/"})},

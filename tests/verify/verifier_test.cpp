@@ -189,5 +189,36 @@ TEST(Verifier, ARecordAlteredInOneTouchOrItsClaimNoLongerVerifiesAsClaimed) {
   }
 }
 
+// Records of rounds played in the editions (tests/verify/corpus; expected.txt lists each file's score
+// and pops), replayed under this build's rules: the rules line of a record names the version it was
+// played under, which any edit of a rule source changes, while what its touches give must not.
+TEST(Verifier, TheCorpusOfRecordsFromEveryEditionReplaysToItsScores) {
+  const std::string folder = std::string(POPSHEET_TEST_SOURCE_DIR) + "/verify/corpus/";
+  std::ifstream expected(folder + "expected.txt");
+  ASSERT_TRUE(expected) << "no expected.txt";
+  std::string name;
+  int score = 0, pops = 0, files = 0;
+  std::set<std::pair<std::string, int>> kinds;
+  while (expected >> name >> score >> pops) {
+    SCOPED_TRACE(name);
+    std::ifstream in(folder + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = parseRoundRecord(text.str());
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    parsed.record->rulesVersion = std::string(rulesVersion());
+    auto result = verifyRound(*parsed.record);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.score, score);
+    EXPECT_EQ(result.pops, pops);
+    kinds.insert({parsed.record->edition, parsed.record->layout});
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+  for (auto kind : {std::pair<std::string, int>{"desktop", 460}, {"desktop", 548}, {"web", 460}, {"web", 548}}) {
+    EXPECT_TRUE(kinds.count(kind)) << kind.first << " " << kind.second;
+  }
+}
+
 }  // namespace
 }  // namespace popsheet::verify

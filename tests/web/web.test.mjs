@@ -63,9 +63,9 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
     await waitForTrace(page, /touches allow 0/);
     for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
     await tap(page, ...bubble(0, 0));  // popped already: nothing
-    await waitForTrace(page, /pop[123]$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     const lines = await trace(page);
-    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
+    const pops = lines.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l));
     assert.equal(pops.length, 3, lines.join('\n'));
     assert.deepEqual(errors, []);
   } finally {
@@ -93,7 +93,7 @@ test('a pop redraws only what it changed', async () => {
     const whole = await page.evaluate(() => window.screenImages[0]);
     const before = await page.evaluate(() => window.screenImages.length);
     await tap(page, ...bubble(2, 3));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
     const pop = await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before);
     assert.ok(pop > 0 && pop * 3 < whole, `a frame of the pop drew ${pop} pictures on the screen, the first frame ${whole}`);
@@ -181,7 +181,7 @@ test('after one visit the page starts from its service worker with the network o
     await page.reload();
     await waitForTrace(page, /touches allow 0/);
     await tap(page, ...bubble(1, 1));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     // The competition file cannot come: a failed download, as offline it should be.
     await waitForTrace(page, /http fail /);
   } finally {
@@ -468,11 +468,11 @@ test('a name grown too long vibrates where the phone can, and shakes the screen 
 const recordSounds = `window.starts = [];
   const start = AudioBufferSourceNode.prototype.start;
   AudioBufferSourceNode.prototype.start = function (...args) {
-    const sounds = Module.popsheet.sounds;
+    const sounds = Module.popsheet.audio.sounds;
     const id = Object.keys(sounds).find((k) => sounds[k] === this.buffer);
     let peak = 0;
     for (const v of this.buffer.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
-    window.starts.push({ name: Module.popsheet.soundNames[id], state: this.context.state, peak });
+    window.starts.push({ name: Module.popsheet.audio.soundNames[id], state: this.context.state, peak });
     return start.apply(this, args);
   };`;
 
@@ -511,15 +511,15 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
   try {
     await waitForTrace(page, /touches allow 0/);
     assert.match((await trace(page)).join('\n'), / sound gun/);
-    assert.equal(await page.evaluate(() => Module.popsheet.audio.state), 'suspended');
+    assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
-    assert.equal(await page.evaluate(() => Module.popsheet.audio.state), 'running');
+    assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
     const starts = await page.evaluate(() => window.starts);
     assert.equal(starts.length, 1, JSON.stringify(starts));
-    assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
+    assert.match(starts[0].name, /^(pop[123]|bonus2|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
     assert.deepEqual(errors, []);
   } finally {

@@ -100,7 +100,7 @@ void SdlBackend::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_Fr
 int run(const Options& options, std::function<void()> didFinishLaunching, std::function<void()> willTerminate) {
   SdlBackend backend(options);
   if (!backend.open()) return 1;
-  if (didFinishLaunching) didFinishLaunching();
+  if (didFinishLaunching) RunLoop::main().dispatch(foundation::Clock::current().reading(), didFinishLaunching);
   RunLoop::main().run();
   if (willTerminate) willTerminate();
   // Quitting writes what the game changed moments ago, rather than at a timer that will not come.
@@ -157,6 +157,8 @@ bool SdlBackend::open() {
     return false;
   }
   _wakeEventType = SDL_RegisterEvents(1);
+  // SDL stamps its events in milliseconds since it started; this maps them onto the game's clock.
+  _ticksOrigin = foundation::Clock::current().reading() - SDL_GetTicks() / 1000.0;
 
   ui::Screen::setHeight(_options.tall ? 568 : 480);
   Size screen = screenSize();
@@ -367,7 +369,8 @@ void SdlBackend::waitUntil(double date) {
   bool shown = (SDL_GetWindowFlags(_window.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
   bool compose = shown && wantsComposition(t);
   if (shown && (compose || _shaking || _needsPresent) && t >= _nextFrameDate - 0.0005) {
-    drawFrame(t, compose);
+    // A frame belongs to the moment it is drawn: what fell due by then comes first.
+    RunLoop::main().dispatch(t, [&] { drawFrame(t, wantsComposition(t)); });
     _nextFrameDate = t < _nextFrameDate + kFrameInterval ? _nextFrameDate + kFrameInterval : t + kFrameInterval;
     t = now();
     compose = wantsComposition(t);
@@ -485,6 +488,11 @@ Letterbox SdlBackend::inputLetterbox() const {
 }
 
 void SdlBackend::dispatch(const SDL_Event& event) {
+  // Every event is handled at its own time stamp, in order with the timers (RunLoop::dispatch).
+  RunLoop::main().dispatch(_ticksOrigin + event.common.timestamp / 1000.0, [&] { handle(event); });
+}
+
+void SdlBackend::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       RunLoop::main().quit();
@@ -557,29 +565,16 @@ void SdlBackend::fingerEvent(const SDL_Event& event) {
   // Finger positions are fractions of the window.
   Point window{double(finger.x) * width, double(finger.y) * height};
   auto& app = ui::Application::sharedApplication();
-  auto it = _fingers.find(finger.fingerId);
   switch (event.type) {
-    case SDL_FINGERDOWN: {
-      if (it != _fingers.end() || !box.contains(window)) return;
-      // The lowest number free, so a second hand does not count up for ever.
-      int identifier = 1;
-      while (std::any_of(_fingers.begin(), _fingers.end(), [&](auto& p) { return p.second == identifier; })) {
-        ++identifier;
-      }
-      _fingers[finger.fingerId] = identifier;
-      app.touchDown(identifier, box.toScreen(window));
+    case SDL_FINGERDOWN:
+      if (_fingers.find(finger.fingerId) || !box.contains(window)) return;
+      app.touchDown(*_fingers.begin(finger.fingerId), box.toScreen(window));
       break;
-    }
     case SDL_FINGERMOTION:
-      if (it != _fingers.end()) app.touchMoved(it->second, box.toScreen(window));
+      if (auto identifier = _fingers.find(finger.fingerId)) app.touchMoved(*identifier, box.toScreen(window));
       break;
     case SDL_FINGERUP:
-      if (it == _fingers.end()) return;
-      {
-        int identifier = it->second;
-        _fingers.erase(it);
-        app.touchUp(identifier, box.toScreen(window));
-      }
+      if (auto identifier = _fingers.end(finger.fingerId)) app.touchUp(*identifier, box.toScreen(window));
       break;
   }
 }

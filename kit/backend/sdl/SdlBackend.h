@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "kit/ui/Backend.h"
+#include "kit/ui/TouchNumbers.h"
 #include "kit/backend/sdl/DesktopSettings.h"
 #include "kit/backend/sdl/MuteSwitch.h"
 #include "kit/foundation/RunLoop.h"
@@ -48,11 +49,12 @@ union SDL_Event;
 
 namespace kit::graphics {
 class CairoCanvas;
+class Letterbox;
 }
 
 namespace kit::backend::sdl {
 
-class Letterbox;
+using graphics::Letterbox;
 class MixerSoundPlayer;
 
 struct Options {
@@ -124,7 +126,9 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   graphics::Size screenSize() const;
   Letterbox inputLetterbox() const;
 
+  // Hands EVENT to the run loop at its time stamp, which runs handle() at that logical time.
   void dispatch(const SDL_Event& event);
+  void handle(const SDL_Event& event);
   void mouseEvent(const SDL_Event& event);
   void fingerEvent(const SDL_Event& event);
   void keyEvent(const SDL_Event& event);
@@ -165,6 +169,7 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   std::unique_ptr<MixerSoundPlayer> _sound;
 
   std::uint32_t _wakeEventType = 0;
+  double _ticksOrigin = 0;  // the clock's date at SDL's tick 0
   std::atomic<bool> _wakePending{false};
 
   double _nextFrameDate = 0;   // frames at 60 Hz, on a schedule while they follow each other
@@ -176,7 +181,7 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   bool _shaking = false;
 
   bool _mouseDown = false;
-  std::map<std::int64_t, int> _fingers;  // SDL finger → touch identifier (1 and up)
+  ui::TouchNumbers _fingers;  // SDL finger → touch identifier (1 and up)
 };
 
 }  // namespace kit::backend::sdl

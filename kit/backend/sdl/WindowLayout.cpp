@@ -9,33 +9,6 @@ using graphics::Point;
 using graphics::Rect;
 using graphics::Size;
 
-Letterbox::Letterbox(Size window, Size screen) : _screen(screen) {
-  if (!(window.width > 0 && window.height > 0 && screen.width > 0 && screen.height > 0)) return;
-  double fit = std::min(window.width / screen.width, window.height / screen.height);
-  // Whole units, so the bars are crisp and the picture's edges land on pixels.
-  double width = std::max(1.0, std::round(screen.width * fit));
-  double height = std::max(1.0, std::round(screen.height * fit));
-  width = std::min(width, std::floor(window.width));
-  height = std::min(height, std::floor(window.height));
-  _viewport = Rect(std::floor((window.width - width) / 2), std::floor((window.height - height) / 2), width, height);
-  _scale = fit;
-}
-
-// Each axis maps by its own rounded length, so the picture's corners are exactly the screen's.
-Point Letterbox::toScreen(Point window) const {
-  if (_viewport.isEmpty()) return {};
-  return {(window.x - _viewport.origin.x) * _screen.width / _viewport.size.width,
-          (window.y - _viewport.origin.y) * _screen.height / _viewport.size.height};
-}
-
-Point Letterbox::toWindow(Point screen) const {
-  if (_viewport.isEmpty()) return {};
-  return {_viewport.origin.x + screen.x * _viewport.size.width / _screen.width,
-          _viewport.origin.y + screen.y * _viewport.size.height / _screen.height};
-}
-
-bool Letterbox::contains(Point window) const { return _viewport.contains(window); }
-
 int defaultScale(double dotsPerInch, Size usableDisplay, Size screen) {
   double dpi = dotsPerInch > 0 && std::isfinite(dotsPerInch) ? dotsPerInch : 96.0;
   int scale = dpi >= 144.0 ? 3 : 2;

@@ -4,33 +4,11 @@
 // for input, and can be checked without a display.
 
 #include "kit/graphics/Geometry.h"
+#include "kit/graphics/Letterbox.h"
 
 namespace kit::backend::sdl {
 
-// The picture of a screen of SCREEN points scaled to fit a window of WINDOW units (pixels for drawing,
-// the window's own coordinates for input), its aspect kept and centred: black bars fill the rest,
-// left and right or above and below. A window of no area gets an empty viewport.
-class Letterbox {
- public:
-  Letterbox(graphics::Size window, graphics::Size screen);
-
-  // The picture's rectangle in window units, on whole units.
-  const graphics::Rect& viewport() const { return _viewport; }
-  // Window units per screen point.
-  double scale() const { return _scale; }
-
-  // A window position as a screen point. Positions over the bars give points off the screen
-  // (negative or past its size), so a touch dragged off the picture keeps moving.
-  graphics::Point toScreen(graphics::Point window) const;
-  graphics::Point toWindow(graphics::Point screen) const;
-  // Whether a window position lies on the picture (where a touch may begin).
-  bool contains(graphics::Point window) const;
-
- private:
-  graphics::Size _screen;
-  graphics::Rect _viewport;
-  double _scale = 0;
-};
+using graphics::Letterbox;
 
 // The scale of a new window when none was asked for: 2 on an ordinary display (a 320-point screen at
 // 1 would be a stamp on a desktop monitor), 3 from one and a half times the ordinary density (144 dots

@@ -1,6 +1,5 @@
 #include "kit/backend/web/WebBackend.h"
 
-#include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
 #include <cmath>
@@ -8,9 +7,14 @@
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
+#include "kit/backend/web/WebImports.h"
+#include "kit/foundation/ApplicationIdentity.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
+#include "kit/foundation/Round.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
@@ -22,46 +26,32 @@ namespace kit::backend::web {
 namespace {
 
 WebBackend* gCurrent = nullptr;
+constexpr std::size_t kKeptRounds = 20;
 
-EM_JS(void, popsheet_trace_line, (const char* line), { Module.popsheet.trace(UTF8ToString(line)); });
-EM_JS(double, popsheet_page_speed, (), { return Module.popsheet.pageSpeed(); });
-EM_JS(int, popsheet_open_url, (const char* url), { return Module.popsheet.openURL(UTF8ToString(url)) ? 1 : 0; });
-EM_JS(void, popsheet_text_input, (int active, double x, double y, double w, double h, double size), {
-  Module.popsheet.textInput(!!active, x, y, w, h, size);
-});
 
-EM_JS(int, popsheet_system_share, (const char* text, const char* url, int picture), {
-  return Module.popsheet.systemShare(UTF8ToString(text), UTF8ToString(url), picture) ? 1 : 0;
-});
 
 void afterPageEvent() {
   if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
 
+// A trace event of the page's own (the browser's share sheet answering), with the backend's time.
+void pageTraceEvent(const char* kind, int kindLength, const char* details, int detailsLength) {
+  foundation::trace(text(kind, kindLength), text(details, detailsLength));
+  afterPageEvent();
+}
+
 }  // namespace
 
-// A trace event of the page's own (the browser's share sheet answering), with the backend's time.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_page_trace(const char* kind, const char* details) {
-  foundation::trace(kind, details);
-  afterPageEvent();
-}
-
-// The page's text input: typed or pasted text, the backspace and the return key of the keyboard.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_insert_text(const char* utf8) {
-  ui::Application::sharedApplication().insertText(utf8);
-  afterPageEvent();
-}
-// The word a phone keyboard is composing (empty: none), shown in the field until it is committed.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_marked_text(const char* utf8) {
-  ui::Application::sharedApplication().setMarkedText(utf8);
-  afterPageEvent();
-}
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_delete_backward() {
-  ui::Application::sharedApplication().deleteBackward();
-  afterPageEvent();
-}
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_return_key() {
-  ui::Application::sharedApplication().returnKey();
+// The page's text input: typed or pasted text, the word a phone keyboard is composing (empty:
+// none, shown in the field until it is committed), the backspace and the return key.
+void WebBackend::pageText(int kind, const char* utf8, int length) {
+  auto& app = ui::Application::sharedApplication();
+  switch (kind) {
+    case 0: app.insertText(text(utf8, length)); break;
+    case 1: app.setMarkedText(text(utf8, length)); break;
+    case 2: app.deleteBackward(); break;
+    default: app.returnKey(); break;
+  }
   afterPageEvent();
 }
 
@@ -94,10 +84,18 @@ WebBackend::WebBackend(Options options)
   foundation::Clock::setCurrent(&_clock);
   foundation::RunLoop::main().setWaiter(_waiter.get());
   _recorder = std::make_unique<TraceRecorder>([this] { return uptime(); },
-                                              [](const std::string& line) { popsheet_trace_line(line.c_str()); });
+                                              [](const std::string& line) { popsheet_page_trace(line.c_str()); });
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
   ui::Application::sharedApplication().setBackend(this);
+  // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
+  // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.
+  foundation::setRoundEdition("web");
+  foundation::setRoundArchive([kept = foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds",
+                                                                 kKeptRounds)](const foundation::FinishedRound& round) {
+    kept(round);
+    popsheet_page_last_round(round.record.c_str());
+  });
   // The browser has no account of the player's: its account database is made up, the same on every
   // page. The login stays what it has always been here (the store keeps this device's scores and
   // achievements under it); the leaderboard shows the player as "You".
@@ -107,6 +105,7 @@ WebBackend::WebBackend(Options options)
 
 WebBackend::~WebBackend() {
   if (_timeout) emscripten_clear_timeout(_timeout);
+  foundation::setRoundArchive({});
   auto& app = ui::Application::sharedApplication();
   if (app.backend() == this) app.setBackend(nullptr);
   audio::setSoundPlayer(nullptr);
@@ -119,6 +118,12 @@ WebBackend::~WebBackend() {
 
 WebBackend* WebBackend::current() { return gCurrent; }
 
+void WebBackend::startPage() {
+  const auto& identity = foundation::applicationIdentity();
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent);
+  popsheet_storage_start(identity.folderName.c_str());
+}
+
 WebBackend::Options WebBackend::optionsFromPage() {
   Options options;
   options.speed = popsheet_page_speed();
@@ -126,7 +131,7 @@ WebBackend::Options WebBackend::optionsFromPage() {
 }
 
 void WebBackend::run(const std::function<void()>& launch) {
-  launch();
+  foundation::RunLoop::main().dispatch(_clock.reading(), launch);
   afterEvent();
 }
 
@@ -155,7 +160,7 @@ void WebBackend::scheduleRunLoop() {
   _timeout = emscripten_set_timeout(runLoopFired, _clock.millisecondsUntil(next), this);
 }
 
-bool WebBackend::openURL(const std::string& url) { return popsheet_open_url(url.c_str()) != 0; }
+bool WebBackend::openURL(const std::string& url) { return popsheet_page_open_url(url.c_str()) != 0; }
 
 void WebBackend::networkActivityIndicatorChanged(bool) {
   if (_screen) _screen->update();

@@ -3,7 +3,7 @@
 // timer set for the next fire date, none while nothing is scheduled, so an idle page costs nothing),
 // draws on the page's screen (WebScreen), plays sounds with Web Audio (WebSoundPlayer), appends the
 // trace lines "T KIND DETAILS" to the page's window.popsheetTrace as they happen, keeps the per-user
-// folders in the browser's storage (popsheet_web.js), opens URLs in a new tab that gets no handle on
+// folders in the browser's storage (js/storage.js), opens URLs in a new tab that gets no handle on
 // the game's page, and keeps a text input of the page over the name field while it is editing, so
 // that a phone opens its keyboard (its return key labelled Done; kit shows no return-key bar of its
 // own). The local player is the browser's: the same ID on every visit, shown as the localized "You".
@@ -35,6 +35,11 @@ class WebBackend final : public ui::Backend {
   WebBackend& operator=(const WebBackend&) = delete;
 
   static WebBackend* current();
+  // Connects the page to the game whose identity kit was handed (foundation::setApplicationIdentity):
+  // its crash reports and its stored files, put back here. Call before anything reads a file.
+  static void startPage();
+  // The page's text input (see WebImports.h's TextCallback).
+  static void pageText(int kind, const char* utf8, int length);
   // The page's options: ?speed=N in its address (anything else is ignored).
   static Options optionsFromPage();
 

@@ -1,10 +1,9 @@
 #include "kit/backend/web/WebBitmap.h"
 
-#include <emscripten/emscripten.h>
-
 #include <cstdlib>
 #include <fstream>
 
+#include "kit/backend/web/WebImports.h"
 #include "kit/graphics/Image.h"
 
 namespace kit::graphics {
@@ -17,22 +16,6 @@ struct ImageAccess {
 }  // namespace kit::graphics
 
 namespace kit::backend::web {
-namespace {
-
-EM_JS(void, popsheet_image_release, (int handle), { delete Module.popsheet.images[handle]; });
-EM_JS(int, popsheet_image_pixel, (int handle, int x, int y), { return Module.popsheet.imagePixel(handle, x, y); });
-// The PNG encoding, in a buffer it allocates (the caller frees it); its size in *SIZE.
-EM_JS(unsigned char*, popsheet_image_png, (int handle, int* size), {
-  var bytes = Module.popsheet.imagePNG(handle);
-  HEAP32[size >> 2] = bytes.length;
-  if (!bytes.length) return 0;
-  var buffer = _malloc(bytes.length);
-  HEAPU8.set(bytes, buffer);
-  return buffer;
-});
-
-}  // namespace
-
 WebBitmap::~WebBitmap() {
   if (_handle) popsheet_image_release(_handle);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Pixels of the page: a canvas element (a PNG decoded by the module or warmed up by the page, or a
-// copy of an offscreen canvas) known by its handle in Module.popsheet.images, released when the
+// copy of an offscreen canvas) known by its handle in the page's pictures (js/canvas.js), released when the
 // bitmap goes. Main thread only.
 
 #include "kit/graphics/Bitmap.h"

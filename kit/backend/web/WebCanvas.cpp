@@ -1,13 +1,12 @@
 #include "kit/backend/web/WebCanvas.h"
 
-#include <emscripten/emscripten.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 
 #include "kit/backend/web/WebBitmap.h"
+#include "kit/backend/web/WebImports.h"
 #include "kit/graphics/Image.h"
 
 namespace kit::backend::web {
@@ -17,89 +16,6 @@ using graphics::AffineTransform;
 using graphics::Color;
 using graphics::Rect;
 using graphics::Size;
-
-EM_JS(void, popsheet_ctx_set_transform, (int ctx, double a, double b, double c, double d, double tx, double ty),
-      { Module.popsheet.contexts[ctx].setTransform(a, b, c, d, tx, ty); });
-EM_JS(int, popsheet_offscreen_context, (int width, int height), {
-  return Module.popsheet.offscreenContext(width, height);
-});
-EM_JS(void, popsheet_context_release, (int ctx), { Module.popsheet.releaseContext(ctx); });
-EM_JS(int, popsheet_canvas_copy, (int ctx, int* size), {
-  var handle = Module.popsheet.copyCanvas(ctx);
-  var image = Module.popsheet.images[handle];
-  HEAP32[size >> 2] = image.width;
-  HEAP32[(size >> 2) + 1] = image.height;
-  return handle;
-});
-// The context's own canvas registered as an image too, no copy: it shows what the canvas holds when
-// it is drawn, and keeps the canvas alive after the context's handle is released.
-EM_JS(int, popsheet_canvas_live, (int ctx, int* size), {
-  var canvas = Module.popsheet.contexts[ctx].canvas;
-  HEAP32[size >> 2] = canvas.width;
-  HEAP32[(size >> 2) + 1] = canvas.height;
-  return Module.popsheet.addImage(canvas);
-});
-EM_JS(void, popsheet_ctx_save, (int ctx), { Module.popsheet.contexts[ctx].save(); });
-EM_JS(void, popsheet_ctx_restore, (int ctx), { Module.popsheet.contexts[ctx].restore(); });
-EM_JS(void, popsheet_ctx_clip, (int ctx, double x, double y, double w, double h), {
-  var c = Module.popsheet.contexts[ctx];
-  c.beginPath();
-  c.rect(x, y, w, h);
-  c.clip();
-});
-EM_JS(void, popsheet_ctx_fill_style, (int ctx, double r, double g, double b, double a), {
-  Module.popsheet.contexts[ctx].fillStyle = Module.popsheet.css(r, g, b, a);
-});
-EM_JS(void, popsheet_ctx_alpha, (int ctx, double a), { Module.popsheet.contexts[ctx].globalAlpha = a; });
-EM_JS(void, popsheet_ctx_fill_rect, (int ctx, double x, double y, double w, double h),
-      { Module.popsheet.contexts[ctx].fillRect(x, y, w, h); });
-EM_JS(void, popsheet_ctx_clear_rect, (int ctx, double x, double y, double w, double h), {
-  // Clearing ignores the shadow and the alpha as the interface promises.
-  var c = Module.popsheet.contexts[ctx];
-  c.save();
-  c.shadowColor = 'transparent';
-  c.clearRect(x, y, w, h);
-  c.restore();
-});
-EM_JS(void, popsheet_ctx_clear_all, (int ctx), {
-  var c = Module.popsheet.contexts[ctx];
-  c.save();
-  c.setTransform(1, 0, 0, 1, 0, 0);
-  c.clearRect(0, 0, c.canvas.width, c.canvas.height);
-  c.restore();
-});
-EM_JS(void, popsheet_ctx_shadow, (int ctx, double dx, double dy, double blur, double r, double g, double b, double a), {
-  var c = Module.popsheet.contexts[ctx];
-  c.shadowOffsetX = dx;
-  c.shadowOffsetY = dy;
-  c.shadowBlur = blur;
-  c.shadowColor = Module.popsheet.css(r, g, b, a);
-});
-EM_JS(void, popsheet_ctx_font, (int ctx, const char* family, int bold, double size), {
-  Module.popsheet.contexts[ctx].font = Module.popsheet.fontCSS(UTF8ToString(family), bold, size);
-});
-// Lays out and draws; writes the width and height of what was laid out to OUT[0] and OUT[1].
-EM_JS(void, popsheet_ctx_text,
-      (int ctx, const char* text, double x, double y, double w, double h, int wrap, int align, int limited,
-       double* out),
-      {
-        var size = Module.popsheet.drawText(Module.popsheet.contexts[ctx], UTF8ToString(text), x, y, w, h, !!wrap,
-                                            align, !!limited);
-        HEAPF64[out >> 3] = size[0];
-        HEAPF64[(out >> 3) + 1] = size[1];
-      });
-EM_JS(void, popsheet_ctx_image,
-      (int ctx, int image, double sx, double sy, double sw, double sh, double x, double y, double w, double h,
-       double alpha),
-      {
-        var c = Module.popsheet.contexts[ctx];
-        var source = Module.popsheet.images[image];
-        if (!source || sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return;
-        var old = c.globalAlpha;
-        c.globalAlpha = old * alpha;
-        c.drawImage(source, sx, sy, sw, sh, x, y, w, h);
-        c.globalAlpha = old;
-      });
 
 bool usable(double v) { return std::isfinite(v); }
 

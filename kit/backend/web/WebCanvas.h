@@ -19,7 +19,7 @@ namespace kit::backend::web {
 
 class WebCanvas final : public graphics::OffscreenCanvas {
  public:
-  // CONTEXT is the page's handle of a 2D context (Module.popsheet.contexts), not owned; SCALE pixels
+  // CONTEXT is the page's handle of a 2D context (js/canvas.js), not owned; SCALE pixels
   // per point.
   WebCanvas(int context, double scale);
   // A canvas of its own, WIDTH x HEIGHT pixels, transparent; it releases its context when it goes.

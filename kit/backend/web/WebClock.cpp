@@ -12,11 +12,15 @@ WebClock::WebClock(double speed)
       _epochAtStart(emscripten_date_now() / 1000.0),
       _monotonicAtStart(emscripten_get_now()) {}
 
-double WebClock::now() const { return _epochAtStart + (emscripten_get_now() - _monotonicAtStart) * _speed / 1000.0; }
+double WebClock::reading() const { return dateOfPageTime(emscripten_get_now()); }
+
+double WebClock::dateOfPageTime(double milliseconds) const {
+  return _epochAtStart + (milliseconds - _monotonicAtStart) * _speed / 1000.0;
+}
 
 double WebClock::millisecondsUntil(double date) const {
   if (!std::isfinite(date)) return INFINITY;
-  double ms = (date - now()) * 1000.0 / _speed;
+  double ms = (date - reading()) * 1000.0 / _speed;
   return ms > 0 ? ms : 0;
 }
 

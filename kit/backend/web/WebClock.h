@@ -11,7 +11,10 @@ class WebClock final : public foundation::Clock {
  public:
   // SPEED below or at 0 (or not finite) is taken as 1.
   explicit WebClock(double speed = 1.0);
-  double now() const override;
+  double reading() const override;
+  // The date on this clock of the page's time stamp MILLISECONDS (an event's timeStamp, on the same
+  // monotonic clock as performance.now()).
+  double dateOfPageTime(double milliseconds) const;
   bool isVirtual() const override { return false; }
   double speed() const { return _speed; }
   // Milliseconds of the browser's timers until DATE on this clock (0 for a date in the past).

@@ -1,11 +1,11 @@
 // kit::services::crash::CrashReporter for the browser. A page has no signals: a trap of the game's
-// WebAssembly or an uncaught error of the page is caught by popsheet_web.js, which keeps a report
+// WebAssembly or an uncaught error of the page is caught by the page (js/page.js), which keeps a report
 // (message, stack, time, version) in localStorage "popsheet/crashes" and shows a notice with a reload
 // button. Here the start counts the reports that wait, and checks the key as the desktop does.
 
 #include "kit/services/crash/CrashReporter.h"
 
-#include <emscripten/emscripten.h>
+#include "kit/backend/web/WebImports.h"
 
 #include "kit/foundation/Log.h"
 
@@ -14,8 +14,6 @@ namespace {
 
 bool gStarted = false;
 
-EM_JS(void, popsheet_crash_version, (const char* version), { Module.popsheet.version = UTF8ToString(version); });
-EM_JS(int, popsheet_crash_count, (), { return Module.popsheet.crashReports().length; });
 
 }  // namespace
 

@@ -1,13 +1,12 @@
 #include "kit/backend/web/WebEngine.h"
 
-#include <emscripten/emscripten.h>
-
 #include <algorithm>
 #include <climits>
 #include <string>
 
 #include "kit/backend/web/WebBitmap.h"
 #include "kit/backend/web/WebCanvas.h"
+#include "kit/backend/web/WebImports.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 
@@ -26,30 +25,6 @@ static_assert(STBI_MAX_DIMENSIONS == kit::graphics::Image::kMaximumPixelSize.wid
 
 namespace kit::backend::web {
 namespace {
-
-// A canvas of the page holding WIDTH x HEIGHT straight RGBA pixels at PIXELS; its image handle, or 0.
-EM_JS(int, popsheet_image_from_pixels, (const unsigned char* pixels, int width, int height), {
-  return Module.popsheet.imageFromPixels(pixels, width, height);
-});
-// The bundle picture at PATH as the page warmed it up in its idle time (its handle, its size in
-// SIZE), or 0 when it is not warm yet; either way the page warms it no more.
-EM_JS(int, popsheet_image_warm, (const char* path, int* size), {
-  var image = Module.popsheet.warmImage(UTF8ToString(path));
-  if (!image) return 0;
-  HEAP32[size >> 2] = image.width;
-  HEAP32[(size >> 2) + 1] = image.height;
-  return Module.popsheet.addImage(image);
-});
-EM_JS(int, popsheet_font_loaded, (const char* family), {
-  return Module.popsheet.fontLoaded(UTF8ToString(family)) ? 1 : 0;
-});
-// Writes width and height to OUT; WIDTH below 0 means one line without limit.
-EM_JS(void, popsheet_font_measure,
-      (const char* family, int bold, double size, const char* text, double width, double* out), {
-        var s = Module.popsheet.measureText(UTF8ToString(family), !!bold, size, UTF8ToString(text), width);
-        HEAPF64[out >> 3] = s[0];
-        HEAPF64[(out >> 3) + 1] = s[1];
-      });
 
 graphics::Size measure(const graphics::Font& font, std::string_view text, double width) {
   std::string s(text);

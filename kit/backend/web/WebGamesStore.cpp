@@ -1,5 +1,5 @@
 // The games store in the browser: the same records in a JSON document, "games.json" in
-// the data folder (which the page keeps in its storage, see popsheet_web.js). The document is read at
+// the data folder (which the page keeps in its storage, see js/storage.js). The document is read at
 // opening and written whole, under a temporary name then renamed, after every change. A document that
 // does not parse, or one of a newer version, is refused without being written to, as the desktop's
 // SQLite store refuses it; the game then reports the failure like any other.

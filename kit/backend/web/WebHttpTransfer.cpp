@@ -7,12 +7,11 @@
 
 #include "kit/backend/web/WebHttpTransfer.h"
 
-#include <emscripten/emscripten.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "kit/backend/web/WebImports.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 
@@ -40,11 +39,6 @@ std::map<int, std::shared_ptr<WebHttpTransfer::Shared>>& running() {
   return transfers;
 }
 
-EM_JS(void, popsheet_fetch_start, (int id, const char* url, double idleSeconds), {
-  Module.popsheet.fetchStart(id, UTF8ToString(url), idleSeconds);
-});
-EM_JS(void, popsheet_fetch_cancel, (int id), { Module.popsheet.fetchCancel(id); });
-
 void end(int id, bool ok, long status, const std::string& reason) {
   auto it = running().find(id);
   if (it == running().end()) return;
@@ -66,10 +60,8 @@ void end(int id, bool ok, long status, const std::string& reason) {
   });
 }
 
-}  // namespace
-
 // Called by the page as the body arrives and when it ends.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_fetch_chunk(int id, const char* data, int length) {
+void fetchChunk(int id, const char* data, int length) {
   auto it = running().find(id);
   if (it == running().end()) return;
   auto transfer = it->second;
@@ -86,11 +78,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_fetch_chunk(int id, const char* da
   });
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_fetch_end(int id, int ok, int status, const char* reason) {
-  end(id, ok != 0, status, reason ? reason : "");
+void fetchEnd(int id, int ok, int status, const char* reason, int reasonLength) {
+  end(id, ok != 0, status, text(reason, reasonLength));
 }
 
+}  // namespace
+
 void WebHttpTransfer::install() {
+  popsheet_fetch_connect(fetchChunk, fetchEnd);
   HttpTransfer::setFactory([](const URL& url, Callbacks callbacks, Options options) -> std::unique_ptr<HttpTransfer> {
     static int nextID = 1;
     auto shared = std::make_shared<Shared>();

@@ -1,6 +1,5 @@
 #include "kit/backend/web/WebScreen.h"
 
-#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -9,12 +8,16 @@
 #include <ctime>
 
 #include "kit/backend/web/WebBackend.h"
+#include "kit/backend/web/WebImports.h"
 #include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
+#include "kit/graphics/Letterbox.h"
 #include "kit/graphics/Screen.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Compositor.h"
 #include "kit/ui/Screen.h"
+#include "kit/ui/TouchNumbers.h"
 #include "kit/ui/Window.h"
 
 namespace kit::backend::web {
@@ -23,17 +26,7 @@ namespace {
 constexpr double kWidth = 320, kHeight = 480, kTallHeight = 568;
 
 WebScreen* gScreen = nullptr;
-
-EM_JS(int, popsheet_screen_context, (), { return Module.popsheet.screenContext(); });
-EM_JS(void, popsheet_screen_layout, (double left, double top, double width, double height, double ratio), {
-  Module.popsheet.layoutScreen(left, top, width, height, ratio);
-});
-EM_JS(double, popsheet_viewport_width, (), { return window.innerWidth; });
-EM_JS(double, popsheet_viewport_height, (), { return window.innerHeight; });
-EM_JS(double, popsheet_pixel_ratio, (), { return window.devicePixelRatio || 1; });
-EM_JS(void, popsheet_watch_input, (), { Module.popsheet.watchInput(); });
-EM_JS(void, popsheet_first_frame, (), { Module.popsheet.firstFrame(); });
-EM_JS(void, popsheet_frame_pending, (int pending), { window['popsheetFramePending'] = !!pending; });
+ui::TouchNumbers gFingers;  // the page's pointer ids of fingers and pens
 
 std::string localTimeText(double t) {
   std::time_t whole = static_cast<std::time_t>(std::floor(t));
@@ -44,25 +37,47 @@ std::string localTimeText(double t) {
   return text;
 }
 
-}  // namespace
+void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY);
 
-// The page's pointer events, already in screen points. PHASE: 0 down, 1 moved, 2 up, 3 cancel all.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_touch(int phase, int identifier, double x, double y) {
+// The page's pointer events (see WebImports.h): the mouse is touch 0, each finger numbered by kit.
+// Each is handled at its own time stamp, in order with the timers (RunLoop::dispatch).
+void pageTouch(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp) {
+  auto* backend = WebBackend::current();
+  double stamp = backend ? backend->clock().dateOfPageTime(timeStamp) : foundation::Clock::current().reading();
+  foundation::RunLoop::main().dispatch(stamp, [&] { handleTouch(phase, pointer, mouse, pageX, pageY); });
+  if (backend) backend->afterEvent();
+}
+
+void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY) {
   auto& app = ui::Application::sharedApplication();
-  graphics::Point point{x, y};
+  graphics::Point point = gScreen ? gScreen->screenPoint({pageX, pageY}) : graphics::Point{pageX, pageY};
+  std::optional<int> identifier;
   switch (phase) {
-    case 0: app.touchDown(identifier, point); break;
-    case 1: app.touchMoved(identifier, point); break;
-    case 2: app.touchUp(identifier, point); break;
-    default: app.cancelAllTouches(); break;
+    case 0:
+      identifier = mouse ? std::optional<int>(0) : gFingers.begin(pointer);
+      if (identifier) app.touchDown(*identifier, point);
+      break;
+    case 1:
+      identifier = mouse ? std::optional<int>(0) : gFingers.find(pointer);
+      if (identifier) app.touchMoved(*identifier, point);
+      break;
+    case 2:
+      identifier = mouse ? std::optional<int>(0) : gFingers.end(pointer);
+      if (identifier) app.touchUp(*identifier, point);
+      break;
+    default:
+      gFingers.clear();
+      app.cancelAllTouches();
+      break;
   }
-  if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
 
 // The viewport changed size or pixel ratio.
-extern "C" EMSCRIPTEN_KEEPALIVE void popsheet_resized() {
+void pageResized() {
   if (gScreen) gScreen->update();
 }
+
+}  // namespace
 
 graphics::Size WebScreen::pointSizeForViewport(double width, double height) {
   if (!(width > 0) || !(height > 0)) return {kWidth, kHeight};
@@ -74,23 +89,31 @@ WebScreen::WebScreen() : _context(popsheet_screen_context()) {
   _points = pointSizeForViewport(popsheet_viewport_width(), popsheet_viewport_height());
   ui::Screen::setHeight(_points.height);
   layout();
-  popsheet_watch_input();
+  popsheet_input_start(pageTouch, pageResized, WebBackend::pageText);
 }
 
 WebScreen::~WebScreen() {
   if (gScreen == this) gScreen = nullptr;
 }
 
+// The page's viewport in device pixels, the screen letterboxed in it on whole pixels (as the desktop's
+// window is), so the canvas's edges land on pixels and touches map back by the same rule.
+graphics::Letterbox WebScreen::pageLetterbox(double* ratio) const {
+  double r = popsheet_pixel_ratio();
+  if (!(r > 0) || !std::isfinite(r)) r = 1;
+  if (ratio) *ratio = r;
+  return graphics::Letterbox({popsheet_viewport_width() * r, popsheet_viewport_height() * r}, _points);
+}
+
 void WebScreen::layout() {
-  double vw = popsheet_viewport_width(), vh = popsheet_viewport_height();
-  double css = std::min(vw / _points.width, vh / _points.height);
-  if (!(css > 0) || !std::isfinite(css)) css = 1;
-  double ratio = popsheet_pixel_ratio();
-  _css = css;
-  _scale = css * ratio;
-  double w = _points.width * css, h = _points.height * css;
-  _origin = {(vw - w) / 2, (vh - h) / 2};
-  popsheet_screen_layout(_origin.x, _origin.y, w, h, ratio);
+  double ratio = 1;
+  _box = pageLetterbox(&ratio);
+  _ratio = ratio;
+  _scale = _box.scale() > 0 ? _box.scale() : ratio;
+  _css = _scale / ratio;
+  const graphics::Rect& pixels = _box.viewport();
+  popsheet_screen_layout(pixels.origin.x / ratio, pixels.origin.y / ratio, pixels.size.width / ratio,
+                         pixels.size.height / ratio, ratio);
   // The screen at the device's own density; backing stores at whole pixels per point (at most 3,
   // the densest pictures there are), blended larger. Stores at the screen's 3.66 draw texts a little
   // crisper but cost the launch, the flip to the board and every frame more than that is worth.
@@ -101,20 +124,19 @@ void WebScreen::layout() {
   _forceFrame = true;
 }
 
+graphics::Point WebScreen::screenPoint(graphics::Point page) const {
+  return _box.toScreen({page.x * _ratio, page.y * _ratio});
+}
+
 graphics::Rect WebScreen::pageRect(const graphics::Rect& rect) const {
-  return {_origin.x + rect.origin.x * _css, _origin.y + rect.origin.y * _css, rect.size.width * _css,
-          rect.size.height * _css};
+  graphics::Point origin = _box.toWindow(rect.origin);
+  return {origin.x / _ratio, origin.y / _ratio, rect.size.width * _css, rect.size.height * _css};
 }
 
 void WebScreen::update() {
-  double vw = popsheet_viewport_width(), vh = popsheet_viewport_height();
-  double ratio = popsheet_pixel_ratio();
-  double css = std::min(vw / _points.width, vh / _points.height);
-  if (std::abs(css - _css) > 1e-9 || std::abs(css * ratio - _scale) > 1e-9 ||
-      std::abs(_origin.x - (vw - _points.width * css) / 2) > 0.5 ||
-      std::abs(_origin.y - (vh - _points.height * css) / 2) > 0.5) {
-    layout();
-  }
+  double ratio = 1;
+  graphics::Letterbox box = pageLetterbox(&ratio);
+  if (ratio != _ratio || box.viewport() != _box.viewport() || box.scale() != _box.scale()) layout();
   double now = foundation::Clock::current().now();
   if (_forceFrame || ui::Compositor::needsFrame() || localTimeText(now) != _shownTime) requestFrame();
 }
@@ -122,17 +144,18 @@ void WebScreen::update() {
 void WebScreen::requestFrame() {
   if (_framePending) return;
   _framePending = true;
-  popsheet_frame_pending(1);
+  popsheet_page_frame_pending(1);
   emscripten_request_animation_frame(animationFrame, this);
 }
 
 int WebScreen::animationFrame(double, void* self) {
   auto* screen = static_cast<WebScreen*>(self);
   screen->_framePending = false;
-  screen->drawFrame();
+  // A frame belongs to the moment it is drawn: what fell due by then comes first.
+  foundation::RunLoop::main().dispatch(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
   // An animation in flight wants the next frame too; a still screen asks for none.
   screen->update();
-  if (!screen->_framePending) popsheet_frame_pending(0);
+  if (!screen->_framePending) popsheet_page_frame_pending(0);
   if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
   return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "kit/backend/web/WebCanvas.h"
 #include "kit/graphics/Geometry.h"
+#include "kit/graphics/Letterbox.h"
 #include "kit/ui/Compositor.h"
 
 namespace kit::backend::web {
@@ -45,17 +46,21 @@ class WebScreen {
   std::string description() const;
   int framesDrawn() const { return _frames; }
   // Where RECT (screen points) lies in the page, in CSS pixels.
+  // A point of the page (CSS pixels) in screen points.
+  graphics::Point screenPoint(graphics::Point page) const;
   graphics::Rect pageRect(const graphics::Rect& rect) const;
 
  private:
   static int animationFrame(double time, void* screen);
   void layout();
+  graphics::Letterbox pageLetterbox(double* ratio) const;
   void requestFrame();
   void drawFrame();
 
   int _context = 0;
   graphics::Size _points{320, 480};
-  graphics::Point _origin;  // the screen's top-left corner in the page, CSS pixels
+  graphics::Letterbox _box{{}, {}};  // the screen in the page's device pixels
+  double _ratio = 1;        // device pixels per CSS pixel
   double _css = 1;          // CSS pixels per point
   double _scale = 1;        // device pixels per point
   std::unique_ptr<WebCanvas> _canvas;

@@ -1,22 +1,11 @@
 #include "kit/backend/web/WebSoundPlayer.h"
 
-#include <emscripten/emscripten.h>
-
 #include <fstream>
 #include <vector>
 
+#include "kit/backend/web/WebImports.h"
+
 namespace kit::backend::web {
-namespace {
-
-EM_JS(void, popsheet_audio_load, (int id, const char* name, int channels, double rate, int frames, const float* samples), {
-  Module.popsheet.audioLoad(id, UTF8ToString(name), channels, rate, frames,
-                            HEAPF32.subarray(samples >> 2, (samples >> 2) + channels * frames));
-});
-EM_JS(void, popsheet_audio_play, (int id), { Module.popsheet.audioPlay(id); });
-EM_JS(void, popsheet_audio_unload, (int id), { Module.popsheet.audioUnload(id); });
-EM_JS(void, popsheet_vibrate, (), { Module.popsheet.vibrate(); });
-
-}  // namespace
 
 bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& file) {
   audio::AiffInfo info;

@@ -4,7 +4,7 @@
 // source of its own, so overlapping pops are never dropped. Browsers start audio only after the
 // player's first touch or key, unless they allow sound at once (an installed app): the launch's
 // gunshot is heard where sound is allowed at launch, and is not played late where it is not; the
-// first touch's pop waits for the audio that touch starts (popsheet_web.js). Vibration is
+// first touch's pop waits for the audio that touch starts (js/audio.js). Vibration is
 // navigator.vibrate on a touch screen whose browser has it, else a short shake of the screen. Main
 // thread only.
 

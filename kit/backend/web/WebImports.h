@@ -1,0 +1,117 @@
+#pragma once
+// Everything the browser backend calls on the page: the functions of the page's JavaScript libraries
+// (kit/backend/web/js/, one per concern, linked with --js-library), declared here and nowhere else,
+// so a name or a signature that does not match fails at link time. The page calls back only through
+// the function pointers handed over below (never an export found by its name at run time).
+//
+// Strings go to the page as NUL-terminated UTF-8 and come back from it as (bytes, length), UTF-8 made
+// valid by the page (text() below makes them a string, NULs included). A string the page answers
+// with is malloc'd: takeText() frees it. Handles of contexts and pictures are small positive
+// numbers, 0 for none.
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace kit::backend::web {
+
+// The game's callbacks, in the page's calling convention.
+using TraceEventCallback = void (*)(const char* kind, int kindLength, const char* details, int detailsLength);
+// PHASE 0 down, 1 moved, 2 up, 3 cancel all; POINTER the page's pointer id; MOUSE 1 for the mouse;
+// PAGEX/PAGEY in the page's CSS pixels; TIMESTAMP the event's, in milliseconds of the page's clock.
+using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp);
+using ResizedCallback = void (*)();
+// KIND 0 inserted text, 1 the word being composed, 2 backspace, 3 return.
+using TextCallback = void (*)(int kind, const char* utf8, int length);
+using FetchChunkCallback = void (*)(int id, const char* bytes, int length);
+using FetchEndCallback = void (*)(int id, int ok, int status, const char* reason, int reasonLength);
+
+inline std::string text(const char* utf8, int length) {
+  return utf8 && length > 0 ? std::string(utf8, static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace kit::backend::web
+
+extern "C" {
+
+// js/page.js: the trace, the page's address, links, settings.json, crash reports.
+void popsheet_page_start(const char* folder, kit::backend::web::TraceEventCallback traceEvent);
+void popsheet_page_trace(const char* line);
+double popsheet_page_speed();
+char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none
+int popsheet_page_open_url(const char* url);
+void popsheet_page_frame_pending(int pending);
+void popsheet_page_last_round(const char* record);  // window.popsheetLastRound
+void popsheet_crash_version(const char* version);
+int popsheet_crash_count();
+
+// js/storage.js: the per-user folders mirrored into the browser's storage.
+void popsheet_storage_start(const char* folder);
+int popsheet_storage_full();
+
+// js/canvas.js: the screen, canvases, pictures, fonts.
+int popsheet_screen_context();
+void popsheet_screen_layout(double left, double top, double width, double height, double ratio);
+double popsheet_viewport_width();
+double popsheet_viewport_height();
+double popsheet_pixel_ratio();
+void popsheet_first_frame();
+int popsheet_offscreen_context(int width, int height);
+void popsheet_context_release(int ctx);
+int popsheet_canvas_copy(int ctx, int* size);
+int popsheet_canvas_live(int ctx, int* size);
+void popsheet_ctx_set_transform(int ctx, double a, double b, double c, double d, double tx, double ty);
+void popsheet_ctx_save(int ctx);
+void popsheet_ctx_restore(int ctx);
+void popsheet_ctx_clip(int ctx, double x, double y, double w, double h);
+void popsheet_ctx_fill_style(int ctx, double r, double g, double b, double a);
+void popsheet_ctx_alpha(int ctx, double a);
+void popsheet_ctx_fill_rect(int ctx, double x, double y, double w, double h);
+void popsheet_ctx_clear_rect(int ctx, double x, double y, double w, double h);
+void popsheet_ctx_clear_all(int ctx);
+void popsheet_ctx_shadow(int ctx, double dx, double dy, double blur, double r, double g, double b, double a);
+void popsheet_ctx_font(int ctx, const char* family, int bold, double size);
+void popsheet_ctx_text(int ctx, const char* text, double x, double y, double w, double h, int wrap, int align,
+                       int limited, double* out);
+void popsheet_ctx_image(int ctx, int image, double sx, double sy, double sw, double sh, double x, double y, double w,
+                        double h, double alpha);
+void popsheet_image_release(int handle);
+int popsheet_image_pixel(int handle, int x, int y);
+unsigned char* popsheet_image_png(int handle, int* size);
+int popsheet_image_from_pixels(const unsigned char* pixels, int width, int height);
+int popsheet_image_warm(const char* path, int* size);
+int popsheet_font_loaded(const char* family);
+void popsheet_font_measure(const char* family, int bold, double size, const char* text, double width, double* out);
+
+// js/input.js: pointer events and the name field's text input.
+void popsheet_input_start(kit::backend::web::TouchCallback touch, kit::backend::web::ResizedCallback resized,
+                          kit::backend::web::TextCallback text);
+void popsheet_text_input(int active, double x, double y, double w, double h, double size);
+
+// js/fetch.js: HTTP.
+void popsheet_fetch_connect(kit::backend::web::FetchChunkCallback chunk, kit::backend::web::FetchEndCallback ended);
+void popsheet_fetch_start(int id, const char* url, double idleSeconds);
+void popsheet_fetch_cancel(int id);
+
+// js/audio.js: sounds and vibration.
+void popsheet_audio_load(int id, const char* name, int channels, double rate, int frames, const float* samples);
+void popsheet_audio_play(int id);
+void popsheet_audio_unload(int id);
+void popsheet_vibrate();
+
+// js/share.js: the browser's share sheet.
+int popsheet_system_share(const char* text, const char* url, int picture);
+
+}  // extern "C"
+
+namespace kit::backend::web {
+
+// A string the page answered with (malloc'd), freed; nullopt for none.
+inline std::optional<std::string> takeText(char* utf8) {
+  if (!utf8) return std::nullopt;
+  std::string value(utf8);
+  std::free(utf8);
+  return value;
+}
+
+}  // namespace kit::backend::web

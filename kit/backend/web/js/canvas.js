@@ -1,0 +1,427 @@
+// Drawing: the page's screen canvas, offscreen canvases (backing stores, pictures) and decoded
+// pictures, each by a handle the game's canvas holds (a context's handle stays until it is released);
+// text measured and drawn with the page's web fonts.
+
+mergeInto(LibraryManager.library, {
+  $PopsheetCanvas__deps: ['$Popsheet', '$PopsheetHandles', '$FS', '$ENV'],
+  $PopsheetCanvas: {
+    // Drawing: 2D contexts and decoded images by handle, handed to the game's canvas.
+    contexts: null,  // PopsheetHandles of 2D contexts
+    images: null,    // PopsheetHandles of canvases and pictures
+    loadedFonts: {},
+    css: function (r, g, b, a) {
+      function c(v) { return Math.round(Math.max(0, Math.min(1, v)) * 255); }
+      return 'rgba(' + c(r) + ',' + c(g) + ',' + c(b) + ',' + Math.max(0, Math.min(1, a)) + ')';
+    },
+
+
+    screenContext: function () {
+      var canvas = document.getElementById('screen');
+      return PopsheetCanvas.contexts.add(canvas.getContext('2d', { alpha: false }));
+    },
+
+    layoutScreen: function (left, top, width, height, ratio) {
+      var canvas = document.getElementById('screen');
+      canvas.style.left = left + 'px';
+      canvas.style.top = top + 'px';
+      canvas.style.width = width + 'px';
+      canvas.style.height = height + 'px';
+      canvas.width = Math.round(width * ratio);
+      canvas.height = Math.round(height * ratio);
+    },
+
+    // A picture the module decoded: WIDTH x HEIGHT straight RGBA pixels at POINTER in the module's
+    // memory, copied into a canvas of its own. Returns its handle, 0 when the page cannot make the canvas.
+    imageFromPixels: function (pointer, width, height) {
+      var canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      var context = canvas.getContext('2d');
+      if (!context || canvas.width !== width || canvas.height !== height) return 0;
+      var pixels = context.createImageData(width, height);
+      pixels.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
+      context.putImageData(pixels, 0, 0);
+      return PopsheetCanvas.images.add(canvas);
+    },
+
+
+    // Warming up: from the first frame on, while the page is idle, the bundle's pictures that the game has
+    // not asked for yet are decoded by the browser off the main thread (createImageBitmap), one at a
+    // time, so that a big one (the board's) costs nothing when the round ends. The game takes a warm
+    // picture at its first ask (warmImage); a picture it asks for before it is warm is decoded by the
+    // module as usual, and the browser's late result is dropped. Colour profiles and gamma are ignored
+    // and alpha premultiplied by the canvas, as the module's own decoding gives.
+    warm: {},  // bundle path: 'asked' once the game asked, a canvas while it waits, or a promise
+    warmImage: function (path) {
+      var canvas = PopsheetCanvas.warm[path];
+      PopsheetCanvas.warm[path] = 'asked';
+      return canvas && canvas.getContext ? canvas : null;
+    },
+
+    whenIdle: function (work) {
+      if (window.requestIdleCallback) window.requestIdleCallback(work, { timeout: 2000 });
+      else setTimeout(work, 50);
+    },
+
+    warmUpImages: function (folder) {
+      if (PopsheetCanvas.warming || typeof createImageBitmap !== 'function' || typeof Blob !== 'function') return;
+      PopsheetCanvas.warming = true;
+      var queue = null;
+      function next() {
+        if (!queue) {
+          try {
+            queue = FS.readdir(folder).filter(function (name) { return /\.png$/i.test(name); }).sort()
+              .map(function (name) { return folder + '/' + name; });
+          } catch (e) {
+            return;
+          }
+        }
+        var path;
+        while ((path = queue.shift()) && PopsheetCanvas.warm[path]) { /* asked for already */ }
+        if (!path) return;
+        // Warming up is only ever a saving: whatever fails here, the module decodes the picture when the
+        // game asks (and says so if it cannot).
+        function drop() {
+          if (PopsheetCanvas.warm[path] !== 'asked') delete PopsheetCanvas.warm[path];
+        }
+        var decoding;
+        try {
+          decoding = createImageBitmap(new Blob([FS.readFile(path)], { type: 'image/png' }),
+                                       { colorSpaceConversion: 'none', premultiplyAlpha: 'default' });
+        } catch (e) {
+          PopsheetCanvas.whenIdle(next);
+          return;
+        }
+        PopsheetCanvas.warm[path] = decoding;
+        decoding.then(function (bitmap) {
+          PopsheetCanvas.whenIdle(function () {
+            try {
+              if (PopsheetCanvas.warm[path] !== 'asked') {
+                var canvas = document.createElement('canvas');
+                canvas.width = bitmap.width;
+                canvas.height = bitmap.height;
+                canvas.getContext('2d').drawImage(bitmap, 0, 0);
+                PopsheetCanvas.warm[path] = canvas;
+              }
+            } catch (e) {
+              drop();
+            }
+            if (bitmap.close) bitmap.close();
+            next();
+          });
+        }, function () {
+          drop();
+          PopsheetCanvas.whenIdle(next);
+        });
+      }
+      PopsheetCanvas.whenIdle(next);
+    },
+
+    fontLoaded: function (family) {
+      return !!PopsheetCanvas.loadedFonts[family.toLowerCase()];
+    },
+
+    fontCSS: function (family, bold, size) {
+      return (bold ? 'bold ' : '') + size + 'px "' + family + '"';
+    },
+
+    lineHeight: function (context) {
+      var m = context.measureText('Hg');
+      var ascent = m.fontBoundingBoxAscent, descent = m.fontBoundingBoxDescent;
+      if (!(ascent >= 0) || !(descent >= 0)) {
+        var size = parseFloat(/([0-9.]+)px/.exec(context.font)[1]);
+        return { ascent: size * 0.9, height: size * 1.15 };
+      }
+      return { ascent: ascent, height: ascent + descent };
+    },
+
+    // Breaks TEXT into lines no wider than WIDTH at word boundaries (a word wider than the width is
+    // broken between characters); explicit newlines always break.
+    wrapLines: function (context, text, width) {
+      var lines = [];
+      text.split('\n').forEach(function (paragraph) {
+        var words = paragraph.split(/(\s+)/);
+        var line = '';
+        words.forEach(function (piece) {
+          if (piece === '') return;
+          var candidate = line + piece;
+          if (line === '' || context.measureText(candidate.replace(/\s+$/, '')).width <= width) {
+            line = candidate;
+          } else if (/^\s+$/.test(piece)) {
+            line = candidate;
+          } else {
+            lines.push(line.replace(/\s+$/, ''));
+            line = piece;
+          }
+          while (context.measureText(line).width > width && Array.from(line).length > 1) {
+            var chars = Array.from(line), cut = chars.length - 1;
+            while (cut > 1 && context.measureText(chars.slice(0, cut).join('')).width > width) --cut;
+            lines.push(chars.slice(0, cut).join(''));
+            line = chars.slice(cut).join('');
+          }
+        });
+        lines.push(line.replace(/\s+$/, ''));
+      });
+      return lines;
+    },
+
+    // Draws TEXT from the top of the rectangle (x, y, w, h). WRAP: lines at word boundaries, each
+    // aligned, lines below the bottom dropped but the first. Otherwise one line, aligned and, when
+    // LIMITED, clipped to the rectangle. ALIGN 0 left, 1 centre, 2 right. Returns [width, height].
+    drawText: function (context, text, x, y, w, h, wrap, align, limited) {
+      var metrics = PopsheetCanvas.lineHeight(context);
+      var lines = wrap ? PopsheetCanvas.wrapLines(context, text, w) : [text.replace(/\n.*$/s, '')];
+      var widest = 0, drawn = 0;
+      context.save();
+      if (limited && !wrap) {
+        context.beginPath();
+        context.rect(x, y, w, h);
+        context.clip();
+      }
+      for (var i = 0; i < lines.length; ++i) {
+        if (wrap && i > 0 && (i + 1) * metrics.height > h + 1e-6) break;
+        var lineWidth = context.measureText(lines[i]).width;
+        var left = x;
+        if (limited && align === 1) left = x + (w - lineWidth) / 2;
+        else if (limited && align === 2) left = x + w - lineWidth;
+        context.fillText(lines[i], left, y + i * metrics.height + metrics.ascent);
+        widest = Math.max(widest, lineWidth);
+        ++drawn;
+      }
+      context.restore();
+      if (limited) widest = Math.min(widest, w);
+      return [widest, drawn * metrics.height];
+    },
+
+    measureContext: null,
+    measureText: function (family, bold, size, text, width) {
+      if (!PopsheetCanvas.measureContext) PopsheetCanvas.measureContext = document.createElement('canvas').getContext('2d');
+      var context = PopsheetCanvas.measureContext;
+      context.font = PopsheetCanvas.fontCSS(family, bold, size);
+      var metrics = PopsheetCanvas.lineHeight(context);
+      var lines = width < 0 ? [text] : PopsheetCanvas.wrapLines(context, text, width);
+      var widest = 0;
+      lines.forEach(function (line) { widest = Math.max(widest, context.measureText(line).width); });
+      return [widest, lines.length * metrics.height];
+    },
+
+    // The web fonts the page names (Module.popsheetFonts: [{family, weight, url}]) load before the game starts.
+    loadFonts: function () {
+      var fonts = Module['popsheetFonts'] || [];
+      if (!fonts.length || typeof FontFace === 'undefined') return;
+      addRunDependency('popsheet-fonts');
+      Promise.all(fonts.map(function (font) {
+        var face = new FontFace(font.family, 'url(' + font.url + ')', { weight: font.weight || 'normal' });
+        return face.load().then(function (loaded) {
+          document.fonts.add(loaded);
+          PopsheetCanvas.loadedFonts[font.family.toLowerCase()] = true;
+        }, function (e) {
+          console.error('popsheet: the font ' + font.url + ' did not load: ' + e);
+        });
+      })).then(function () { removeRunDependency('popsheet-fonts'); });
+    },
+
+    // Offscreen canvases (backing stores, pictures). A context's handle stays until it is released.
+    offscreenContext: function (width, height) {
+      var canvas = document.createElement('canvas');
+      canvas.width = Math.max(width, 0);
+      canvas.height = Math.max(height, 0);
+      return PopsheetCanvas.contexts.add(canvas.getContext('2d'));
+    },
+
+
+    // A copy of the context's canvas as a new image; returns its handle.
+    copyCanvas: function (handle) {
+      var source = PopsheetCanvas.contexts.get(handle).canvas;
+      var canvas = document.createElement('canvas');
+      canvas.width = source.width;
+      canvas.height = source.height;
+      if (canvas.width > 0 && canvas.height > 0) canvas.getContext('2d').drawImage(source, 0, 0);
+      return PopsheetCanvas.images.add(canvas);
+    },
+
+    // A pixel of an image, as 0xAARRGGBB unpremultiplied.
+    imagePixel: function (handle, x, y) {
+      var image = PopsheetCanvas.images.get(handle);
+      if (!image || !image.getContext) return 0;
+      var d = image.getContext('2d', { willReadFrequently: true }).getImageData(x, y, 1, 1).data;
+      return ((d[3] << 24) | (d[0] << 16) | (d[1] << 8) | d[2]) >>> 0;
+    },
+
+    // An image's PNG encoding, as bytes (empty when it cannot be encoded).
+    imagePNG: function (handle) {
+      var image = PopsheetCanvas.images.get(handle);
+      if (!image || !image.toDataURL || !image.width || !image.height) return new Uint8Array(0);
+      var base64 = image.toDataURL('image/png').split(',')[1] || '';
+      var text = atob(base64), bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      return bytes;
+    },
+  },
+  $PopsheetCanvas__postset:
+    'Popsheet.canvas = PopsheetCanvas;' +
+    'PopsheetCanvas.contexts = new PopsheetHandles();' +
+    'PopsheetCanvas.images = new PopsheetHandles();' +
+    "Module['preRun'] = (Module['preRun'] || []).concat([function () {" +
+    "  ENV['POPSHEET_DATADIR'] = '/bundle'; PopsheetCanvas.loadFonts(); }]);",
+
+  popsheet_screen_context__deps: ['$PopsheetCanvas'],
+  popsheet_screen_context: function () { return PopsheetCanvas.screenContext(); },
+  popsheet_screen_layout__deps: ['$PopsheetCanvas'],
+  popsheet_screen_layout: function (left, top, width, height, ratio) {
+    PopsheetCanvas.layoutScreen(left, top, width, height, ratio);
+  },
+  popsheet_viewport_width: function () { return window.innerWidth; },
+  popsheet_viewport_height: function () { return window.innerHeight; },
+  popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },
+  // The screen's first frame is drawn: what the page held back until the game shows may start.
+  popsheet_first_frame__deps: ['$PopsheetCanvas'],
+  popsheet_first_frame: function () {
+    if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
+    PopsheetCanvas.warmUpImages('/bundle');
+  },
+
+  popsheet_offscreen_context__deps: ['$PopsheetCanvas'],
+  popsheet_offscreen_context: function (width, height) { return PopsheetCanvas.offscreenContext(width, height); },
+  popsheet_context_release__deps: ['$PopsheetCanvas'],
+  popsheet_context_release: function (ctx) { PopsheetCanvas.contexts.release(ctx); },
+  // A copy of the context's canvas as a new picture: its handle, its size in SIZE[0] and SIZE[1].
+  popsheet_canvas_copy__deps: ['$PopsheetCanvas'],
+  popsheet_canvas_copy: function (ctx, size) {
+    var handle = PopsheetCanvas.copyCanvas(ctx);
+    var image = PopsheetCanvas.images.get(handle);
+    HEAP32[size >> 2] = image.width;
+    HEAP32[(size >> 2) + 1] = image.height;
+    return handle;
+  },
+  // The context's own canvas as a picture that follows it (no copy).
+  popsheet_canvas_live__deps: ['$PopsheetCanvas'],
+  popsheet_canvas_live: function (ctx, size) {
+    var canvas = PopsheetCanvas.contexts.get(ctx).canvas;
+    HEAP32[size >> 2] = canvas.width;
+    HEAP32[(size >> 2) + 1] = canvas.height;
+    return PopsheetCanvas.images.add(canvas);
+  },
+  popsheet_ctx_set_transform__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_set_transform: function (ctx, a, b, c, d, tx, ty) {
+    PopsheetCanvas.contexts.get(ctx).setTransform(a, b, c, d, tx, ty);
+  },
+  popsheet_ctx_save__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_save: function (ctx) {
+    PopsheetCanvas.contexts.get(ctx).save();
+  },
+  popsheet_ctx_restore__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_restore: function (ctx) {
+    PopsheetCanvas.contexts.get(ctx).restore();
+  },
+  popsheet_ctx_clip__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_clip: function (ctx, x, y, w, h) {
+    var c = PopsheetCanvas.contexts.get(ctx);
+    c.beginPath();
+    c.rect(x, y, w, h);
+    c.clip();
+  },
+  popsheet_ctx_fill_style__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_fill_style: function (ctx, r, g, b, a) {
+    PopsheetCanvas.contexts.get(ctx).fillStyle = PopsheetCanvas.css(r, g, b, a);
+  },
+  popsheet_ctx_alpha__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_alpha: function (ctx, a) {
+    PopsheetCanvas.contexts.get(ctx).globalAlpha = a;
+  },
+  popsheet_ctx_fill_rect__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_fill_rect: function (ctx, x, y, w, h) {
+    PopsheetCanvas.contexts.get(ctx).fillRect(x, y, w, h);
+  },
+  popsheet_ctx_clear_rect__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_clear_rect: function (ctx, x, y, w, h) {
+    // Clearing ignores the shadow and the alpha as the interface promises.
+    var c = PopsheetCanvas.contexts.get(ctx);
+    c.save();
+    c.shadowColor = 'transparent';
+    c.clearRect(x, y, w, h);
+    c.restore();
+  },
+  popsheet_ctx_clear_all__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_clear_all: function (ctx) {
+    var c = PopsheetCanvas.contexts.get(ctx);
+    c.save();
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, c.canvas.width, c.canvas.height);
+    c.restore();
+  },
+  popsheet_ctx_shadow__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_shadow: function (ctx, dx, dy, blur, r, g, b, a) {
+    var c = PopsheetCanvas.contexts.get(ctx);
+    c.shadowOffsetX = dx;
+    c.shadowOffsetY = dy;
+    c.shadowBlur = blur;
+    c.shadowColor = PopsheetCanvas.css(r, g, b, a);
+  },
+  popsheet_ctx_font__deps: ['$PopsheetCanvas', '$popsheetText'],
+  popsheet_ctx_font: function (ctx, family, bold, size) {
+    PopsheetCanvas.contexts.get(ctx).font = PopsheetCanvas.fontCSS(popsheetText(family), bold, size);
+  },
+  // Lays out and draws; writes the width and height of what was laid out to OUT[0] and OUT[1].
+  popsheet_ctx_text__deps: ['$PopsheetCanvas', '$popsheetText'],
+  popsheet_ctx_text: function (ctx, text, x, y, w, h, wrap, align, limited, out) {
+    var size = PopsheetCanvas.drawText(PopsheetCanvas.contexts.get(ctx), popsheetText(text), x, y, w, h,
+                                     !!wrap, align, !!limited);
+    HEAPF64[out >> 3] = size[0];
+    HEAPF64[(out >> 3) + 1] = size[1];
+  },
+  popsheet_ctx_image__deps: ['$PopsheetCanvas'],
+  popsheet_ctx_image: function (ctx, image, sx, sy, sw, sh, x, y, w, h, alpha) {
+    var c = PopsheetCanvas.contexts.get(ctx);
+    var source = PopsheetCanvas.images.get(image);
+    if (!source || sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return;
+    var old = c.globalAlpha;
+    c.globalAlpha = old * alpha;
+    c.drawImage(source, sx, sy, sw, sh, x, y, w, h);
+    c.globalAlpha = old;
+  },
+  popsheet_image_release__deps: ['$PopsheetCanvas'],
+  popsheet_image_release: function (handle) {
+    PopsheetCanvas.images.release(handle);
+  },
+  popsheet_image_pixel__deps: ['$PopsheetCanvas'],
+  popsheet_image_pixel: function (handle, x, y) {
+    return PopsheetCanvas.imagePixel(handle, x, y);
+  },
+  // The PNG encoding, in a buffer it allocates (the caller frees it); its size in *SIZE.
+  popsheet_image_png__deps: ['$PopsheetCanvas', 'malloc'],
+  popsheet_image_png: function (handle, size) {
+    var bytes = PopsheetCanvas.imagePNG(handle);
+    HEAP32[size >> 2] = bytes.length;
+    if (!bytes.length) return 0;
+    var buffer = _malloc(bytes.length);
+    HEAPU8.set(bytes, buffer);
+    return buffer;
+  },
+  // A canvas of the page holding WIDTH x HEIGHT straight RGBA pixels at PIXELS; its image handle, or 0.
+  popsheet_image_from_pixels__deps: ['$PopsheetCanvas'],
+  popsheet_image_from_pixels: function (pixels, width, height) {
+    return PopsheetCanvas.imageFromPixels(pixels, width, height);
+  },
+  // The bundle picture at PATH as the page warmed it up in its idle time (its handle, its size in
+  // SIZE), or 0 when it is not warm yet; either way the page warms it no more.
+  popsheet_image_warm__deps: ['$PopsheetCanvas', '$popsheetText'],
+  popsheet_image_warm: function (path, size) {
+    var image = PopsheetCanvas.warmImage(popsheetText(path));
+    if (!image) return 0;
+    HEAP32[size >> 2] = image.width;
+    HEAP32[(size >> 2) + 1] = image.height;
+    return PopsheetCanvas.images.add(image);
+  },
+  popsheet_font_loaded__deps: ['$PopsheetCanvas', '$popsheetText'],
+  popsheet_font_loaded: function (family) {
+    return PopsheetCanvas.fontLoaded(popsheetText(family)) ? 1 : 0;
+  },
+  // Writes width and height to OUT; WIDTH below 0 means one line without limit.
+  popsheet_font_measure__deps: ['$PopsheetCanvas', '$popsheetText'],
+  popsheet_font_measure: function (family, bold, size, text, width, out) {
+    var s = PopsheetCanvas.measureText(popsheetText(family), !!bold, size, popsheetText(text), width);
+    HEAPF64[out >> 3] = s[0];
+    HEAPF64[(out >> 3) + 1] = s[1];
+  },
+});

@@ -1,0 +1,35 @@
+#pragma once
+// Where a screen's picture sits in a window or a page of any size, the same arithmetic for drawing
+// and for input, and for every backend (the desktop's window in its pixels, the browser's page in its
+// device pixels).
+
+#include "kit/graphics/Geometry.h"
+
+namespace kit::graphics {
+
+// The picture of a screen of SCREEN points scaled to fit a window of WINDOW units (pixels for drawing,
+// the window's own coordinates for input), its aspect kept and centred: black bars fill the rest,
+// left and right or above and below. A window of no area gets an empty viewport.
+class Letterbox {
+ public:
+  Letterbox(Size window, Size screen);
+
+  // The picture's rectangle in window units, on whole units.
+  const Rect& viewport() const { return _viewport; }
+  // Window units per screen point.
+  double scale() const { return _scale; }
+
+  // A window position as a screen point. Positions over the bars give points off the screen
+  // (negative or past its size), so a touch dragged off the picture keeps moving.
+  Point toScreen(Point window) const;
+  Point toWindow(Point screen) const;
+  // Whether a window position lies on the picture (where a touch may begin).
+  bool contains(Point window) const;
+
+ private:
+  Size _screen;
+  Rect _viewport;
+  double _scale = 0;
+};
+
+}  // namespace kit::graphics
