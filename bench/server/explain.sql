@@ -1,5 +1,5 @@
 -- The plans of the hot statements on the benchmark's database (run.sh writes them with EXPLAIN_OUT).
--- :now and :day are microseconds since 1970; :player a median player; :round a median round.
+-- The window's edges are microseconds since 1970; :player a median player; :round a median round.
 \set ON_ERROR_STOP on
 \echo '### A token to its player (every authenticated request)'
 EXPLAIN (ANALYZE, BUFFERS, COSTS OFF)
@@ -15,12 +15,18 @@ SELECT score, sum(n)::bigint FROM (
     AND reported_at < (timestamptz 'epoch' + :wq0::bigint * interval '1 microsecond') GROUP BY score
   UNION ALL SELECT score, sum(n) FROM score_counts_quarter WHERE category = 'org.popsheet.bench'
     AND quarter >= (timestamptz 'epoch' + :wq0::bigint * interval '1 microsecond')
-    AND quarter < (timestamptz 'epoch' + :wd0::bigint * interval '1 microsecond') GROUP BY score
+    AND quarter < (timestamptz 'epoch' + :wh0::bigint * interval '1 microsecond') GROUP BY score
+  UNION ALL SELECT score, sum(n) FROM score_counts_hour WHERE category = 'org.popsheet.bench'
+    AND hour >= (timestamptz 'epoch' + :wh0::bigint * interval '1 microsecond')
+    AND hour < (timestamptz 'epoch' + :wd0::bigint * interval '1 microsecond') GROUP BY score
   UNION ALL SELECT score, sum(n) FROM score_counts_day WHERE category = 'org.popsheet.bench'
     AND day >= (timestamptz 'epoch' + :wd0::bigint * interval '1 microsecond')
     AND day < (timestamptz 'epoch' + :nd::bigint * interval '1 microsecond') GROUP BY score
+  UNION ALL SELECT score, sum(n) FROM score_counts_hour WHERE category = 'org.popsheet.bench'
+    AND hour >= (timestamptz 'epoch' + :nd::bigint * interval '1 microsecond')
+    AND hour < (timestamptz 'epoch' + :nh::bigint * interval '1 microsecond') GROUP BY score
   UNION ALL SELECT score, sum(n) FROM score_counts_quarter WHERE category = 'org.popsheet.bench'
-    AND quarter >= (timestamptz 'epoch' + :nd::bigint * interval '1 microsecond') GROUP BY score
+    AND quarter >= (timestamptz 'epoch' + :nh::bigint * interval '1 microsecond') GROUP BY score
 ) parts GROUP BY score;
 \echo '### Equal scores reported earlier (the tie part of a rank), for a median round'
 EXPLAIN (ANALYZE, BUFFERS, COSTS OFF)

@@ -123,8 +123,10 @@ if [ -n "${EXPLAIN_OUT:-}" ]; then
   now_us=$(( $(date +%s) * 1000000 ))
   wstart=$(( now_us - 7 * 86400 * 1000000 ))
   wq0=$(( (wstart + 899999999) / 900000000 * 900000000 ))
-  wd0=$(( (wq0 + 86399999999) / 86400000000 * 86400000000 ))
+  wh0=$(( (wq0 + 3599999999) / 3600000000 * 3600000000 ))
+  wd0=$(( (wh0 + 86399999999) / 86400000000 * 86400000000 ))
   nd=$(( now_us / 86400000000 * 86400000000 ))
-  psql -v wstart=$wstart -v wq0=$wq0 -v wd0=$wd0 -v nd=$nd -v player="$median_player" -v round="$median_round" \
+  nh=$(( now_us / 3600000000 * 3600000000 ))
+  psql -v wstart=$wstart -v wq0=$wq0 -v wh0=$wh0 -v wd0=$wd0 -v nd=$nd -v nh=$nh -v player="$median_player" -v round="$median_round" \
     -f "$here/explain.sql" > "$EXPLAIN_OUT"
 fi

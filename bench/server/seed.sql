@@ -15,6 +15,8 @@ INSERT INTO scores (round_id, player_id, category, score, reported_at)
 INSERT INTO score_counts_all SELECT category, score, count(*) FROM scores GROUP BY 1, 2;
 INSERT INTO score_counts_day
   SELECT category, date_bin('1 day', reported_at, timestamptz 'epoch'), score, count(*) FROM scores GROUP BY 1, 2, 3;
+INSERT INTO score_counts_hour
+  SELECT category, date_bin('1 hour', reported_at, timestamptz 'epoch'), score, count(*) FROM scores GROUP BY 1, 2, 3;
 INSERT INTO score_counts_quarter
   SELECT category, date_bin('15 minutes', reported_at, timestamptz 'epoch'), score, count(*) FROM scores GROUP BY 1, 2, 3;
 INSERT INTO rounds (player_id, category, seed, rules_version, issued_at, expires_at)

@@ -189,6 +189,7 @@ TEST_F(Verification, EightWorkersVerifyEachRoundExactlyOnce) {
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_all").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_day").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_quarter").integer(0, 0), kRounds);
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_hour").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM verification_outcomes").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT count(*) FROM rounds WHERE state = 'verified'").integer(0, 0), kRounds);
 }
