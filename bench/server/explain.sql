@@ -28,11 +28,14 @@ SELECT score, sum(n)::bigint FROM (
   UNION ALL SELECT score, sum(n) FROM score_counts_quarter WHERE category = 'org.popsheet.bench'
     AND quarter >= (timestamptz 'epoch' + :nh::bigint * interval '1 microsecond') GROUP BY score
 ) parts GROUP BY score;
-\echo '### Equal scores reported earlier (the tie part of a rank), for a median round'
+\echo '### Equal scores reported earlier (the tie part of a rank), for a median round, all time'
 EXPLAIN (ANALYZE, BUFFERS, COSTS OFF)
-SELECT count(*) FROM scores s, (SELECT score, reported_at, round_id FROM scores WHERE round_id = :round) m
-WHERE s.category = 'org.popsheet.bench' AND s.score = m.score AND s.reported_at >= timestamptz 'epoch'
-  AND (s.reported_at, s.round_id) < (m.reported_at, m.round_id);
+WITH m AS (SELECT score, reported_at AS at, round_id FROM scores WHERE round_id = :round),
+ b AS (SELECT timestamptz 'epoch' AS first_day, date_bin('1 day', at, timestamptz 'epoch') AS last_day FROM m)
+SELECT (SELECT coalesce(sum(n), 0) FROM score_counts_day, m, b WHERE category = 'org.popsheet.bench'
+          AND score_counts_day.score = m.score AND day >= b.first_day AND day < b.last_day)
+     + (SELECT count(*) FROM scores s, m, b WHERE s.category = 'org.popsheet.bench' AND s.score = m.score
+          AND s.reported_at >= b.last_day AND (s.reported_at, s.round_id) < (m.at, m.round_id));
 \echo '### A page from rank 500,001 (the offset is within one value only)'
 EXPLAIN (ANALYZE, BUFFERS, COSTS OFF)
 SELECT s.round_id, s.player_id, p.alias, s.score FROM scores s JOIN players p ON p.id = s.player_id
