@@ -1,9 +1,9 @@
 #include "server/HttpServer.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -35,7 +35,7 @@ struct Shared {
   std::atomic<bool> stopping{false};
   std::mutex mutex;
   std::set<std::weak_ptr<Session>, std::owner_less<std::weak_ptr<Session>>> sessions;
-  asio::io_context* io = nullptr;
+  asio::io_context* io = nullptr;  // the first thread's: the acceptor, the signals, the deadline
   asio::steady_timer* deadline = nullptr;
 
   // Once stopping, the last connection to close ends the wait for the deadline.
@@ -147,21 +147,32 @@ class Session : public std::enable_shared_from_this<Session> {
   bool _busy = false;
 };
 
-void accept(tcp::acceptor& acceptor, asio::io_context& io, Shared& shared) {
-  acceptor.async_accept(asio::make_strand(io), [&](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (!acceptor.is_open() || shared.stopping) return;
-    } else {
-      std::make_shared<Session>(std::move(socket), shared)->start();
-    }
-    accept(acceptor, io, shared);
-  });
+// Each thread runs its own io_context: connections are dealt out in turn, and a connection lives on
+// its thread (no locks between threads on the way of a request; a blocking statement holds up only
+// the connections of its own thread).
+using Contexts = std::vector<std::unique_ptr<asio::io_context>>;
+
+void accept(tcp::acceptor& acceptor, Contexts& contexts, std::size_t next, Shared& shared) {
+  acceptor.async_accept(contexts[next % contexts.size()]->get_executor(),
+                        [&, next](beast::error_code ec, tcp::socket socket) {
+                          if (ec) {
+                            if (!acceptor.is_open() || shared.stopping) return;
+                          } else {
+                            std::make_shared<Session>(std::move(socket), shared)->start();
+                          }
+                          accept(acceptor, contexts, next + 1, shared);
+                        });
 }
 
 }  // namespace
 
 int serveHttp(Api& api, const HttpOptions& options) {
-  asio::io_context io(options.threads);
+  Contexts contexts;
+  for (int i = 0; i < options.threads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+  asio::io_context& io = *contexts.front();
+  // The other threads' contexts run until stopped, with or without connections.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  for (std::size_t i = 1; i < contexts.size(); ++i) guards.push_back(asio::make_work_guard(*contexts[i]));
   Shared shared(api, options.conninfo);
   asio::steady_timer deadline(io);
   shared.io = &io;
@@ -172,7 +183,7 @@ int serveHttp(Api& api, const HttpOptions& options) {
   acceptor.set_option(asio::socket_base::reuse_address(true));
   acceptor.bind(endpoint);
   acceptor.listen(asio::socket_base::max_listen_connections);
-  accept(acceptor, io, shared);
+  accept(acceptor, contexts, 0, shared);
   std::cout << "listening on http://" << options.address << ":" << acceptor.local_endpoint().port() << std::endl;
 
   asio::signal_set signals(io, SIGINT, SIGTERM);
@@ -189,14 +200,16 @@ int serveHttp(Api& api, const HttpOptions& options) {
       }
     }
     deadline.expires_after(std::chrono::seconds(10));
-    deadline.async_wait([&](beast::error_code) { io.stop(); });
+    deadline.async_wait([&](beast::error_code) {
+      for (auto& c : contexts) c->stop();
+    });
     for (const auto& s : open) s->closeIfIdle();
     if (open.empty()) deadline.cancel();
   });
 
-  // After a stop signal, run() returns when the last connection is closed or at the deadline.
+  // After a stop signal, every context stops when the last connection is closed or at the deadline.
   std::vector<std::thread> threads;
-  for (int i = 1; i < options.threads; ++i) threads.emplace_back([&] { io.run(); });
+  for (std::size_t i = 1; i < contexts.size(); ++i) threads.emplace_back([&, i] { contexts[i]->run(); });
   io.run();
   for (auto& t : threads) t.join();
   return 0;

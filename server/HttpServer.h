@@ -1,5 +1,5 @@
 #pragma once
-// HTTP/1.1 on Boost.Beast: keep-alive connections, a cap on the header and the body, a deadline on
+// HTTP/1.1 on Boost.Beast: one event loop per thread, keep-alive connections, a cap on the header and the body, a deadline on
 // every read and write, and a graceful stop (SIGTERM or SIGINT: stop accepting, finish the requests
 // in flight, close idle connections). THREADS threads serve; each keeps its own database connection,
 // and a request's statements run on the thread that read it.

@@ -7,6 +7,7 @@ namespace popsheet::server {
 namespace {
 
 constexpr std::int64_t kQuarter = 900LL * 1000000;
+constexpr std::int64_t kHour = 3600LL * 1000000;
 constexpr std::int64_t kDay = 86400LL * 1000000;
 
 std::int64_t floorTo(std::int64_t t, std::int64_t unit) { return (t >= 0 ? t : t - unit + 1) / unit * unit; }
@@ -61,25 +62,33 @@ const Histogram& Leaderboard::histogram() {
     if (!_window.start) {
       return _db.exec("SELECT score, n FROM score_counts_all WHERE category = $1", {_category});
     }
-    // [start, q0) counted exactly from the scores; [q0, d0) and [nd, now] from the quarter-hour
-    // counts; [d0, nd) from the day counts. With no whole day inside, quarters from q0 on.
+    // [start, q0) counted exactly from the scores, then quarter hours to the first whole hour, hours
+    // to the first midnight, whole days, hours of the last day, quarter hours of the last hour.
     std::int64_t start = *_window.start;
     std::int64_t q0 = ceilTo(start, kQuarter);
-    std::int64_t d0 = ceilTo(q0, kDay);
+    std::int64_t h0 = ceilTo(q0, kHour);
+    std::int64_t d0 = ceilTo(h0, kDay);
     std::int64_t nd = floorTo(_window.now, kDay);
-    if (d0 > nd) d0 = nd = q0;
+    std::int64_t nh = floorTo(_window.now, kHour);
+    if (h0 > nh) h0 = d0 = nd = nh = q0;  // within one hour's reach: quarter hours alone
+    else if (d0 > nd) d0 = nd = h0;       // no whole day: hours
     return _db.exec(
         "SELECT score, sum(n)::bigint FROM ("
         "  SELECT score, count(*) AS n FROM scores WHERE category = $1 AND reported_at >= " MICROS(2)
         "    AND reported_at < " MICROS(3) " GROUP BY score"
         "  UNION ALL SELECT score, sum(n) FROM score_counts_quarter WHERE category = $1"
         "    AND quarter >= " MICROS(3) " AND quarter < " MICROS(4) " GROUP BY score"
+        "  UNION ALL SELECT score, sum(n) FROM score_counts_hour WHERE category = $1"
+        "    AND hour >= " MICROS(4) " AND hour < " MICROS(5) " GROUP BY score"
         "  UNION ALL SELECT score, sum(n) FROM score_counts_day WHERE category = $1"
-        "    AND day >= " MICROS(4) " AND day < " MICROS(5) " GROUP BY score"
+        "    AND day >= " MICROS(5) " AND day < " MICROS(6) " GROUP BY score"
+        "  UNION ALL SELECT score, sum(n) FROM score_counts_hour WHERE category = $1"
+        "    AND hour >= " MICROS(6) " AND hour < " MICROS(7) " GROUP BY score"
         "  UNION ALL SELECT score, sum(n) FROM score_counts_quarter WHERE category = $1"
-        "    AND quarter >= " MICROS(5) " GROUP BY score"
+        "    AND quarter >= " MICROS(7) " GROUP BY score"
         ") parts GROUP BY score",
-        {_category, std::to_string(start), std::to_string(q0), std::to_string(d0), std::to_string(nd)});
+        {_category, std::to_string(start), std::to_string(q0), std::to_string(h0), std::to_string(d0),
+         std::to_string(nd), std::to_string(nh)});
   }();
   for (int i = 0; i < r.rows(); ++i) {
     if (std::int64_t n = r.integer(i, 1); n > 0) (*_histogram)[static_cast<int>(r.integer(i, 0))] = n;
@@ -98,11 +107,25 @@ std::int64_t Leaderboard::above(int score) {
 }
 
 std::int64_t Leaderboard::rankOf(int score, const std::string& reportedAt, std::int64_t roundId) {
-  std::string start = std::to_string(_window.start.value_or(0));
+  // The equal scores reported earlier in the window: whole UTC days from the day counts, the partial
+  // days at either end counted exactly (at most a day of one value's entries each).
+  std::int64_t start = _window.start.value_or(0);
   Result ties = _db.exec(
-      "SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= " MICROS(3)
-      " AND (reported_at, round_id) < ($4::timestamptz, $5::bigint)",
-      {_category, std::to_string(score), start, reportedAt, std::to_string(roundId)});
+      "WITH t AS (SELECT $4::timestamptz AS at),"
+      " b AS (SELECT date_bin('1 day', " MICROS(3) " + interval '1 day' - interval '1 microsecond',"
+      "                        timestamptz 'epoch') AS first_day,"
+      "              date_bin('1 day', at, timestamptz 'epoch') AS last_day FROM t)"
+      " SELECT CASE WHEN b.first_day < b.last_day THEN"
+      "   (SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= " MICROS(3)
+      "      AND reported_at < b.first_day)"
+      "   + coalesce((SELECT sum(n) FROM score_counts_day WHERE category = $1 AND score = $2"
+      "      AND day >= b.first_day AND day < b.last_day), 0)"
+      "   + (SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= b.last_day"
+      "      AND (reported_at, round_id) < (t.at, $5::bigint))"
+      " ELSE (SELECT count(*) FROM scores WHERE category = $1 AND score = $2 AND reported_at >= " MICROS(3)
+      "      AND (reported_at, round_id) < (t.at, $5::bigint)) END"
+      " FROM t, b",
+      {_category, std::to_string(score), std::to_string(start), reportedAt, std::to_string(roundId)});
   return 1 + above(score) + ties.integer(0, 0);
 }
 
@@ -155,7 +178,9 @@ void recordScore(Connection& db, std::int64_t roundId, std::int64_t playerId, co
       " a AS (INSERT INTO score_counts_all SELECT category, score, 1 FROM s"
       "       ON CONFLICT (category, score) DO UPDATE SET n = score_counts_all.n + 1),"
       " d AS (INSERT INTO score_counts_day SELECT category, date_bin('1 day', reported_at, timestamptz 'epoch'), score, 1 FROM s"
-      "       ON CONFLICT (category, day, score) DO UPDATE SET n = score_counts_day.n + 1)"
+      "       ON CONFLICT (category, day, score) DO UPDATE SET n = score_counts_day.n + 1),"
+      " h AS (INSERT INTO score_counts_hour SELECT category, date_bin('1 hour', reported_at, timestamptz 'epoch'), score, 1 FROM s"
+      "       ON CONFLICT (category, hour, score) DO UPDATE SET n = score_counts_hour.n + 1)"
       " INSERT INTO score_counts_quarter"
       "   SELECT category, date_bin('15 minutes', reported_at, timestamptz 'epoch'), score, 1 FROM s"
       "   ON CONFLICT (category, quarter, score) DO UPDATE SET n = score_counts_quarter.n + 1",

@@ -141,8 +141,9 @@ bool runJobs(Connection& db, const WorkerOptions& options) {
   std::string lease = std::to_string(static_cast<std::int64_t>(randomU64() >> 1));
   Result claimed = db.exec(
       "UPDATE jobs SET lease_token = $1, lease_until = now() + $2::int * interval '1 second', attempts = attempts + 1"
-      " WHERE round_id IN (SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
-      "                    ORDER BY lease_until NULLS FIRST, round_id LIMIT $3 FOR UPDATE SKIP LOCKED)"
+      // ARRAY(...) makes the claim's subquery run first, on the index, whatever the queue's length.
+      " WHERE round_id = ANY(ARRAY(SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
+      "                    ORDER BY lease_until NULLS FIRST, round_id LIMIT $3 FOR UPDATE SKIP LOCKED))"
       " RETURNING round_id, attempts",
       {lease, std::to_string(options.leaseSeconds), std::to_string(options.batch)});
   if (claimed.rows() == 0) return false;

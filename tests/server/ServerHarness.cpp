@@ -141,6 +141,13 @@ HttpAnswer http(unsigned short port, const std::string& method, const std::strin
   return answer;
 }
 
+void ServiceTest::SetUp() {
+  conninfo = freshDatabase();
+  db = std::make_unique<Connection>(conninfo);
+  api = startApi(conninfo, apiArgs());
+  port = api->port();
+}
+
 TestPlayer newPlayer(unsigned short port, const std::string& alias) {
   HttpAnswer a = http(port, "POST", "/v1/players", nlohmann::json{{"alias", alias}}.dump());
   if (a.status != 201) throw std::runtime_error("no player: " + a.text);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "server/Database.h"
@@ -55,6 +56,18 @@ struct HttpAnswer {
 HttpAnswer http(unsigned short port, const std::string& method, const std::string& target,
                 const std::string& body = "", const std::string& token = "",
                 const std::map<std::string, std::string>& headers = {});
+
+// A test with its own database and the API on it: CONNINFO, a connection DB, the API process and
+// its PORT. The API gets APIARGS beside the defaults of startApi.
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  virtual std::vector<std::string> apiArgs() const { return {}; }
+  std::string conninfo;
+  std::unique_ptr<Connection> db;
+  std::unique_ptr<ServerProcess> api;
+  unsigned short port = 0;
+};
 
 // A player through the API: its id and token.
 struct TestPlayer {

@@ -15,16 +15,9 @@ namespace {
 using namespace testing;
 using nlohmann::json;
 
-class Api : public ::testing::Test {
+class Api : public ServiceTest {
  protected:
-  void SetUp() override {
-    conninfo = freshDatabase();
-    api = startApi(conninfo, {"--cors-origin", "https://play.example.org"});
-    port = api->port();
-  }
-  std::string conninfo;
-  std::unique_ptr<ServerProcess> api;
-  unsigned short port = 0;
+  std::vector<std::string> apiArgs() const override { return {"--cors-origin", "https://play.example.org"}; }
 };
 
 void expectError(const HttpAnswer& a, int status, const std::string& code) {
@@ -77,8 +70,7 @@ TEST_F(Api, TokensAndTheShapesOfErrors) {
   TestPlayer p = newPlayer(port, "Ann");
   EXPECT_EQ(p.token.size(), 43u);
   // Only the hash is stored.
-  Connection db(conninfo);
-  EXPECT_EQ(db.exec("SELECT 1 FROM players WHERE position($1::bytea in token_hash) > 0", {p.token}).rows(), 0);
+  EXPECT_EQ(db->exec("SELECT 1 FROM players WHERE position($1::bytea in token_hash) > 0", {p.token}).rows(), 0);
 
   struct Case {
     const char* name;
@@ -142,13 +134,12 @@ TEST_F(Api, RecordsAreIdempotentAndARoundTakesOneRecord) {
   EXPECT_EQ(state.status, 200);
   EXPECT_EQ(state.body["state"], "pending");
 
-  Connection db(conninfo);
-  EXPECT_EQ(db.exec("SELECT count(*) FROM records").integer(0, 0), 1);
-  EXPECT_EQ(db.exec("SELECT count(*) FROM jobs").integer(0, 0), 1);
+  EXPECT_EQ(db->exec("SELECT count(*) FROM records").integer(0, 0), 1);
+  EXPECT_EQ(db->exec("SELECT count(*) FROM jobs").integer(0, 0), 1);
 
   // A round whose seed has expired takes no record, but the one it has is still answered.
   HttpAnswer late = http(port, "POST", "/v1/rounds", R"({"category":"com.example.pop"})", ann.token);
-  db.exec("UPDATE rounds SET expires_at = now() - interval '1 second'");
+  db->exec("UPDATE rounds SET expires_at = now() - interval '1 second'");
   expectError(http(port, "PUT", "/v1/rounds/" + late.body["round_id"].get<std::string>() + "/record", record, ann.token),
               410, "round_expired");
   EXPECT_EQ(http(port, "PUT", path, record, ann.token).status, 200);

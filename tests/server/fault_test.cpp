@@ -28,15 +28,8 @@ struct Submission {
   std::string digest;
 };
 
-class Faults : public ::testing::Test {
+class Faults : public ServiceTest {
  protected:
-  void SetUp() override {
-    conninfo = freshDatabase();
-    db = std::make_unique<Connection>(conninfo);
-    api = startApi(conninfo);
-    port = api->port();
-  }
-
   // KROUNDS played rounds of four players, issued but not yet sent.
   std::vector<Submission> prepare(int rounds) {
     std::vector<TestPlayer> players;
@@ -108,11 +101,6 @@ class Faults : public ::testing::Test {
     EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_quarter").integer(0, 0), n);
     EXPECT_EQ(db->exec("SELECT sum(n) FROM verification_outcomes").integer(0, 0), n);
   }
-
-  std::string conninfo;
-  std::unique_ptr<Connection> db;
-  std::unique_ptr<ServerProcess> api;
-  unsigned short port = 0;
 };
 
 TEST_F(Faults, TheApiKilledWhileRecordsArrive) {

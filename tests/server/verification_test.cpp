@@ -15,13 +15,10 @@ namespace {
 using namespace testing;
 using nlohmann::json;
 
-class Verification : public ::testing::Test {
+class Verification : public ServiceTest {
  protected:
   void SetUp() override {
-    conninfo = freshDatabase();
-    db = std::make_unique<Connection>(conninfo);
-    api = startApi(conninfo);
-    port = api->port();
+    ServiceTest::SetUp();
     worker.conninfo = conninfo;
   }
   // Runs the worker's loop in this process until the queue is empty.
@@ -34,10 +31,6 @@ class Verification : public ::testing::Test {
     EXPECT_EQ(a.status, 200) << a.text;
     return a.body;
   }
-  std::string conninfo;
-  std::unique_ptr<Connection> db;
-  std::unique_ptr<ServerProcess> api;
-  unsigned short port = 0;
   WorkerOptions worker;
 };
 
@@ -189,6 +182,7 @@ TEST_F(Verification, EightWorkersVerifyEachRoundExactlyOnce) {
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_all").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_day").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_quarter").integer(0, 0), kRounds);
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_hour").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM verification_outcomes").integer(0, 0), kRounds);
   EXPECT_EQ(db->exec("SELECT count(*) FROM rounds WHERE state = 'verified'").integer(0, 0), kRounds);
 }
