@@ -11,6 +11,8 @@
 
 #include "kit/graphics/CairoSupport.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/NineSlice.h"
+#include "kit/graphics/TextBudget.h"
 
 namespace kit::graphics {
 namespace {
@@ -182,33 +184,17 @@ struct CairoCanvas::Impl {
     }
   }
 
-  // Edge positions of the three slices along one axis: source in points, destination in user space.
+  // Edge positions of the slices along one axis (graphics::NineSlice): source in points, destination
+  // in user space. Returns how many slices there are.
   static int slices(double imageLength, int cap, double destStart, double destLength, double src[4], double dst[4]) {
-    if (cap <= 0) {
-      src[0] = 0;
-      src[1] = imageLength;
-      dst[0] = destStart;
-      dst[1] = destStart + destLength;
-      return 1;
+    NineSlice::Bands bands = NineSlice::along(imageLength, cap, destLength);
+    for (int i = 0; i < bands.count; ++i) {
+      src[i] = bands.band[i].sourceStart;
+      dst[i] = destStart + bands.band[i].targetStart;
     }
-    double first = std::min<double>(cap, imageLength);
-    double last = std::max(0.0, imageLength - first - 1);
-    double middle = imageLength - first - last;
-    src[0] = 0;
-    src[1] = first;
-    src[2] = first + middle;
-    src[3] = imageLength;
-    double f = first, l = last;
-    if (destLength < first + last) {  // too small for both caps: shrink them alike, no middle
-      double k = (first + last) > 0 ? destLength / (first + last) : 0;
-      f *= k;
-      l *= k;
-    }
-    dst[0] = destStart;
-    dst[1] = destStart + f;
-    dst[2] = destStart + destLength - l;
-    dst[3] = destStart + destLength;
-    return 3;
+    src[bands.count] = imageLength;
+    dst[bands.count] = destStart + destLength;
+    return bands.count;
   }
 
   void paintImage(cairo_t* c, const Image& image, const Rect& r, double alpha) {
@@ -260,37 +246,22 @@ struct CairoCanvas::Impl {
 
   // Lays TEXT out in R and fills `lines` with what is to be drawn; returns the box of those lines.
   //
-  // Only as much text as R can show is laid out: Pango's word-or-character wrapping costs about the
-  // square of the length of an unbroken word, so a long value from outside (a downloaded file) would
-  // otherwise freeze the game. A prefix of the text is laid out, twice as long each time, until it
-  // runs past what R shows (a line below the bottom when wrapping; a second line, or a first one wider
-  // than R by an em, when clipping) or the whole text is in. Line breaks are greedy, so the lines of
-  // such a prefix that R shows are those of the whole text. The prefix never grows past what R could
-  // hold in characters an eighth of an em wide (only zero-width marks are narrower). A clipped line
-  // that is centred or right-aligned and far wider than R is aligned as the part that was laid out.
+  // Only as much text as R can show is laid out (graphics::TextBudget): a prefix of the text, twice
+  // as long each time, until it runs past what R shows (a line below the bottom when wrapping; a
+  // second line, or a first one wider than R by an em, when clipping) or the whole text is in, never
+  // past the budget. Line breaks are greedy, so the lines of such a prefix that R shows are those of
+  // the whole text. A clipped line that is centred or right-aligned and far wider than R is aligned
+  // as the part that was laid out.
   Rect layOut(std::string_view text, const Rect& r, const Font& font, bool wrap, TextAlignment alignment) {
-    const double em = std::max(font.renderedSize(), 1.0);
-    const double rows = wrap ? std::floor(std::max(r.size.height, 0.0) / em) + 2 : 1;
-    const double columns = std::ceil(std::max(r.size.width, 0.0) / em * 8) + 2;
-    // In bytes: four at most per character.
-    const double most = rows * columns * 4;
-    std::size_t cap = most >= 0 && most < 1e9 ? static_cast<std::size_t>(most) : std::size_t{1000000000};  // NaN too
-    std::size_t length = std::min<std::size_t>(std::max<std::size_t>(cap / 16, 256), cap);
+    const std::size_t most = TextBudget::maximumBytes(r.size, font.renderedSize(), wrap);
+    std::size_t length = TextBudget::firstLength(most);
     for (;;) {
-      std::string_view part = text.substr(0, characterBoundary(text, length));
+      std::string_view part = TextBudget::prefix(text, length);
       bool pastTheEdge = false;
       Rect box = layOutWhole(part, r, font, wrap, alignment, &pastTheEdge);
-      if (part.size() == text.size() || pastTheEdge || length >= cap) return box;
-      length = std::min(length * 2, cap);
+      if (part.size() == text.size() || pastTheEdge || length >= most) return box;
+      length = TextBudget::nextLength(length, most);
     }
-  }
-
-  // The largest offset at most AT (and at most TEXT's size) that does not split a UTF-8 sequence.
-  static std::size_t characterBoundary(std::string_view text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    std::size_t back = 0;
-    while (at > 0 && back < 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at, ++back;
-    return at;
   }
 
   // Lays all of TEXT out (see layOut). PASTTHEEDGE, when given, tells whether the layout holds more

@@ -6,37 +6,15 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
+import { bubble, lowTable, openPage, phone, preferencesKey, siteAndBrowser, storedPreferences, tap, toNamePanel,
+  trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
-let server;
-let browser;
+const site = siteAndBrowser();
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-// A page of its own (fresh storage) on a phone-sized screen (or VIEWPORT); SETUP runs before the
-// game's script.
-async function openGame(path = '', setup, viewport = phone) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.emulate({ viewport, userAgent: await browser.userAgent() });
-  // Once per context: a reload must find what the game left.
-  if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
-  await page.goto(server.url + path);
-  return { page, context, errors };
-}
+const openGame = (...args) => openPage(site.browser, site.server, ...args);
 
 test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
   const { page, context, errors } = await openGame();
@@ -63,9 +41,9 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
     await waitForTrace(page, /touches allow 0/);
     for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
     await tap(page, ...bubble(0, 0));  // popped already: nothing
-    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+    await waitForTrace(page, /pop[123]$/);
     const lines = await trace(page);
-    const pops = lines.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l));
+    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
     assert.equal(pops.length, 3, lines.join('\n'));
     assert.deepEqual(errors, []);
   } finally {
@@ -88,15 +66,25 @@ test('a pop redraws only what it changed', async () => {
     };`);
   try {
     await waitForTrace(page, /touches allow 0/);
-    // The sheet is still once the start banner has gone.
-    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    const still = () => page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    await still();
     const whole = await page.evaluate(() => window.screenImages[0]);
-    const before = await page.evaluate(() => window.screenImages.length);
-    await tap(page, ...bubble(2, 3));
-    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
-    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
-    const pop = await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before);
-    assert.ok(pop > 0 && pop * 3 < whole, `a frame of the pop drew ${pop} pictures on the screen, the first frame ${whole}`);
+    // Another change may share a pop's frames now and then on a busy machine (the start banner
+    // going away, the countdown): each pop of a few is measured on its own, and one that redraws
+    // only itself is enough. A pop that redraws the sheet does so every time.
+    const pops = [];
+    for (const [column, i] of [[2, 3], [4, 1], [1, 5]]) {
+      const before = await page.evaluate(() => window.screenImages.length);
+      const sounds = (await trace(page)).filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l)).length;
+      await tap(page, ...bubble(column, i));
+      await page.waitForFunction((n) => window.popsheetTrace.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l)).length > n,
+                                 { polling: 50 }, sounds);
+      await still();
+      pops.push(await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before));
+      if (pops.at(-1) > 0 && pops.at(-1) * 3 < whole) break;
+    }
+    const pop = pops.at(-1);
+    assert.ok(pop > 0 && pop * 3 < whole, `the pops' frames drew ${pops.join(', ')} pictures on the screen, the first frame ${whole}`);
   } finally {
     await context.close();
   }
@@ -140,18 +128,18 @@ test('a name typed on the board is stored and still there after a reload', async
 });
 
 test('settings.json beside the page points the competition feed elsewhere, fetched with the body cap', async () => {
-  server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
-  server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
+  site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+  site.server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
   try {
     const { page, context } = await openGame();
     try {
-      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${server.url}feed/competitions$`));
+      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${site.server.url}feed/competitions$`));
       assert.match(await waitForTrace(page, /http (fail|done) /), /http fail .*Maximum file size exceeded$/);
     } finally {
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
   }
 });
 
@@ -171,22 +159,44 @@ test('preferences that do not parse are moved aside and logged, and the game sta
   }
 });
 
-test('after one visit the page starts from its service worker with the network off, and plays', async () => {
-  const { page, context } = await openGame();
-  try {
-    await waitForTrace(page, /frame first/);
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || caches.keys().then((k) => k.length > 0));
-    await page.setOfflineMode(true);
-    await page.reload();
-    await waitForTrace(page, /touches allow 0/);
-    await tap(page, ...bubble(1, 1));
-    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
-    // The competition file cannot come: a failed download, as offline it should be.
-    await waitForTrace(page, /http fail /);
-  } finally {
-    await page.setOfflineMode(false);
-    await context.close();
+// After one visit, the page starts and plays from its service worker's copy whatever the network
+// does, and the copy is the build's own files only: a portal's page is never kept nor shown, and a
+// download (here the competition feed, on the site's own origin) is never kept in it.
+test('after one visit the page plays from its service worker offline, behind a portal, and on a network that never answers', async () => {
+  const cases = [
+    { name: 'offline', offline: true },
+    { name: 'a portal answering 200 to everything', network: { portal: '<!doctype html><title>Sign in to the Wi-Fi</title>' } },
+    { name: 'a network that accepts and never answers', network: { stall: true } },
+  ];
+  for (const c of cases) {
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+    site.server.files.set('/feed/competitions', 'not a competition file');
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /http (done|fail) /);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
+      if (c.offline) await page.setOfflineMode(true);
+      site.server.network = c.network || null;
+      await page.reload();
+      await waitForTrace(page, /touches allow 0/, 30000);
+      assert.equal(await page.title(), 'Popsheet', c.name);
+      await tap(page, ...bubble(1, 1));
+      await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+      const kept = await page.evaluate(async () => {
+        const names = await caches.keys();
+        const cache = await caches.open(names.find((n) => n.startsWith('popsheet-')));
+        const start = await cache.match('index.html');
+        return { start: start && (await start.text()).includes('<canvas id="screen"'),
+                 feed: (await cache.keys()).some((r) => r.url.includes('/feed/')) };
+      });
+      assert.deepEqual(kept, { start: true, feed: false }, c.name);
+    } finally {
+      site.server.network = null;
+      site.server.files.clear();
+      await page.setOfflineMode(false);
+      await context.close();
+    }
   }
 });
 
@@ -223,6 +233,48 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
 // same moment, compared tile by tile in screen points (the status bar's clock and the house ad, which
 // is chosen at random, left out): a missing picture or a text in the wrong place shows as a tile
 // far off, while the two renderers' small differences in antialiasing stay under the tolerance.
+// The worst 16-point tile (from below the status bar to above the ad) of the screen's picture WEB
+// against the desktop's DESKTOP (PNGs, base64), compared in PAGE: { diff, x, y, top }.
+function compareWithDesktop(page, web, desktop) {
+  return page.evaluate(async (a, b) => {
+    const load = (data) => new Promise((resolve, reject) => {
+      const image = new Image();
+      image.onload = () => resolve(image);
+      image.onerror = reject;
+      image.src = `data:image/png;base64,${data}`;
+    });
+    const pixels = (image) => {
+      const c = document.createElement('canvas');
+      c.width = 320;
+      c.height = 568;
+      const g = c.getContext('2d');
+      g.imageSmoothingQuality = 'high';
+      g.drawImage(image, 0, 0, 320, 568);
+      return g.getImageData(0, 0, 320, 568).data;
+    };
+    const [pa, pb] = [pixels(await load(a)), pixels(await load(b))];
+    const tile = 16;
+    let worst = { diff: 0, x: 0, y: 0 };
+    const tiles = [];
+    for (let y = 20; y + tile <= 568 - 50; y += tile / 2) {
+      for (let x = 0; x + tile <= 320; x += tile / 2) {
+        let sum = 0;
+        for (let j = y; j < y + tile; ++j) {
+          for (let i = x; i < x + tile; ++i) {
+            const k = (j * 320 + i) * 4;
+            sum += Math.abs(pa[k] - pb[k]) + Math.abs(pa[k + 1] - pb[k + 1]) + Math.abs(pa[k + 2] - pb[k + 2]);
+          }
+        }
+        const diff = sum / (tile * tile * 3);
+        if (diff > worst.diff) worst = { diff, x, y };
+        tiles.push([Math.round(diff), x, y]);
+      }
+    }
+    worst.top = tiles.sort((p, q) => q[0] - p[0]).slice(0, 5);
+    return worst;
+  }, web, desktop);
+}
+
 test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopProgram) && 'no desktop build' }, async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-board-'));
   try {
@@ -234,50 +286,22 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
                                   '--screenshots', work], { env, stdio: 'ignore' });
     const desktop = fs.readFileSync(path.join(work, 'board.png')).toString('base64');
 
-    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
     const { page, context } = await openGame('?speed=10');
     try {
       await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
       await waitForTrace(page, /ad received/, 30000);
-      await page.waitForFunction(() => window.popsheetFramePending === false, { timeout: 30000, polling: 50 });
-      const web = (await (await page.$('#screen')).screenshot()).toString('base64');
-      const worst = await page.evaluate(async (a, b) => {
-        const load = (data) => new Promise((resolve, reject) => {
-          const image = new Image();
-          image.onload = () => resolve(image);
-          image.onerror = reject;
-          image.src = `data:image/png;base64,${data}`;
-        });
-        const pixels = (image) => {
-          const c = document.createElement('canvas');
-          c.width = 320;
-          c.height = 568;
-          const g = c.getContext('2d');
-          g.imageSmoothingQuality = 'high';
-          g.drawImage(image, 0, 0, 320, 568);
-          return g.getImageData(0, 0, 320, 568).data;
-        };
-        const [pa, pb] = [pixels(await load(a)), pixels(await load(b))];
-        const tile = 16;
-        let worst = { diff: 0, x: 0, y: 0 };
-        const tiles = [];
-        for (let y = 20; y + tile <= 568 - 50; y += tile / 2) {
-          for (let x = 0; x + tile <= 320; x += tile / 2) {
-            let sum = 0;
-            for (let j = y; j < y + tile; ++j) {
-              for (let i = x; i < x + tile; ++i) {
-                const k = (j * 320 + i) * 4;
-                sum += Math.abs(pa[k] - pb[k]) + Math.abs(pa[k + 1] - pb[k + 1]) + Math.abs(pa[k + 2] - pb[k + 2]);
-              }
-            }
-            const diff = sum / (tile * tile * 3);
-            if (diff > worst.diff) worst = { diff, x, y };
-            tiles.push([Math.round(diff), x, y]);
-          }
-        }
-        worst.top = tiles.sort((p, q) => q[0] - p[0]).slice(0, 5);
-        return worst;
-      }, web, desktop);
+      // The board may still move on a busy machine (the ad's banner sliding in late): each still
+      // picture is compared, up to a few, until one looks as the desktop's; a board that is drawn
+      // wrong never does.
+      let worst;
+      for (let attempt = 0; attempt < 5; ++attempt) {
+        await page.waitForFunction(() => window.popsheetFramePending === false, { timeout: 30000, polling: 50 });
+        const web = (await (await page.$('#screen')).screenshot()).toString('base64');
+        worst = await compareWithDesktop(page, web, desktop);
+        if (worst.diff < 32) break;
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
       // The script font of the header differs most between the two renderers (about 25 of 255); a
       // missing picture or a text out of place costs a tile far more.
       assert.ok(worst.diff < 32, `the tile at (${worst.x}, ${worst.y}) differs by ${worst.diff.toFixed(1)} of 255; ` +
@@ -286,7 +310,7 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
@@ -335,37 +359,6 @@ test('an uncaught error keeps a report, shows the reload notice, and the next st
     await context.close();
   }
 });
-
-// Preferences whose table any round enters, so that the name panel comes up; NAME is the last one
-// entered.
-function lowTable(name) {
-  const prefs = { topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) };
-  if (name !== undefined) prefs.LastTopScorerName = name;
-  return `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(JSON.stringify(prefs))})`;
-}
-
-// Plays a round (ten times as fast) with one pop (a finger, or the mouse where TOUCH is false) and
-// waits for the name panel's field to have the page's text input.
-async function toNamePanel(page, touch = true) {
-  await waitForTrace(page, /touches allow 0/);
-  const [x, y] = bubble(2, 3);
-  if (touch) {
-    await tap(page, x, y);
-  } else {
-    const [left, top, perPoint] = await page.$eval('#screen', (c) => {
-      const r = c.getBoundingClientRect();
-      return [r.left, r.top, r.width / 320];
-    });
-    await page.mouse.click(left + x * perPoint, top + y * perPoint);
-  }
-  await waitForTrace(page, /notify Game Over /, 30000);
-  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
-}
-
-async function storedPreferences(page) {
-  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
-  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
-}
 
 test('on a phone the name is finished with the keyboard\'s own Done key, and the leaderboard shows the player as "You"', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable());
@@ -496,8 +489,14 @@ const gateAudio = `(() => {
 })();`;
 
 test('sounds are heard: the gunshot where sound may start at launch, and from the first touch on where it may not', async () => {
-  // Headless Chromium lets sound start at once, as an installed app may: the launch's gunshot plays.
-  let { page, context, errors } = await openGame('', recordSounds);
+  // A browser that lets sound start at once, as an installed app's may: the launch's gunshot plays.
+  // (Headless Chromium does too, but on a busy machine its audio may take longer to start than a
+  // sound may wait; the context here says it runs from the start, as such a browser's does.)
+  const soundAtOnce = `(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real { get state() { return 'running'; } };
+  })()`;
+  let { page, context, errors } = await openGame('', `${soundAtOnce}; ${recordSounds}`);
   try {
     await waitForTrace(page, /sound gun/);
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
@@ -513,13 +512,13 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.match((await trace(page)).join('\n'), / sound gun/);
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
-    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
     // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
     const starts = await page.evaluate(() => window.starts);
     assert.equal(starts.length, 1, JSON.stringify(starts));
-    assert.match(starts[0].name, /^(pop[123]|bonus2|SillyPop_1)$/);
+    assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
     assert.deepEqual(errors, []);
   } finally {

@@ -18,6 +18,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
+#include "kit/foundation/Preferences.h"
 #include "kit/foundation/Round.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
@@ -63,6 +64,11 @@ char* exceptionMessage(void* thrown, const void* type) {
   }
   return strdup(message.c_str());
 }
+
+// The page went out of sight (another tab, the phone's home screen) or away: it may be closed
+// without another word, so the preferences are written now rather than at their timer (or, after a
+// write the storage refused, again).
+void pageHidden() { foundation::Preferences::standardUserDefaults().synchronize(); }
 
 }  // namespace
 
@@ -144,7 +150,7 @@ WebBackend* WebBackend::current() { return gCurrent; }
 
 void WebBackend::startPage() {
   const auto& identity = foundation::applicationIdentity();
-  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage);
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage, pageHidden);
   popsheet_storage_start(identity.folderName.c_str());
 }
 

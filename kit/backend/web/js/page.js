@@ -22,7 +22,8 @@ mergeInto(LibraryManager.library, {
     crashKey: 'popsheet/crashes',
     version: '',
     traceEvent: 0,        // the game's callbacks: the page's own trace events,
-    exceptionMessage: 0,  // and the words of a C++ exception
+    exceptionMessage: 0,  // the words of a C++ exception,
+    hidden: 0,            // and the page going out of sight
     thrown: null,         // the last C++ exception thrown: { pointer, type, stack }
     lastOpenedURL: null,
 
@@ -142,10 +143,16 @@ mergeInto(LibraryManager.library, {
     "Module['preRun'] = (Module['preRun'] || []).concat([function () { PopsheetPage.loadSettings(); }]);",
 
   popsheet_page_start__deps: ['$PopsheetPage', '$popsheetText'],
-  popsheet_page_start: function (folder, traceEvent, exceptionMessage) {
+  popsheet_page_start: function (folder, traceEvent, exceptionMessage, hidden) {
     PopsheetPage.crashKey = popsheetText(folder) + '/crashes';
     PopsheetPage.traceEvent = traceEvent;
     PopsheetPage.exceptionMessage = exceptionMessage;
+    PopsheetPage.hidden = hidden;
+    // A page out of sight may be closed without another word: what waits to be written goes now.
+    document.addEventListener('visibilitychange', function () {
+      if (document.visibilityState === 'hidden') popsheetCallback(PopsheetPage.hidden)();
+    });
+    window.addEventListener('pagehide', function () { popsheetCallback(PopsheetPage.hidden)(); });
   },
 
   popsheet_page_trace__deps: ['$PopsheetPage', '$popsheetText'],
