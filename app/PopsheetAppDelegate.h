@@ -26,6 +26,9 @@ class PopsheetAppDelegate {
   MainViewController* mainController() const { return _mainController.get(); }
 
  private:
+  // Connects the game services to the shared leaderboard when the game names one (GameServicesURL).
+  void startGameService();
+
   std::shared_ptr<kit::ui::Window> _window;
   std::shared_ptr<MainViewController> _mainController;
   bool _startsCrashReporter;

@@ -40,7 +40,8 @@ const char* kUsage =
     "  --fullscreen         start in full screen (F11 or Alt+Enter toggles)\n"
     "  --window             start in a window\n"
     "  --mute               no sound for this run (M toggles and is remembered)\n"
-    "  --offline            no network use: no competition file, no ads from a server\n"
+    "  --offline            no network use: no competition file, no ads from a server, no shared\n"
+    "                       leaderboard\n"
     "  --datadir DIR        the game's resources (default: beside the program, or the installed ones)\n"
     "  --trace FILE         write what the game does to FILE, one event a line\n"
     "  --headless --script FILE [--screenshots DIR] [--trace FILE]\n"
@@ -143,7 +144,10 @@ int main(int argc, char** argv) {
   }
 
   installPlatform();
-  if (args.offline) kit::net::OfflineTransfer::install();
+  if (args.offline) {
+    kit::net::OfflineTransfer::install();
+    popsheet::Settings::setValue("GameServicesURL", "");  // the game services stay on this device
+  }
   auto delegate = std::make_unique<popsheet::PopsheetAppDelegate>(true);
   if (args.headless) {
     if (!args.script) return usageError("--headless needs --script FILE");

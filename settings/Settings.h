@@ -18,5 +18,7 @@ inline std::string FullEditionStoreURL() { return value("FullEditionStoreURL"); 
 inline std::string FreeEditionStoreURL() { return value("FreeEditionStoreURL"); }
 inline std::string AdUnitIdentifier() { return value("AdUnitIdentifier"); }
 inline std::string AdServerURL() { return value("AdServerURL"); }
+// The shared leaderboard service's base address (without "/v1"); empty keeps the game services local.
+inline std::string GameServicesURL() { return value("GameServicesURL"); }
 
 }  // namespace popsheet::Settings

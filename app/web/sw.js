@@ -10,8 +10,9 @@
 // settings.json, which may change without a new build, goes to the network, and the copy answers
 // when the network fails, sends something else or has not answered within SLOW milliseconds. The
 // start page answers its address with any query (?speed=10). Everything else (the competition feed,
-// an ad server, any other address, on this origin or another) is left to the network: offline it
-// fails, as a download should, and nothing of it is kept.
+// an ad server, the leaderboard service, any other address, on this origin or another) is left to
+// the network: offline it fails, as a download should, and nothing of it is kept, so the service's
+// answers are never stale.
 const CACHE = 'popsheet-@POPSHEET_BUILD@';
 const FILES = @POPSHEET_FILES@;
 const SLOW = 3000;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -23,6 +24,10 @@ struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 enum class State { Created, Running, Ended, Cancelled };
 
 }  // namespace
@@ -35,12 +40,14 @@ struct CurlTransfer::Shared : std::enable_shared_from_this<CurlTransfer::Shared>
   State state = State::Created;
   Callbacks callbacks;
   std::string url;  // for trace lines
+  std::string method;  // lower case, for trace lines
 
   // Set on the main thread, read on the transfer thread: stop posting as soon as possible.
   std::atomic<bool> cancelled{false};
 
   // Transfer thread only (after start).
   std::unique_ptr<CURL, EasyDeleter> easy;
+  std::unique_ptr<curl_slist, SlistDeleter> headers;  // libcurl reads them while the transfer runs
   std::size_t maximumBodySize = 0;
   std::size_t bytes = 0;
   bool overLimit = false;
@@ -202,6 +209,8 @@ std::unique_ptr<HttpTransfer> CurlTransfer::transferWithURL(const URL& url, Call
   shared->callbacks = std::move(callbacks);
   shared->url = url.absoluteString();
   shared->maximumBodySize = options.maximumBodySize;
+  shared->method = options.method;
+  for (auto& ch : shared->method) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
 
   CURL* easy = shared->easy.get();
   long idle = std::max(1L, static_cast<long>(std::ceil(options.idleTimeout)));
@@ -222,6 +231,33 @@ std::unique_ptr<HttpTransfer> CurlTransfer::transferWithURL(const URL& url, Call
                 CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeBody) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, shared.get()) == CURLE_OK;
+  if (ok && options.method != "GET") {
+    // The body is copied by libcurl; a PUT is a POST with its method renamed, so it sends the body the same way.
+    ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body.size())) ==
+             CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, options.body.c_str()) == CURLE_OK &&
+         (options.method == "POST" ||
+          curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, options.method.c_str()) == CURLE_OK) &&
+         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+  }
+  // "Expect:" stops libcurl asking for a "100 Continue" before a large body, a wait of a second on
+  // servers that never send one.
+  auto headers = options.headers;
+  if (options.method != "GET") headers.emplace_back("Expect", "");
+  if (ok && !headers.empty()) {
+    curl_slist* list = nullptr;
+    for (auto& [name, value] : headers) {
+      std::string line = value.empty() ? name + ":" : name + ": " + value;
+      curl_slist* longer = curl_slist_append(list, line.c_str());
+      if (!longer) {
+        curl_slist_free_all(list);
+        return nullptr;
+      }
+      list = longer;
+    }
+    shared->headers.reset(list);
+    ok = curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list) == CURLE_OK;
+  }
   if (!ok) return nullptr;
   return std::unique_ptr<HttpTransfer>(new CurlTransfer(url, std::move(shared)));
 }
@@ -233,7 +269,7 @@ CurlTransfer::~CurlTransfer() { cancel(); }
 void CurlTransfer::start() {
   if (_shared->state != State::Created) return;
   _shared->state = State::Running;
-  foundation::trace("http", "get " + _shared->url);
+  foundation::trace("http", _shared->method + " " + _shared->url);
   TransferThread::shared().add(_shared);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// One HTTP GET, run off the main thread and reported on the main run loop. This is the interface; the
-// program (or a test's main) installs the implementation that makes transfers (CurlTransfer on the
+// One HTTP request, run off the main thread and reported on the main run loop. This is the interface;
+// the program (or a test's main) installs the implementation that makes transfers (CurlTransfer on the
 // desktop). With none installed no transfer can be made.
 //
-// The request is a plain GET with the implementation's default headers only. Redirects are followed, at most
+// The request is a plain GET with the implementation's default headers only, unless the options name
+// another method (POST, PUT), headers of their own and a body. Redirects are followed, at most
 // kMaximumRedirects of them and only to http or https (a redirect anywhere else fails the transfer).
 // Two limits end a transfer as a failure:
 //   - the idle time-out (60 s by default): less than one byte a second over that time. Name
@@ -18,7 +19,7 @@
 // even chunks that were already queued. A callback may cancel or destroy the transfer (and its own
 // owner); the transfer touches nothing of itself after calling back.
 //
-// Trace lines (kind "http"): "get URL" at start, "done URL STATUS BYTES", "fail URL REASON",
+// Trace lines (kind "http"): "get URL" at start (or "post URL", "put URL"; never the headers or the body), "done URL STATUS BYTES", "fail URL REASON",
 // "cancel URL".
 //
 // Main thread only. Destroying a running transfer cancels it.
@@ -28,6 +29,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kit/net/URL.h"
 
@@ -51,6 +54,10 @@ class HttpTransfer {
   struct Options {
     double idleTimeout = kDefaultIdleTimeout;  // seconds, rounded up to whole seconds, at least 1
     std::size_t maximumBodySize = kDefaultMaximumBodySize;  // bytes; one more fails the transfer
+    std::string method = "GET";  // "GET", "POST" or "PUT"; the others follow no redirect (a 3xx is the answer)
+    // Request headers ("Name", "value"), sent as given; the caller keeps them free of CR and LF.
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};  // sent with POST and PUT
   };
 
   using Factory = std::function<std::unique_ptr<HttpTransfer>(const URL& url, Callbacks callbacks, Options options)>;

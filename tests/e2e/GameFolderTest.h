@@ -14,6 +14,14 @@
 
 namespace popsheet::test {
 
+// "env XDG_CONFIG_HOME=HOME/config … LANG=en_US.UTF-8 EXTRA ": the start of a command line that runs
+// the game with its per-user folders under HOME.
+inline std::string gameFolderEnv(const std::filesystem::path& home, const std::string& extra) {
+  auto d = home.string();
+  return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
+         "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 " + extra + " ";
+}
+
 class GameFolderTest : public ::testing::Test {
  protected:
   // EXTRA: more VARIABLE=VALUE words for the environment, after the folders and the language.
@@ -22,11 +30,7 @@ class GameFolderTest : public ::testing::Test {
   TempDir dir;
 
   // "env XDG_CONFIG_HOME=… XDG_STATE_HOME=… LANG=en_US.UTF-8 EXTRA ": the start of a command line.
-  std::string env() const {
-    auto d = dir.path().string();
-    return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
-           "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 " + _extra + " ";
-  }
+  std::string env() const { return gameFolderEnv(dir.path(), _extra); }
   // The same folders and language as variables for a ChildProcess, and MORE after them.
   using Variables = std::vector<std::pair<std::string, std::string>>;
   Variables variables(const Variables& more) const {

@@ -65,7 +65,7 @@ const std::vector<Layer>& layers() {
         {"kit/net/", "kit/net", plus(foundation, {"kit/net/"})},
         {"kit/services/ads/", "kit/services/ads", plus(ui, {"kit/net/", "kit/services/ads/"})},
         {"kit/services/crash/", "kit/services/crash", plus(foundation, {"kit/services/crash/"})},
-        {"kit/services/games/", "kit/services/games", plus(ui, {"kit/services/games/"})},
+        {"kit/services/games/", "kit/services/games", plus(ui, {"kit/net/", "kit/services/games/"})},
         {"kit/services/share/", "kit/services/share", plus(ui, {"kit/services/share/"})},
         {"kit/backend/", "kit/backend", plus(foundation, {"kit/backend/TraceRecorder.h"})},
         {"kit/backend/headless/", "kit/backend/headless",
@@ -90,6 +90,9 @@ const std::vector<Layer>& layers() {
         // The program picks the implementations and the backends.
         {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/", "verify/"}},
         {"app/WebMain.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
+        // The leaderboard service: kit's foundation, the verifier and the sheet's rules (for its sample
+        // record), nothing of the desktop or the game's screens.
+        {"server/", "server", {"kit/foundation/", "verify/", "playfield/SheetRules.h", "server/"}},
         // Kit's tests may choose kit's implementations, never the game.
         {"tests/kit/", "kit's tests", {"kit/", "tests/"}},
     };
@@ -133,7 +136,7 @@ bool anyPrefix(const std::string& s, const std::vector<std::string>& prefixes) {
 bool isProjectPath(const std::string& include) {
   static const std::vector<std::string> roots = {"kit/",     "app/",      "flow/",  "online/",    "playfield/",
                                                  "scores/",  "settings/", "style/", "resources/", "tests/",
-                                                 "verify/"};
+                                                 "verify/",   "server/"};
   return anyPrefix(include, roots);
 }
 
@@ -190,7 +193,7 @@ int main(int argc, char** argv) {
   const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<std::string> files;
   for (const char* top : {"kit", "app", "flow", "online", "playfield", "scores", "settings", "style", "tests", "bench",
-                          "resources", "verify"}) {
+                          "resources", "verify", "server"}) {
     if (!fs::is_directory(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       auto ext = entry.path().extension();

@@ -37,8 +37,10 @@ export function siteAndBrowser() {
 // lists the paths asked for; files maps a path ("/settings.json") to a body served in place of the
 // site's file; a path in stalls is accepted and never answered (until the server closes). network
 // may be set to what stands between the page and the site: { portal: BODY } answers every request
-// with 200 and BODY, { stall: true } accepts every request and never answers.
-export function serve(dir = siteDir) {
+// with 200 and BODY, { stall: true } accepts every request and never answers. FORWARD
+// ({ prefix: '/v1/', origin: 'http://127.0.0.1:8080' }) passes the requests below PREFIX on to ORIGIN
+// as they are, as a reverse proxy in front of a service on the site's own origin does.
+export function serve(dir = siteDir, forward = null) {
   const requests = [];
   const files = new Map();
   const stalls = new Set();
@@ -46,6 +48,17 @@ export function serve(dir = siteDir) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
+    if (forward && url.pathname.startsWith(forward.prefix)) {
+      const headers = { ...req.headers };
+      delete headers.host;
+      const out = http.request(new URL(req.url, forward.origin), { method: req.method, headers }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+      });
+      out.on('error', () => res.writeHead(502).end());
+      req.pipe(out);
+      return;
+    }
     if (stalls.has(url.pathname) || state.network?.stall) return;
     if (state.network?.portal !== undefined) {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-cache' });
@@ -144,13 +157,20 @@ export async function waitForTrace(page, re, timeout = 20000, after = null) {
   return handle.jsonValue();
 }
 
-// A tap at (X, Y) in the game's screen points, as a finger on the page's screen.
-export async function tap(page, x, y) {
+// A tap at (X, Y) in the game's screen points, as a finger on the page's screen; with HOLDMS, the
+// finger stays down that long (a tap's begin and end otherwise come at one instant).
+export async function tap(page, x, y, holdMs = 0) {
   const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
     const r = canvas.getBoundingClientRect();
     return [r.left, r.top, r.width / 320];
   });
-  await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
+  if (!holdMs) {
+    await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
+    return;
+  }
+  await page.touchscreen.touchStart(left + x * perPoint, top + y * perPoint);
+  await new Promise((resolve) => setTimeout(resolve, holdMs));
+  await page.touchscreen.touchEnd();
 }
 
 // The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points.

@@ -41,9 +41,9 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
     await waitForTrace(page, /touches allow 0/);
     for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
     await tap(page, ...bubble(0, 0));  // popped already: nothing
-    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+    await waitForTrace(page, /pop[123]$/);
     const lines = await trace(page);
-    const pops = lines.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l));
+    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
     assert.equal(pops.length, 3, lines.join('\n'));
     assert.deepEqual(errors, []);
   } finally {
@@ -535,13 +535,13 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.match((await trace(page)).join('\n'), / sound gun/);
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
-    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
     // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
     const starts = await page.evaluate(() => window.starts);
     assert.equal(starts.length, 1, JSON.stringify(starts));
-    assert.match(starts[0].name, /^(pop[123]|bonus2|SillyPop_1)$/);
+    assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
     assert.deepEqual(errors, []);
   } finally {

@@ -1,6 +1,8 @@
 #include "kit/backend/headless/Replay.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 
@@ -128,6 +130,13 @@ std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& s
     std::string rest = end == std::string::npos ? std::string() : line.substr(end + 1);
     ReplayCommand c;
     c.line = number;
+    if (verb == "await") {
+      c.kind = ReplayCommand::Kind::Await;
+      c.text = rest;
+      if (c.text.empty()) return fail("await takes the TEXT of a trace line");
+      commands.push_back(c);
+      continue;
+    }
     if (verb == "type" || verb == "clipboard") {
       c.kind = verb == "type" ? ReplayCommand::Kind::Type : ReplayCommand::Kind::Clipboard;
       c.text = rest;
@@ -199,8 +208,27 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
     launch();
     foundation::RunLoop::main().runDue();
     harness.advance(0);  // idle after launch: the first frame
+    // Awaits look at the lines since the end of the awaits before them (or the launch); awaits in a
+    // row look at the same lines, so they take answers that come in any order.
+    std::size_t awaitFrom = 0;
+    bool afterAwait = false;
+    auto await = [&](const ReplayCommand& c) {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kAwaitLimit);
+      for (;;) {
+        foundation::RunLoop::main().runDue();
+        const auto& lines = harness.trace();
+        for (std::size_t i = awaitFrom; i < lines.size(); ++i) {
+          if (lines[i].find(c.text) != std::string::npos) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // Answers come from other threads in real time; the virtual clock stands still meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    };
     for (const auto& c : *commands) {
       using K = ReplayCommand::Kind;
+      if (afterAwait && c.kind != K::Await) awaitFrom = harness.trace().size();
+      afterAwait = c.kind == K::Await;
       if (c.kind == K::Quit) break;
       switch (c.kind) {
         case K::Wait: harness.advance(c.seconds); break;
@@ -220,6 +248,13 @@ int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
               std::fprintf(stderr, "%s: cannot write %s\n", command(), path.c_str());
               status = 1;
             }
+          }
+          break;
+        case K::Await:
+          if (!await(c)) {
+            std::fprintf(stderr, "%s: line %d: no trace line with \"%s\" came within %g seconds\n", command(), c.line,
+                         c.text.c_str(), kAwaitLimit);
+            status = 1;
           }
           break;
         case K::Quit: break;

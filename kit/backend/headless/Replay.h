@@ -13,6 +13,11 @@
 //   clipboard TEXT    the rest of the line becomes the clipboard's text (what ctrl+v pastes)
 //   screenshot NAME   writes DIR/NAME.png (NAME: letters, digits, '.', '_' and '-'): the screen as
 //                     last drawn, drawing nothing (a change shows once its frame has come)
+//   await TEXT        runs what other threads deliver (network answers), with time standing still,
+//                     until a trace line holding the rest of the line has been written since the
+//                     awaits before (or the launch); awaits in a row look at the same lines, so
+//                     they take answers in any order; at most kAwaitLimit seconds of real time,
+//                     after which the replay goes on and exits 1
 //   quit              stops (so does the end of the file)
 // The trace has one line per event, "T KIND DETAILS", T the virtual time with three decimals.
 
@@ -28,12 +33,12 @@ namespace kit::backend::headless {
 
 struct ReplayCommand {
   // "key return" and "key backspace" keep kinds of their own; every key press is in `key`.
-  enum class Kind { Wait, Tap, Down, Move, Up, Type, KeyReturn, KeyBackspace, Key, Clipboard, Screenshot, Quit };
+  enum class Kind { Wait, Tap, Down, Move, Up, Type, KeyReturn, KeyBackspace, Key, Clipboard, Screenshot, Await, Quit };
   Kind kind = Kind::Quit;
   double seconds = 0;
   int touch = 0;
   graphics::Point point;
-  std::string text;  // typed text, clipboard text or screenshot name
+  std::string text;  // typed text, clipboard text, screenshot name or awaited trace text
   ui::KeyPress key;
   int line = 0;
 };
@@ -45,6 +50,9 @@ std::optional<double> parseStartDate(const std::string& text);
 // Parses SCRIPT; on a bad line returns nothing and sets ERROR to "line N: what is wrong".
 std::optional<std::vector<ReplayCommand>> parseReplayScript(const std::string& script, std::string* error);
 
+// How long an await waits for its trace line, in real seconds.
+inline constexpr double kAwaitLimit = 30;
+
 struct ReplayOptions {
   std::filesystem::path script;
   std::optional<std::filesystem::path> screenshots;
@@ -53,7 +61,8 @@ struct ReplayOptions {
 };
 
 // Runs LAUNCH at time 0 (it builds the game), then the script. Returns the process exit status:
-// 0, or 2 for a script that cannot be read or parsed, or 1 when a screenshot or the trace cannot be written.
+// 0, or 2 for a script that cannot be read or parsed, or 1 when a screenshot or the trace cannot be
+// written or an await saw nothing.
 int runReplay(const ReplayOptions& options, const std::function<void()>& launch,
               const std::function<void()>& teardown = {});
 

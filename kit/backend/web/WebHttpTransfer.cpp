@@ -3,11 +3,13 @@
 // (no byte for that long), deliveries on the run loop only, nothing after cancel(). The browser
 // follows redirects itself (within its own limit, and only where the page may go). A fetch the
 // browser refuses (no network, another origin that does not allow this page's) is a failed transfer.
-// Trace lines as on the desktop: "get URL", "done URL STATUS BYTES", "fail URL REASON", "cancel URL".
+// A method, headers and a body go along as given. Trace lines as on the desktop: "get URL" (or
+// "post URL", "put URL"), "done URL STATUS BYTES", "fail URL REASON", "cancel URL".
 
 #include "kit/backend/web/WebHttpTransfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -28,6 +30,9 @@ struct WebHttpTransfer::Shared {
   Callbacks callbacks;
   std::size_t maximumBodySize = kDefaultMaximumBodySize;
   double idleTimeout = kDefaultIdleTimeout;
+  std::string method = "GET";
+  std::string headers;  // "Name: value\n" lines
+  std::string body;
   std::size_t bytes = 0;
   TransferState state = TransferState::Created;
 };
@@ -94,6 +99,9 @@ void WebHttpTransfer::install() {
     shared->callbacks = std::move(callbacks);
     shared->maximumBodySize = options.maximumBodySize;
     shared->idleTimeout = std::max(1.0, std::ceil(options.idleTimeout));
+    shared->method = options.method;
+    for (auto& [name, value] : options.headers) shared->headers += name + ": " + value + "\n";
+    shared->body = options.body;
     return std::unique_ptr<HttpTransfer>(new WebHttpTransfer(url, std::move(shared)));
   });
 }
@@ -106,9 +114,12 @@ WebHttpTransfer::~WebHttpTransfer() { cancel(); }
 void WebHttpTransfer::start() {
   if (_shared->state != TransferState::Created) return;
   _shared->state = TransferState::Running;
-  foundation::trace("http", "get " + _shared->url);
+  std::string method = _shared->method;
+  std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::tolower(c); });
+  foundation::trace("http", method + " " + _shared->url);
   running()[_shared->id] = _shared;
-  popsheet_fetch_start(_shared->id, _shared->url.c_str(), _shared->idleTimeout);
+  popsheet_fetch_start(_shared->id, _shared->url.c_str(), _shared->idleTimeout, _shared->method.c_str(),
+                       _shared->headers.c_str(), _shared->body.data(), static_cast<int>(_shared->body.size()));
 }
 
 void WebHttpTransfer::cancel() {

@@ -95,7 +95,10 @@ void popsheet_text_input(int active, double x, double y, double w, double h, dou
 
 // js/fetch.js: HTTP.
 void popsheet_fetch_connect(kit::backend::web::FetchChunkCallback chunk, kit::backend::web::FetchEndCallback ended);
-void popsheet_fetch_start(int id, const char* url, double idleSeconds);
+// METHOD "GET", "POST" or "PUT"; HEADERS "Name: value" lines, each ended by "\n"; BODY of
+// BODYLENGTH bytes, UTF-8 (sent with POST and PUT).
+void popsheet_fetch_start(int id, const char* url, double idleSeconds, const char* method, const char* headers,
+                          const char* body, int bodyLength);
 void popsheet_fetch_cancel(int id);
 
 // js/audio.js: sounds and vibration.

@@ -6,6 +6,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/services/games/AchievementBanner.h"
 #include "kit/services/games/Delivery.h"
+#include "kit/services/games/GameService.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/services/games/Store.h"
 
@@ -39,9 +40,13 @@ void Achievement::reportAchievementWithCompletionHandler(CompletionHandler compl
        title = std::move(title)](Store& store) {
         Store::AchievementUpdate update;
         detail::Outcome outcome{store.reportAchievement(identifier, player, percentComplete, time, update), {}};
-        if (!outcome.failure && update.becameCompleted && banner) {
-          outcome.before = [title] { AchievementBanner::showBannerWithTitle(title); };
-        }
+        bool showBanner = !outcome.failure && update.becameCompleted && banner;
+        // The shared board gets the best progress kept here (the reported one when the store failed).
+        double best = outcome.failure ? percentComplete : update.stored.percentComplete;
+        outcome.before = [title, showBanner, identifier, best] {
+          if (showBanner) AchievementBanner::showBannerWithTitle(title);
+          GameService::shared().achievementReported(identifier, best);
+        };
         return outcome;
       },
       std::move(completion));

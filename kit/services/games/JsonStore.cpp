@@ -85,6 +85,21 @@ std::optional<AchievementRecord> achievementFrom(const Value& j) {
   return a;
 }
 
+std::optional<OutboxItem> outboxItemFrom(const Value& j) {
+  OutboxItem o;
+  std::int64_t attempts = 0;
+  if (!j.is_object() || !readString(j, "key", o.key) || !readString(j, "body", o.body) ||
+      !readInteger(j, "attempts", attempts) || !readNumber(j, "created", o.created)) {
+    return std::nullopt;
+  }
+  o.attempts = static_cast<int>(std::clamp<std::int64_t>(attempts, 0, 1000000));
+  return o;
+}
+
+Value outboxJSON(const OutboxItem& o) {
+  return {{"key", o.key}, {"body", o.body}, {"attempts", o.attempts}, {"created", o.created}};
+}
+
 Value scoreJSON(const StoredScore& s) {
   const ScoreRecord& r = s.record;
   return {{"id", s.id},          {"category", r.category}, {"player", r.playerID},
@@ -121,6 +136,7 @@ bool writeDocument(const std::filesystem::path& file, const std::string& text) {
 struct JsonStore::Connection {
   std::vector<StoredScore> scores;
   std::vector<AchievementRecord> achievements;
+  std::vector<OutboxItem> outbox;  // oldest first
   std::int64_t nextID = 1;
   bool unwritten = false;  // changes the file does not hold yet
 };
@@ -197,6 +213,18 @@ std::optional<Store::Failure> JsonStore::open() {
     } else if (achievements != d.end()) {
       damage = "its achievements are not a list";
     }
+    auto outbox = d.find("outbox");
+    if (outbox != d.end() && outbox->is_array()) {
+      for (const auto& o : *outbox) {
+        if (auto item = outboxItemFrom(o)) {
+          connection->outbox.push_back(std::move(*item));
+        } else {
+          ++dropped;
+        }
+      }
+    } else if (outbox != d.end()) {
+      damage = "its outbox is not a list";
+    }
     if (damage.empty() && dropped) damage = std::to_string(dropped) + (dropped == 1 ? " record" : " records") +
                                             " of the wrong shape";
   }
@@ -219,6 +247,8 @@ std::optional<Store::Failure> JsonStore::write() {
   Value document = {{"version", kSchemaVersion}, {"scores", Value::array()}, {"achievements", Value::array()}};
   for (const auto& s : _db->scores) document["scores"].push_back(scoreJSON(s));
   for (const auto& a : _db->achievements) document["achievements"].push_back(achievementJSON(a));
+  document["outbox"] = Value::array();
+  for (const auto& o : _db->outbox) document["outbox"].push_back(outboxJSON(o));
   // Every text the store holds came through the game as UTF-8; a damaged one is replaced, not thrown.
   if (!writeDocument(path(), document.dump(-1, ' ', false, Value::error_handler_t::replace))) {
     _db->unwritten = true;
@@ -299,6 +329,42 @@ std::optional<Store::Failure> JsonStore::defaultCategory(const std::string& play
     }
   }
   return std::nullopt;
+}
+
+std::optional<Store::Failure> JsonStore::putOutboxItem(const OutboxItem& item, int keep) {
+  if (auto failure = open()) return failure;
+  auto& list = _db->outbox;
+  auto it = std::find_if(list.begin(), list.end(), [&](const OutboxItem& o) { return o.key == item.key; });
+  if (it != list.end()) {
+    // A replaced item keeps its place in the line and the attempts already counted.
+    it->body = item.body;
+    it->attempts = std::max(it->attempts, item.attempts);
+  } else {
+    list.push_back(item);
+  }
+  std::size_t kept = static_cast<std::size_t>(std::max(keep, 0));
+  if (list.size() > kept) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(kept));
+  return write();
+}
+
+std::optional<Store::Failure> JsonStore::outboxItems(std::vector<OutboxItem>& items) {
+  items.clear();
+  if (auto failure = open()) return failure;
+  items = _db->outbox;
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> JsonStore::removeOutboxItem(const std::string& key) {
+  if (auto failure = open()) return failure;
+  std::erase_if(_db->outbox, [&](const OutboxItem& o) { return o.key == key; });
+  return write();
+}
+
+std::optional<Store::Failure> JsonStore::countOutboxAttempt(const std::string& key) {
+  if (auto failure = open()) return failure;
+  for (auto& o : _db->outbox)
+    if (o.key == key) ++o.attempts;
+  return write();
 }
 
 }  // namespace kit::services::games

@@ -42,6 +42,10 @@ class JsonStore final : public Store {
   std::optional<Failure> achievements(const std::string& playerID,
                                       std::vector<AchievementRecord>& achievements) override;
   std::optional<Failure> defaultCategory(const std::string& playerID, std::string& category) override;
+  std::optional<Failure> putOutboxItem(const OutboxItem& item, int keep) override;
+  std::optional<Failure> outboxItems(std::vector<OutboxItem>& items) override;
+  std::optional<Failure> removeOutboxItem(const std::string& key) override;
+  std::optional<Failure> countOutboxAttempt(const std::string& key) override;
 
  private:
   struct Connection;

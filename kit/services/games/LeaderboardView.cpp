@@ -127,6 +127,11 @@ void LeaderboardView::setEmptyMessage(std::string message) {
   setNeedsDisplay();
 }
 
+void LeaderboardView::setNotice(std::string notice) {
+  _notice = std::move(notice);
+  setNeedsDisplay();
+}
+
 void LeaderboardView::setTitle(std::string title) {
   _title = std::move(title);
   setNeedsDisplay();
@@ -177,11 +182,16 @@ void LeaderboardView::drawRect(Rect) {
   fillRoundedRect(*canvas, scopeButtonFrame(_selectedScope).inset(2, 2), 6);
 
   // Score rows: only those that exist, on a card that ends with them; a friendly line when none do.
-  int rowCount = std::min<int>(static_cast<int>(_rows.size()), kRowCount);
+  // The notice takes the band under the last row (the tenth at most).
+  const bool hasNotice = !_notice.empty();
+  int rowCount = std::min<int>(static_cast<int>(_rows.size()), kRowCount - (hasNotice ? 1 : 0));
   bool showEmpty = rowCount == 0 && !_emptyMessage.empty();
+  int bands = showEmpty ? 2 : rowCount;
+  int noticeBand = bands;
+  if (hasNotice) ++bands;
   double sectionTop = rowFrame(0).minY();
-  if (rowCount > 0 || showEmpty) {
-    Rect first = rowFrame(0), last = rowFrame((showEmpty ? 2 : rowCount) - 1);
+  if (bands > 0) {
+    Rect first = rowFrame(0), last = rowFrame(bands - 1);
     Rect card(6, first.minY() - 4, width - 12, last.maxY() - first.minY() + 8);
     fillCard(*canvas, card, look);
     sectionTop = std::min(kSectionTop, card.maxY() + 6);
@@ -198,9 +208,19 @@ void LeaderboardView::drawRect(Rect) {
   const Font nameFont = Font::systemFontOfSize(15);
   const Font localNameFont = Font::boldSystemFontOfSize(15);
   const Font scoreFont = Font::boldSystemFontOfSize(15);
+  if (hasNotice) {
+    canvas->setFillColor(look.muted);
+    drawLine(*canvas, _notice, rowFrame(noticeBand).inset(14, 0), Font::systemFontOfSize(12), TextAlignment::Center, 9);
+  }
+  const Font noteFont = Font::systemFontOfSize(11);
   for (int i = 0; i < rowCount; ++i) {
     Rect band = rowFrame(i);
     const Row& row = _rows[i];
+    if (row.gapBefore) {
+      // Dots across the band's top: the rows between are not shown.
+      canvas->setFillColor(look.muted);
+      for (double x = 16; x < width - 16; x += 6) canvas->fillRect(Rect(x, band.minY() - 0.5, 2, 1));
+    }
     if (row.isLocalPlayer) {
       canvas->setFillColor(look.highlight);
       fillRoundedRect(*canvas, band.inset(6, 1), 5);
@@ -211,22 +231,31 @@ void LeaderboardView::drawRect(Rect) {
       canvas->fillRect(band.inset(10, 0));
     }
     Rect rankRect(12, band.minY(), 30, band.height());
+    // A shared board's ranks run long: they are drawn smaller rather than cut.
+    const std::string rankText = row.rank > 0 ? kit::format("%d", row.rank) : std::string("\u2013");
     if (look.rankDiscs) {
       // As on the board: the rank in the text colour on a disc of its medal.
       double radius = band.height() / 2 - 1.5;
       Rect disc(rankRect.midX() - radius, band.midY() - radius, 2 * radius, 2 * radius);
       canvas->setFillColor(look.cardEdge);
       fillRoundedRect(*canvas, disc.inset(-1, -1), radius + 1);
-      canvas->setFillColor(row.rank <= 3 ? rankColor(row.rank, look) : look.card);
+      canvas->setFillColor(row.rank >= 1 && row.rank <= 3 ? rankColor(row.rank, look) : look.card);
       fillRoundedRect(*canvas, disc, radius);
       canvas->setFillColor(look.text);
-      drawLine(*canvas, kit::format("%d", row.rank), rankRect, rankFont, TextAlignment::Center);
+      drawLine(*canvas, rankText, rankRect, rankFont, TextAlignment::Center, 8);
     } else {
       canvas->setFillColor(rankColor(row.rank, look));
-      drawLine(*canvas, kit::format("%d", row.rank), rankRect, rankFont, TextAlignment::Right);
+      drawLine(*canvas, rankText, rankRect, rankFont, TextAlignment::Right, 8);
+    }
+    // A note takes the right end of the name's column.
+    double noteWidth = row.note.empty() ? 0 : 70;
+    if (noteWidth > 0) {
+      canvas->setFillColor(look.muted);
+      drawLine(*canvas, row.note, Rect(218 - noteWidth, band.minY(), noteWidth - 4, band.height()), noteFont,
+               TextAlignment::Right, 8);
     }
     canvas->setFillColor(look.text);
-    drawLine(*canvas, row.player, Rect(54, band.minY(), 164, band.height()),
+    drawLine(*canvas, row.player, Rect(54, band.minY(), 164 - noteWidth, band.height()),
              row.isLocalPlayer ? localNameFont : nameFont, TextAlignment::Left, 12);
     canvas->setFillColor(row.isLocalPlayer ? look.accentText : look.text);
     drawLine(*canvas, row.score, Rect(222, band.minY(), 86, band.height()), scoreFont, TextAlignment::Right, 9);

@@ -19,10 +19,12 @@ namespace kit::services::games {
 class LeaderboardView : public ui::View {
  public:
   struct Row {
-    int rank = 0;
+    int rank = 0;  // 0: no rank (a score not on the board, drawn with a dash)
     std::string player;
     std::string score;
     bool isLocalPlayer = false;
+    std::string note{};      // a short word after the name ("being checked"), muted
+    bool gapBefore = false;  // rows above were left out: a dotted line over this one
   };
   struct AchievementItem {
     std::string title;
@@ -70,6 +72,10 @@ class LeaderboardView : public ui::View {
   void setRows(std::vector<Row> rows);
   // Drawn on the rows' card when there are no rows; empty draws nothing there (a store that failed).
   void setEmptyMessage(std::string message);
+  // One line on the rows' card under the rows (where the last row would be): where the rows come
+  // from when it matters ("The shared board cannot be reached"). Empty: none, ten rows fit.
+  void setNotice(std::string notice);
+  const std::string& notice() const { return _notice; }
   void setAchievementsTitle(std::string title);
   void setAchievements(std::vector<AchievementItem> achievements);
   void setSelectedScope(int index);
@@ -82,6 +88,7 @@ class LeaderboardView : public ui::View {
   std::string _achievementsTitle;
   Appearance _appearance = defaultAppearance();
   std::string _emptyMessage;
+  std::string _notice;
   std::vector<Row> _rows;
   std::vector<AchievementItem> _achievements;
   int _selectedScope = 0;

@@ -1,5 +1,6 @@
 #include "kit/services/games/LeaderboardViewController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "kit/graphics/Font.h"
 #include "kit/services/games/Achievement.h"
 #include "kit/services/games/Delivery.h"
+#include "kit/services/games/GameService.h"
 #include "kit/services/games/LeaderboardView.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/services/games/Store.h"
@@ -26,6 +28,47 @@ static_assert(LeaderboardViewController::kRowCount == LeaderboardView::kRowCount
 
 std::string localized(const char* key) { return foundation::Bundle::mainBundle().localizedStringForKey(key); }
 
+// The service's names of the scopes: ours, but for all time.
+std::string_view serviceScopeName(TimeScope scope) {
+  return scope == TimeScope::AllTime ? "all" : LeaderboardViewController::scopeName(scope);
+}
+
+// The shared board's rows for ROOM bands: the best, then (after a gap) the rows around the player's
+// own best when it is below them, then the latest submission while it has no rank.
+std::vector<LeaderboardView::Row> sharedRows(const SharedBoard& board, const std::string& me,
+                                             const std::vector<Submission>& submissions, const std::string& alias,
+                                             int room) {
+  // The newest two submissions without a rank yet, newest first.
+  std::vector<LeaderboardView::Row> unranked;
+  for (auto it = submissions.rbegin(); it != submissions.rend() && unranked.size() < 2; ++it) {
+    if (it->state == Submission::State::Verified) continue;
+    unranked.push_back(LeaderboardView::Row{
+        0, alias, std::to_string(it->score), true,
+        localized(it->state == Submission::State::Rejected ? "not ranked" : "being checked"), false});
+    --room;
+  }
+  auto row = [&](const SharedScore& s) {
+    bool own = !me.empty() && s.playerID == me;
+    return LeaderboardView::Row{s.rank, s.alias, std::to_string(s.score), own, {}, false};
+  };
+  std::vector<SharedScore> top = board.top, around;
+  int lastTop = top.empty() ? 0 : top.back().rank;
+  for (auto& s : board.aroundMe)
+    if (s.rank > lastTop) around.push_back(s);
+  std::size_t keepTop = static_cast<std::size_t>(std::max(0, room - static_cast<int>(std::min<std::size_t>(around.size(), room))));
+  if (top.size() > keepTop) top.resize(keepTop);
+  std::vector<LeaderboardView::Row> rows;
+  for (auto& s : top) rows.push_back(row(s));
+  for (auto& s : around) {
+    if (static_cast<int>(rows.size()) >= room) break;
+    auto r = row(s);
+    r.gapBefore = rows.empty() ? s.rank > 1 : s.rank > rows.back().rank + 1;
+    rows.push_back(r);
+  }
+  rows.insert(rows.end(), unranked.begin(), unranked.end());
+  return rows;
+}
+
 // A translation may be longer than the English the button was sized for: it gets a smaller font.
 void setFittedTitle(ui::Button& button, const std::string& title, const graphics::Font& font, double minimumSize) {
   FittedText fitted = fitText(title, font, button.bounds().width() - 8, minimumSize);
@@ -37,7 +80,9 @@ void setFittedTitle(ui::Button& button, const std::string& title, const graphics
 }  // namespace
 
 LeaderboardViewController::LeaderboardViewController() = default;
-LeaderboardViewController::~LeaderboardViewController() = default;
+LeaderboardViewController::~LeaderboardViewController() {
+  if (_board) GameService::shared().setSubmissionObserver({});
+}
 
 double LeaderboardViewController::startOfScope(TimeScope scope, double now) {
   switch (scope) {
@@ -130,7 +175,14 @@ void LeaderboardViewController::loadView() {
   setView(_board);
 }
 
-void LeaderboardViewController::viewDidLoad() { reloadData(); }
+void LeaderboardViewController::viewDidLoad() {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  // A submission checked or refused while the screen is up shows at once.
+  GameService::shared().setSubmissionObserver([weak] {
+    if (auto self = std::static_pointer_cast<LeaderboardViewController>(weak.lock())) self->reloadData();
+  });
+  reloadData();
+}
 
 void LeaderboardViewController::reloadData() {
   auto& store = Store::shared();
@@ -168,11 +220,45 @@ void LeaderboardViewController::reloadData() {
   _board->setRows(std::move(rows));
   _board->setAchievements(std::move(items));
   _board->setSelectedScope(selected);
+
+  auto& service = GameService::shared();
+  const std::uint64_t fetch = ++_fetches;
+  if (service.isEnabled() && !category.empty()) {
+    _board->setNotice(localized("Fetching the shared board"));
+    service.checkSubmissions();
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    double now = foundation::Clock::current().now();
+    service.fetchBoard(category, std::string(serviceScopeName(_timeScope)), startOfScope(TimeScope::Today, now),
+                       kRowCount, [weak, fetch](const std::optional<SharedBoard>& board) {
+                         if (auto self = std::static_pointer_cast<LeaderboardViewController>(weak.lock()))
+                           self->showSharedBoard(fetch, board);
+                       });
+  } else {
+    _board->setNotice({});
+  }
   for (int i = 0; i < LeaderboardView::kScopeCount; ++i) {
     _scopeButtons[i]->setTitleColor(_board->scopeTitleColor(i == selected), ui::ControlStateNormal);
     _scopeButtons[i]->setTitleColor(_board->scopeTitleColor(i == selected).withAlpha(0.5),
                                     ui::ControlStateHighlighted);
   }
+}
+
+void LeaderboardViewController::showSharedBoard(std::uint64_t fetch, const std::optional<SharedBoard>& board) {
+  if (fetch != _fetches || !_board) return;
+  if (!board) {
+    _board->setNotice(localized("Shared board unreachable"));
+    return;
+  }
+  auto& service = GameService::shared();
+  std::string alias = service.alias();
+  if (alias.empty()) alias = LocalPlayer::localPlayer().alias();
+  auto rows = sharedRows(*board, service.playerID(), service.submissions(), alias, kRowCount);
+  std::string traced;
+  for (auto& row : rows) traced += (traced.empty() ? "" : "|") + std::to_string(row.rank) + ":" + row.player + ":" + row.score;
+  detail::trace("leaderboard shared " + std::string(serviceScopeName(_timeScope)) + " " + traced);
+  _board->setNotice({});
+  _board->setEmptyMessage(rows.empty() ? localized("No scores yet") : std::string());
+  _board->setRows(std::move(rows));
 }
 
 void LeaderboardViewController::scopeButtonPressed(TimeScope scope) { setTimeScope(scope); }

@@ -10,10 +10,21 @@
 // empty lists and traces "games error leaderboard WHAT"; a store that answers with no scores shows
 // the friendly line "No scores yet" (localized) in their place.
 //
+// With the shared leaderboard service (GameService), the rows are the shared board's: the local
+// rows show at once with the line "Fetching the shared board", then the service's best for the
+// scope, the rows around the player's own best when it is below them (after a dotted line), and the
+// latest round this device submitted while the service has not verified it ("being checked") or
+// after it refused it ("not ranked"), without a rank. Each answer traces "games leaderboard shared
+// SCOPE RANK:ALIAS:SCORE|..." (rank 0: unranked). When the service cannot be reached the local rows
+// stay, with the line "Shared board unreachable" (both localized). The player's own rows are set
+// apart on both boards.
+//
 // Hold the controller in a shared_ptr (presenting it takes one): its buttons reach it through a weak
 // link, so a button pressed after the controller has gone does nothing.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +85,7 @@ class LeaderboardViewController : public ui::ViewController {
 
  private:
   void reloadData();
+  void showSharedBoard(std::uint64_t fetch, const std::optional<struct SharedBoard>& board);
   void scopeButtonPressed(TimeScope scope);
   void doneButtonPressed();
 
@@ -84,6 +96,7 @@ class LeaderboardViewController : public ui::ViewController {
   std::shared_ptr<LeaderboardView> _board;
   std::array<std::shared_ptr<ui::Button>, 3> _scopeButtons;
   std::shared_ptr<ui::Button> _doneButton;
+  std::uint64_t _fetches = 0;  // the answer of an earlier fetch (another scope) is not shown
 };
 
 }  // namespace kit::services::games

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/services/games/Delivery.h"
+#include "kit/services/games/GameService.h"
 #include "kit/services/games/Store.h"
 
 namespace kit::services::games {
@@ -57,6 +58,7 @@ void LocalPlayer::setAccount(const std::string& login, const std::string& alias)
 
 void LocalPlayer::authenticateWithCompletionHandler(CompletionHandler completion) {
   detail::trace("auth");
+  GameService::shared().kick();  // a new name goes to the shared board now
   detail::request(
       "auth",
       [this](Store& store) {

@@ -4,6 +4,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/services/games/Delivery.h"
+#include "kit/services/games/GameService.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/services/games/Store.h"
 
@@ -28,6 +29,8 @@ void Score::reportScoreWithCompletionHandler(CompletionHandler completion) const
   detail::request(
       "score", [record = std::move(record)](Store& store) { return detail::Outcome{store.insertScore(record), {}}; },
       std::move(completion));
+  // The shared board's side: the round's record goes to the outbox, and the next round is asked for.
+  GameService::shared().scoreReported(_category, _value);
 }
 
 }  // namespace kit::services::games

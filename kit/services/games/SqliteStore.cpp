@@ -49,6 +49,13 @@ constexpr const char* kMigrations[] = {
     "  completed INTEGER NOT NULL,"
     "  time REAL NOT NULL,"
     "  PRIMARY KEY (identifier, player));",
+    // 1 -> 2: what waits for the leaderboard service.
+    "CREATE TABLE outbox ("
+    "  id INTEGER PRIMARY KEY,"
+    "  key TEXT NOT NULL UNIQUE,"
+    "  body TEXT NOT NULL,"
+    "  attempts INTEGER NOT NULL DEFAULT 0,"
+    "  created REAL NOT NULL);",
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion, "one migration step per schema version");
 
@@ -298,31 +305,20 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
                                                        double percentComplete, double time, AchievementUpdate& update) {
   std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
-  sqlite3* db = _db->get();
-  int rc = _db->exec("BEGIN IMMEDIATE");
-  if (rc != SQLITE_OK) return fail(failureFor(rc, db));
-  auto rollback = [&](int code) {
-    auto failure = failureFor(code, db);
-    _db->exec("ROLLBACK");
-    return fail(std::move(failure));
-  };
-
-  std::optional<AchievementRecord> before;
-  {
+  AchievementUpdate merged;
+  auto failure = inTransaction([&](sqlite3* db) {
+    std::optional<AchievementRecord> before;
     Query select(db, "SELECT percent, completed, time FROM achievements WHERE identifier = ? AND player = ?");
     select.bind(1, identifier).bind(2, playerID);
-    rc = select.step();
+    int rc = select.step();
     if (rc == SQLITE_ROW) {
       before = AchievementRecord{identifier, playerID, select.real(0), select.integer(1) != 0, select.real(2)};
     } else if (rc != SQLITE_DONE) {
-      return rollback(rc);
+      return rc;
     }
-  }
 
-  AchievementUpdate merged = merge(before, identifier, playerID, percentComplete, time);
-  const AchievementRecord& after = merged.stored;
-
-  {
+    merged = merge(before, identifier, playerID, percentComplete, time);
+    const AchievementRecord& after = merged.stored;
     Query upsert(db,
                  "INSERT INTO achievements (identifier, player, percent, completed, time) VALUES (?, ?, ?, ?, ?) "
                  "ON CONFLICT (identifier, player) DO UPDATE SET "
@@ -332,11 +328,25 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
         .bind(3, after.percentComplete)
         .bind(4, std::int64_t{after.completed ? 1 : 0})
         .bind(5, after.time);
-    if ((rc = upsert.step()) != SQLITE_DONE) return rollback(rc);
-  }
-  if ((rc = _db->exec("COMMIT")) != SQLITE_OK) return rollback(rc);
-
+    rc = upsert.step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  });
+  if (failure) return failure;
   update = merged;
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::inTransaction(const std::function<int(sqlite3* db)>& body) {
+  sqlite3* db = _db->get();
+  int rc = _db->exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return fail(failureFor(rc, db));
+  rc = body(db);
+  if (rc == SQLITE_OK) rc = _db->exec("COMMIT");
+  if (rc != SQLITE_OK) {
+    auto failure = failureFor(rc, db);
+    _db->exec("ROLLBACK");
+    return fail(std::move(failure));
+  }
   return std::nullopt;
 }
 
@@ -396,6 +406,57 @@ std::optional<Store::Failure> SqliteStore::defaultCategory(const std::string& pl
     return fail(failureFor(rc, _db->get()));
   }
   return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::putOutboxItem(const OutboxItem& item, int keep) {
+  std::lock_guard lock(_mutex);
+  if (auto failure = open()) return failure;
+  return inTransaction([&](sqlite3* db) {
+    // A replaced item keeps its place in the line (its id) and the attempts already counted.
+    Query upsert(db,
+                 "INSERT INTO outbox (key, body, attempts, created) VALUES (?, ?, ?, ?) "
+                 "ON CONFLICT (key) DO UPDATE SET body = excluded.body, "
+                 "attempts = MAX(attempts, excluded.attempts)");
+    upsert.bind(1, item.key).bind(2, item.body).bind(3, std::int64_t{item.attempts}).bind(4, item.created);
+    if (int rc = upsert.step(); rc != SQLITE_DONE) return rc;
+    Query trim(db, "DELETE FROM outbox WHERE id NOT IN (SELECT id FROM outbox ORDER BY id DESC LIMIT ?)");
+    trim.bind(1, std::int64_t{std::max(keep, 0)});
+    int rc = trim.step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  });
+}
+
+std::optional<Store::Failure> SqliteStore::outboxItems(std::vector<OutboxItem>& items) {
+  std::lock_guard lock(_mutex);
+  items.clear();
+  if (auto failure = open()) return failure;
+  Query select(_db->get(), "SELECT key, body, attempts, created FROM outbox ORDER BY id");
+  int rc;
+  while ((rc = select.step()) == SQLITE_ROW) {
+    items.push_back({select.text(0), select.text(1), static_cast<int>(select.integer(2)), select.real(3)});
+  }
+  if (rc != SQLITE_DONE) {
+    items.clear();
+    return fail(failureFor(rc, _db->get()));
+  }
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::changeOutboxItem(const char* sql, const std::string& key) {
+  std::lock_guard lock(_mutex);
+  if (auto failure = open()) return failure;
+  Query change(_db->get(), sql);
+  change.bind(1, key);
+  if (int rc = change.step(); rc != SQLITE_DONE) return fail(failureFor(rc, _db->get()));
+  return std::nullopt;
+}
+
+std::optional<Store::Failure> SqliteStore::removeOutboxItem(const std::string& key) {
+  return changeOutboxItem("DELETE FROM outbox WHERE key = ?", key);
+}
+
+std::optional<Store::Failure> SqliteStore::countOutboxAttempt(const std::string& key) {
+  return changeOutboxItem("UPDATE outbox SET attempts = attempts + 1 WHERE key = ?", key);
 }
 
 }  // namespace kit::services::games

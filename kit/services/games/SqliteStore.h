@@ -12,10 +12,13 @@
 // games services' thread, at most about one busy timeout). Nothing else in the program sees SQLite.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "kit/services/games/Store.h"
+
+struct sqlite3;
 
 namespace kit::services::games {
 
@@ -43,11 +46,20 @@ class SqliteStore final : public Store {
                                     std::vector<ScoreRecord>& scores) override;
   std::optional<Failure> achievements(const std::string& playerID, std::vector<AchievementRecord>& achievements) override;
   std::optional<Failure> defaultCategory(const std::string& playerID, std::string& category) override;
+  std::optional<Failure> putOutboxItem(const OutboxItem& item, int keep) override;
+  std::optional<Failure> outboxItems(std::vector<OutboxItem>& items) override;
+  std::optional<Failure> removeOutboxItem(const std::string& key) override;
+  std::optional<Failure> countOutboxAttempt(const std::string& key) override;
 
  private:
   struct Connection;
   std::optional<Failure> openLocked(bool mayMoveAside);
   std::optional<Failure> fail(Failure failure);
+  // Runs BODY between BEGIN IMMEDIATE and COMMIT; BODY returns SQLITE_OK, or the code of the error
+  // that rolls it all back. The store is open.
+  std::optional<Failure> inTransaction(const std::function<int(sqlite3* db)>& body);
+  // Runs SQL, a statement on the outbox with the item's KEY as its one parameter.
+  std::optional<Failure> changeOutboxItem(const char* sql, const std::string& key);
   // Moves a corrupt file (and its journal) aside; false when it cannot be moved.
   bool moveAside(const std::filesystem::path& file);
 

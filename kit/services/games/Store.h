@@ -37,6 +37,16 @@ struct AchievementRecord {
   double time = 0;             // when the stored progress last rose
 };
 
+// A report waiting for the leaderboard service: a round's record or an achievement's progress. KEY
+// makes it idempotent ("round ID", "achievement ID"): putting an item under a key it already holds
+// replaces the waiting one.
+struct OutboxItem {
+  std::string key;
+  std::string body;     // what goes to the service, as the service client wrote it
+  int attempts = 0;     // deliveries tried and failed so far
+  double created = 0;   // seconds since the epoch, when first put
+};
+
 class Store {
  public:
   // Why an operation failed: WHAT is a short phrase for the trace ("store locked"), DESCRIPTION one
@@ -52,7 +62,7 @@ class Store {
   };
 
   // The version of the stored layout that this build reads and writes.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // Every store's rule for a report of PERCENTCOMPLETE (not a number counts as 0) at TIME over the
   // stored progress BEFORE: the highest percentage ever reported is kept, completed stays so once
@@ -102,11 +112,29 @@ class Store {
   // The category of PLAYERID's latest report that asked to set the default leaderboard; empty if none.
   virtual std::optional<Failure> defaultCategory(const std::string& playerID, std::string& category) = 0;
 
+  // The leaderboard service's outbox. Put keeps at most KEEP items, dropping the oldest; the list
+  // comes oldest first. Putting an item keeps the attempts of the one it replaces unless it says more.
+  // A store without an outbox (the default) fails each with "no outbox".
+  virtual std::optional<Failure> putOutboxItem(const OutboxItem& item, int keep);
+  virtual std::optional<Failure> outboxItems(std::vector<OutboxItem>& items);
+  virtual std::optional<Failure> removeOutboxItem(const std::string& key);
+  // Counts a failed delivery of KEY (nothing when it is no longer there).
+  virtual std::optional<Failure> countOutboxAttempt(const std::string& key);
+
  private:
+  static Failure noOutbox() { return {"no outbox", "This games store keeps no outbox"}; }
   static Store*& installed() {
     static Store* store = nullptr;
     return store;
   }
 };
+
+inline std::optional<Store::Failure> Store::putOutboxItem(const OutboxItem&, int) { return noOutbox(); }
+inline std::optional<Store::Failure> Store::outboxItems(std::vector<OutboxItem>& items) {
+  items.clear();
+  return noOutbox();
+}
+inline std::optional<Store::Failure> Store::removeOutboxItem(const std::string&) { return noOutbox(); }
+inline std::optional<Store::Failure> Store::countOutboxAttempt(const std::string&) { return noOutbox(); }
 
 }  // namespace kit::services::games

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -50,6 +51,17 @@ class LocalHttpServer {
     std::string target;
     std::string version;
     std::vector<std::pair<std::string, std::string>> headers;  // names as sent
+    std::string body;  // as long as its Content-Length says (up to 1 MiB)
+
+    // The first header named NAME (any case), or empty.
+    std::string header(std::string_view name) const {
+      for (auto& [n, v] : headers)
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+              return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+          return v;
+      return {};
+    }
   };
 
   // One connection, on its own server thread.
@@ -123,6 +135,12 @@ class LocalHttpServer {
     static std::string reasonPhrase(int status) {
       switch (status) {
         case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 401: return "Unauthorized";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 503: return "Service Unavailable";
         case 301: return "Moved Permanently";
         case 302: return "Found";
         case 404: return "Not Found";
@@ -188,6 +206,11 @@ class LocalHttpServer {
   void route(const std::string& path, Handler handler) {
     std::lock_guard lock(_mutex);
     _routes[path] = std::move(handler);
+  }
+  // Serves every path no route names (instead of a 404).
+  void routeOthers(Handler handler) {
+    std::lock_guard lock(_mutex);
+    _others = std::move(handler);
   }
   // Shorthand: a fixed response.
   void serve(const std::string& path, int status, std::string body, std::string extraHeaders = "") {
@@ -287,6 +310,19 @@ class LocalHttpServer {
       request.headers.emplace_back(line.substr(0, colon), value);
       pos = end + 2;
     }
+    std::size_t length = std::min<std::size_t>(std::strtoul(request.header("Content-Length").c_str(), nullptr, 10),
+                                               1u << 20);
+    request.body = data.substr(data.find("\r\n\r\n") + 4);
+    while (request.body.size() < length) {
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) return std::nullopt;
+      request.body.append(buffer, static_cast<std::size_t>(got));
+    }
+    request.body.resize(std::min(request.body.size(), length));
     return request;
   }
 
@@ -302,6 +338,7 @@ class LocalHttpServer {
       _requests.push_back(*request);
       auto it = _routes.find(request->target);
       if (it != _routes.end()) handler = it->second;
+      else handler = _others;
     }
     Exchange exchange(*this, fd, std::move(*request));
     if (handler) {
@@ -321,6 +358,7 @@ class LocalHttpServer {
   bool _gateOpen = false;
   std::set<std::string> _marks;
   std::map<std::string, Handler> _routes;
+  Handler _others;
   std::vector<Request> _requests;
   std::vector<std::thread> _workers;
 };

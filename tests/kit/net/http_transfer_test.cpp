@@ -188,6 +188,43 @@ TEST_F(HttpTransferTest, SendsAPlainGetWithNoHeadersOfItsOwn) {
   EXPECT_EQ(names, (std::vector<std::string>{"Host", "Accept"}));
 }
 
+// Requests with a method, headers and a body of their own: everything arrives as given, a large body
+// without waiting for a "100 Continue", and the trace names the method but neither headers nor body.
+TEST_F(HttpTransferTest, SendsTheMethodHeadersAndBodyItIsGiven) {
+  struct Case {
+    std::string method;
+    std::string body;
+  };
+  for (const Case& c : {Case{"POST", R"({"alias":"Ann"})"}, Case{"PUT", std::string(200 * 1024, 'r')},
+                        Case{"POST", ""}}) {
+    SCOPED_TRACE(c.method + " of " + std::to_string(c.body.size()) + " bytes");
+    LocalHttpServer peer;
+    peer.serve("/v1/x", 201, R"({"ok":true})");
+    record = {};
+    traces.clear();
+    HttpTransfer::Options options;
+    options.method = c.method;
+    options.headers = {{"Authorization", "Bearer s3cret"}, {"Content-Type", "application/json"}};
+    options.body = c.body;
+    auto transfer = make(peer.url("/v1/x"), options);
+    transfer->start();
+    ASSERT_TRUE(pumpUntil([&] { return ended(); }));
+    EXPECT_EQ(record.status, 201);
+    EXPECT_EQ(record.body, R"({"ok":true})");
+    auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, c.method);
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer s3cret");
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[0].header("Expect"), "");
+    EXPECT_EQ(requests[0].body, c.body);
+    std::string method = c.method == "PUT" ? "put " : "post ";
+    ASSERT_FALSE(traces.empty());
+    EXPECT_EQ(traces[0], method + peer.url("/v1/x"));
+    for (auto& line : traces) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+  }
+}
+
 TEST_F(HttpTransferTest, CancelDropsChunksAndTheEndAlreadyQueued) {
   server.serve("/ok", 200, "hello");
   auto transfer = make(server.url("/ok"));

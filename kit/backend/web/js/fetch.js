@@ -8,7 +8,10 @@ mergeInto(LibraryManager.library, {
     chunk: 0,  // the game's callbacks
     ended: 0,
 
-    fetchStart: function (id, url, idleSeconds) {
+    // METHOD, HEADERS ("Name: value" lines) and BODY as the game gives them; GET sends no body. The
+    // browser's cache never answers: the game's files have their own cache, and the leaderboard
+    // service's answers must be fresh.
+    fetchStart: function (id, url, idleSeconds, method, headers, body) {
       var controller = new AbortController();
       var entry = { controller: controller, timer: 0, done: false };
       PopsheetFetch.fetches[id] = entry;
@@ -30,7 +33,17 @@ mergeInto(LibraryManager.library, {
       }
       entry.finish = finish;
       idle();
-      fetch(url, { signal: controller.signal, credentials: 'omit', cache: 'no-store', redirect: 'follow' })
+      var init = { signal: controller.signal, credentials: 'omit', cache: 'no-store', redirect: 'follow',
+                   method: method || 'GET', headers: {} };
+      (headers || '').split('\n').forEach(function (line) {
+        var colon = line.indexOf(':');
+        if (colon > 0) init.headers[line.slice(0, colon)] = line.slice(colon + 1).trim();
+      });
+      if (init.method !== 'GET') {
+        init.body = body;
+        init.redirect = 'manual';  // as on the desktop, a request with a body follows no redirect
+      }
+      fetch(url, init)
         .then(function (response) {
           if (!response.body) {
             return response.arrayBuffer().then(function (body) {
@@ -85,8 +98,9 @@ mergeInto(LibraryManager.library, {
     PopsheetFetch.ended = ended;
   },
   popsheet_fetch_start__deps: ['$PopsheetFetch', '$popsheetText'],
-  popsheet_fetch_start: function (id, url, idleSeconds) {
-    PopsheetFetch.fetchStart(id, popsheetText(url), idleSeconds);
+  popsheet_fetch_start: function (id, url, idleSeconds, method, headers, body, bodyLength) {
+    PopsheetFetch.fetchStart(id, popsheetText(url), idleSeconds, popsheetText(method), popsheetText(headers),
+                             body && bodyLength > 0 ? UTF8ToString(body, bodyLength) : '');
   },
   popsheet_fetch_cancel__deps: ['$PopsheetFetch'],
   popsheet_fetch_cancel: function (id) {

@@ -91,11 +91,12 @@ TEST(JsonStore, ANewerVersionIsRefusedAndLeftAsItIs) {
   JsonStore store;
   auto file = dir.path() / "games.json";
   store.setPath(file);
-  writeBytes(file, R"({"version":2,"scores":[]})");
+  const std::string newer = R"({"version":)" + std::to_string(Store::kSchemaVersion + 1) + R"(,"scores":[]})";
+  writeBytes(file, newer);
   auto failure = store.open();
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->what, "store too new");
-  EXPECT_EQ(readBytes(file), R"({"version":2,"scores":[]})");
+  EXPECT_EQ(readBytes(file), newer);
 }
 
 // A write that fails (a full storage) is reported, and the change stays in the open store, shown by

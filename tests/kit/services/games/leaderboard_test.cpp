@@ -25,13 +25,19 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
+#include "kit/foundation/Round.h"
+#include "kit/services/games/GameService.h"
+#include "tests/kit/net/RunLoopPump.h"
+#include "tests/kit/services/games/FakeGameService.h"
 #include "tests/kit/services/games/GamesTestSupport.h"
 
 using kit::backend::headless::Frame;
 using kit::backend::headless::Harness;
 using kit::graphics::Color;
 using kit::graphics::Rect;
+using kit::services::games::GameService;
 using kit::services::games::LeaderboardView;
+using popsheet::test::pumpUntil;
 using kit::services::games::LeaderboardViewController;
 using kit::services::games::LeaderboardViewControllerDelegate;
 using kit::services::games::LocalPlayer;
@@ -68,9 +74,11 @@ Harness::Options atNoon() {
 struct Row {
   std::string rank, player, score;
   bool setApart = false;
+  std::string note = {};
   friend bool operator==(const Row&, const Row&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Row& r) {
-    return os << "{" << r.rank << " | " << r.player << " | " << r.score << (r.setApart ? " | local" : "") << "}";
+    return os << "{" << r.rank << " | " << r.player << " | " << r.score << (r.setApart ? " | local" : "")
+              << (r.note.empty() ? "" : " | " + r.note) << "}";
   }
 };
 
@@ -118,15 +126,18 @@ class LeaderboardTest : public ::testing::Test {
     std::map<int, Row> rows;
     std::map<int, bool> boldName;
     for (const auto& t : frame.texts) {
+      if (t.layoutRect.width() > 200) continue;  // the notice across the card
       for (int i = 0; i < LeaderboardView::kRowCount; ++i) {
         Rect band = LeaderboardView::rowFrame(i).offset(0, Screen::kStatusBarHeight);
         if (t.rect.midY() < band.minY() || t.rect.midY() >= band.maxY()) continue;
         Row& row = rows[i];
         if (t.layoutRect.midX() < 48) {
           row.rank = t.text;
-        } else if (t.layoutRect.midX() < 200) {
+        } else if (t.layoutRect.minX() < 140) {
           row.player = t.text;
           boldName[i] = t.fontName == "System-Bold";
+        } else if (t.layoutRect.minX() < 218) {
+          row.note = t.text;
         } else {
           row.score = t.text;
         }
@@ -142,6 +153,16 @@ class LeaderboardTest : public ::testing::Test {
       out.push_back(row);
     }
     return out;
+  }
+
+  // The line across the rows' card, if one is drawn there.
+  std::string noticeOf(const Frame& frame) {
+    Rect card = LeaderboardView::rowFrame(0).unionWith(LeaderboardView::rowFrame(LeaderboardView::kRowCount - 1));
+    for (const auto& t : frame.texts) {
+      double y = t.rect.midY() - Screen::kStatusBarHeight;
+      if (t.layoutRect.width() > 200 && y > card.minY() && y < card.maxY()) return t.text;
+    }
+    return {};
   }
 
   void tapScope(int index) {
@@ -385,6 +406,114 @@ TEST_F(LeaderboardTest, AFullScreenFitsTheApplicationAreaWithoutOverlapsInEveryL
                                      ("leaderboard" + (language == "en" ? "" : "-" + language) + ".png")));
     }
     board->dismissViewControllerAnimated(false);
+  }
+}
+
+// With the shared leaderboard service: the top of the board, the rows around the player's own
+// rank far below it, a round the service is still checking (or has refused) without a rank, and
+// the local rows with one line when the service cannot be reached.
+class SharedLeaderboardTest : public LeaderboardTest {
+ protected:
+  ~SharedLeaderboardTest() override { GameService::shared().stop(); }
+
+  void start(FakeGameService& service) {
+    popsheet::test::PostWaiter::installed();
+    GameService::shared().start({.serviceURL = service.url(),
+                                 .category = "board",
+                                 .alias = [] { return std::string("Ann"); },
+                                 .accountFile = file.folder() / "service-player.json"});
+  }
+  // Whether a games trace line starting with PREFIX came after the first SINCE lines.
+  bool traced(const std::string& prefix, std::size_t since = 0) {
+    auto lines = harness.traceOf("games");
+    for (std::size_t i = since; i < lines.size(); ++i)
+      if (lines[i].rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST_F(SharedLeaderboardTest, TheSharedBoardShowsTheTopThePlayersRankAndWhatIsBeingChecked) {
+  struct Case {
+    std::string name;
+    FakeGameService::Mode mode;
+    bool verifies;
+    bool submits;
+    std::vector<Row> rows;
+    std::string notice;
+  };
+  const std::vector<Row> top7 = {{"1", "Zed", "300"}, {"2", "Yul", "290"}, {"3", "Xia", "280"}, {"4", "Wim", "270"},
+                                 {"5", "Val", "260"}, {"6", "Uma", "250"}, {"7", "Tom", "240"}};
+  auto with = [&](std::vector<Row> more) {
+    auto rows = top7;
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+  };
+  const std::vector<Case> cases = {
+      {"rank below the top", FakeGameService::Mode::Up, true, false,
+       with({{"41", "Sam", "78"}, {"42", "Ann", "77", true}, {"43", "Rob", "76"}}), ""},
+      {"being checked", FakeGameService::Mode::Up, false, true,
+       {{"1", "Zed", "300"}, {"2", "Yul", "290"}, {"3", "Xia", "280"}, {"4", "Wim", "270"}, {"5", "Val", "260"},
+        {"6", "Uma", "250"}, {"41", "Sam", "78"}, {"42", "Ann", "77", true}, {"43", "Rob", "76"},
+        {"\u2013", "Ann", "57", true, "being checked"}},
+       ""},
+      {"unreachable", FakeGameService::Mode::Down, true, false, {{"1", local, "12", true}},
+       "The shared board can't be reached: scores on this device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t since = harness.traceOf("games").size();
+    auto seen = [&](const std::string& prefix) { return traced(prefix, since); };
+    FakeGameService service;
+    // Ten others on top: the first seven stay when the player's three rows take the last bands.
+    const char* names[] = {"Zed", "Yul", "Xia", "Wim", "Val", "Uma", "Tom", "Sue", "Ray", "Quin"};
+    Value entries = Value::array();
+    for (int i = 0; i < 10; ++i)
+      entries.push_back({{"rank", i + 1}, {"player_id", "o" + std::to_string(i)}, {"alias", names[i]}, {"score", 300 - 10 * i}});
+    service.setBoard(entries, {{"rank", 42}, {"score", 77}},
+                     Value::array({{{"rank", 41}, {"player_id", "o41"}, {"alias", "Sam"}, {"score", 78}},
+                                   {{"rank", 42}, {"player_id", "p1"}, {"alias", "Ann"}, {"score", 77}},
+                                   {{"rank", 43}, {"player_id", "o43"}, {"alias", "Rob"}, {"score", 76}}}));
+    service.setVerifies(c.verifies);
+    seed(local, 12, localNoon() - kHour);
+    start(service);
+    ASSERT_TRUE(pumpUntil([&] { return seen("games service round"); }));
+    if (c.submits) {
+      auto round = kit::foundation::beginRound();
+      ASSERT_TRUE(round.handed);
+      kit::foundation::roundFinished({round.seed, true, round.tag, 57, 30, "popsheet-round 1\nscore 57\n"});
+      ASSERT_TRUE(pumpUntil([&] { return seen("games service delivered"); }));
+    }
+    service.setMode(c.mode);
+
+    auto board = show(TimeScope::Today);
+    EXPECT_EQ(noticeOf(harness.render()), "Fetching the shared board\u2026");
+    ASSERT_TRUE(pumpUntil([&] {
+      return seen("games leaderboard shared") || seen("games service board unreachable");
+    }));
+    harness.advance(0);
+    Frame frame = harness.render();
+    EXPECT_EQ(rowsOf(frame), c.rows);
+    EXPECT_EQ(noticeOf(frame), c.notice);
+    if (c.mode == FakeGameService::Mode::Up) {
+      auto requests = service.boardRequests();
+      ASSERT_FALSE(requests.empty());
+      EXPECT_NE(requests[0].find("scope=today&limit=10&day_start=" +
+                                 std::to_string(static_cast<long long>(localMidnight()))),
+                std::string::npos)
+          << requests[0];
+    }
+    if (const char* dir = std::getenv("POPSHEET_SHOTS_DIR")) {
+      std::string name = c.name;
+      std::replace(name.begin(), name.end(), ' ', '-');
+      EXPECT_TRUE(harness.screenshot(std::filesystem::path(dir) / ("shared-leaderboard-" + name + ".png")));
+    }
+    board->dismissViewControllerAnimated(false);
+    harness.advance(1);
+    GameService::shared().stop();
+    std::filesystem::remove(file.folder() / "service-player.json");
+    Store::shared().setPath(file.path());
+    std::filesystem::remove(file.path());
+    Store::shared().setPath(file.path());
   }
 }
 

@@ -147,6 +147,33 @@ TEST_P(EveryStoreTest, AchievementsKeepTheHighestPercentageAndCountAsCompletedFr
   EXPECT_FALSE(ann[2].completed);
 }
 
+// The leaderboard service's outbox: one item per key (a replaced one keeps its place and its count of
+// attempts), the newest KEEP kept, everything read back through a new connection.
+TEST_P(EveryStoreTest, TheOutboxKeepsOneItemPerKeyAndTheNewest) {
+  using kit::services::games::OutboxItem;
+  auto keys = [&] {
+    std::vector<OutboxItem> items;
+    EXPECT_FALSE(store->outboxItems(items));
+    std::vector<std::string> out;
+    for (auto& i : items) out.push_back(i.key + "=" + i.body + "/" + std::to_string(i.attempts));
+    return out;
+  };
+  ASSERT_FALSE(store->putOutboxItem({"round 1", "a", 0, 10}, 3));
+  ASSERT_FALSE(store->putOutboxItem({"achievement x", "50", 0, 11}, 3));
+  ASSERT_FALSE(store->countOutboxAttempt("round 1"));
+  ASSERT_FALSE(store->countOutboxAttempt("gone"));  // nothing there: nothing counted
+  ASSERT_FALSE(store->putOutboxItem({"achievement x", "80", 0, 12}, 3));
+  store->close();
+  EXPECT_EQ(keys(), (std::vector<std::string>{"round 1=a/1", "achievement x=80/0"}));
+
+  ASSERT_FALSE(store->putOutboxItem({"round 2", "b", 0, 13}, 3));
+  ASSERT_FALSE(store->putOutboxItem({"round 3", "c", 0, 14}, 3));
+  EXPECT_EQ(keys(), (std::vector<std::string>{"achievement x=80/0", "round 2=b/0", "round 3=c/0"}));
+  ASSERT_FALSE(store->removeOutboxItem("round 2"));
+  ASSERT_FALSE(store->removeOutboxItem("round 2"));
+  EXPECT_EQ(keys(), (std::vector<std::string>{"achievement x=80/0", "round 3=c/0"}));
+}
+
 TEST_F(StoreTest, ANewFileGetsTheSchemaVersionAndAWriteAheadLog) {
   ASSERT_FALSE(store->open());
   EXPECT_TRUE(fs::exists(file.path().string() + "-wal"));
@@ -169,6 +196,23 @@ TEST_F(StoreTest, TheDefaultFileIsInTheDataFolder) {
   EXPECT_TRUE(fs::exists(expected));
 }
 
+TEST_F(StoreTest, AStoreOfTheFirstVersionGetsAnOutboxAndKeepsItsScores) {
+  {
+    ForeignConnection old(file.path());
+    ASSERT_TRUE(old.execute(
+        "CREATE TABLE scores (id INTEGER PRIMARY KEY, category TEXT NOT NULL, player TEXT NOT NULL,"
+        " alias TEXT NOT NULL, value INTEGER NOT NULL, context INTEGER NOT NULL, time REAL NOT NULL,"
+        " sets_default INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE achievements (identifier TEXT NOT NULL, player TEXT NOT NULL, percent REAL NOT NULL,"
+        " completed INTEGER NOT NULL, time REAL NOT NULL, PRIMARY KEY (identifier, player));"
+        "INSERT INTO scores (category, player, alias, value, context, time) VALUES ('board', 'p', 'P', 42, 0, 5);"));
+    ASSERT_TRUE(old.setUserVersion(1));
+  }
+  EXPECT_EQ(values("board", 0), (std::vector<std::int64_t>{42}));
+  EXPECT_FALSE(store->putOutboxItem({"round 1", "a", 0, 10}, 100));
+  EXPECT_EQ(ForeignConnection(file.path()).userVersion(), Store::kSchemaVersion);
+}
+
 TEST_F(StoreTest, ANewerVersionIsRefusedAndLeftAsItIs) {
   {
     ForeignConnection newer(file.path());
@@ -179,7 +223,7 @@ TEST_F(StoreTest, ANewerVersionIsRefusedAndLeftAsItIs) {
 
   auto failure = store->open();
   ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->what, "store version 2 unknown");
+  EXPECT_EQ(failure->what, "store version " + std::to_string(Store::kSchemaVersion + 1) + " unknown");
   EXPECT_FALSE(store->isOpen());
   EXPECT_TRUE(store->insertScore({"board", "p", "P", 1, 0, 1, false}));  // every request is refused
 

@@ -1,0 +1,15 @@
+# Writes OUTPUT, a C++ source holding every server/migrations/NNNN_*.sql file in order, so the
+# program needs no files beside it. Run at build time: cmake -DSOURCE_DIR=... -DOUTPUT=... -P this.
+file(GLOB files "${SOURCE_DIR}/[0-9][0-9][0-9][0-9]_*.sql")
+list(SORT files)
+set(body "#include \"server/Migrations.h\"\n\nnamespace popsheet::server {\n\nconst std::vector<Migration>& migrations() {\n  static const std::vector<Migration> list = {\n")
+foreach(f ${files})
+  get_filename_component(name "${f}" NAME_WE)
+  string(SUBSTRING "${name}" 0 4 number)
+  math(EXPR version "${number}")
+  file(READ "${f}" sql)
+  string(APPEND body "      {${version}, \"${name}\", R\"popsheet_sql(${sql})popsheet_sql\"},\n")
+endforeach()
+string(APPEND body "  };\n  return list;\n}\n\n}  // namespace popsheet::server\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

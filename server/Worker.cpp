@@ -1,0 +1,239 @@
+#include "server/Worker.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <vector>
+
+#include "kit/foundation/Log.h"
+#include "server/Leaderboard.h"
+#include "server/Plausibility.h"
+#include "server/Security.h"
+#include "verify/RoundVerifier.h"
+
+namespace popsheet::server {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// What the child does: everything that touches the record's bytes.
+std::string judge(const std::string& bytes, std::uint64_t seed, const std::string& rules) {
+  verify::ParseResult parsed = verify::parseRoundRecord(bytes);
+  if (!parsed.ok()) return "malformed_record";
+  const verify::RoundRecord& record = *parsed.record;
+  if (record.seed != seed) return "seed_mismatch";
+  if (record.rulesVersion != rules) return "rules_mismatch";
+  if (rules != verify::rulesVersion()) return "rules_unsupported";
+  if (auto reason = implausibility(record); !reason.empty()) return reason;
+  verify::VerifyResult result = verify::verifyRound(record);
+  if (!result.replayed) return "replay_failed";
+  if (result.score != record.score || result.pops != record.pops) return "score_mismatch";
+  if (!result.ok) return "replay_failed";
+  return "verified " + std::to_string(result.score) + " " + std::to_string(result.pops);
+}
+
+void limit(int resource, rlim_t value) {
+  rlimit l{value, value};
+  setrlimit(resource, &l);
+}
+
+}  // namespace
+
+Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std::string& rulesVersion,
+                       const WorkerOptions& options) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {"verifier_unavailable"};
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return {"verifier_unavailable"};
+  }
+  if (child == 0) {
+    // The child: only the pipe stays open, no file can be opened or grown, CPU time and memory are
+    // capped. It leaves with _exit, so nothing of the parent's (its database connection) is touched.
+    if (dup2(fds[1], 3) < 0) _exit(2);
+    closefrom(4);
+    limit(RLIMIT_CPU, static_cast<rlim_t>(options.verifySeconds));
+    if (!kSanitized) limit(RLIMIT_AS, static_cast<rlim_t>(options.verifyMemoryMiB) << 20);
+    limit(RLIMIT_FSIZE, 0);
+    limit(RLIMIT_NOFILE, 4);
+    limit(RLIMIT_NPROC, 0);
+    std::string line = judge(record, seed, rulesVersion) + "\n";
+    ssize_t ignored = write(3, line.data(), line.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.verifySeconds * 2);
+  bool timedOut = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    int n = poll(&p, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      timedOut = n == 0;
+      break;
+    }
+    char buffer[256];
+    ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+    if (out.size() > 1024) break;
+  }
+  close(fds[0]);
+  if (timedOut) kill(child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) return {"verifier_timeout"};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty() || out.back() != '\n') {
+    return {"verifier_crashed"};
+  }
+  std::istringstream in(out);
+  Verdict v;
+  in >> v.outcome;
+  if (v.outcome == "verified") in >> v.score >> v.pops;
+  return v;
+}
+
+namespace {
+
+std::string arrayLiteral(const std::vector<std::string>& ids) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + ids[i];
+  return out + "}";
+}
+
+}  // namespace
+
+bool runJobs(Connection& db, const WorkerOptions& options) {
+  std::string lease = std::to_string(static_cast<std::int64_t>(randomU64() >> 1));
+  Result claimed = db.exec(
+      "UPDATE jobs SET lease_token = $1, lease_until = now() + $2::int * interval '1 second', attempts = attempts + 1"
+      // ARRAY(...) makes the claim's subquery run first, on the index, whatever the queue's length.
+      " WHERE round_id = ANY(ARRAY(SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
+      "                    ORDER BY lease_until NULLS FIRST, round_id LIMIT $3 FOR UPDATE SKIP LOCKED))"
+      " RETURNING round_id, attempts",
+      {lease, std::to_string(options.leaseSeconds), std::to_string(options.batch)});
+  if (claimed.rows() == 0) return false;
+  std::vector<std::string> ids;
+  std::map<std::string, int> attempts;
+  for (int i = 0; i < claimed.rows(); ++i) {
+    ids.push_back(claimed.text(i, 0));
+    attempts[claimed.text(i, 0)] = static_cast<int>(claimed.integer(i, 1));
+  }
+
+  struct Job {
+    std::string roundId;
+    std::int64_t playerId = 0;
+    std::string category, reportedAt;
+    Verdict verdict;
+  };
+  std::vector<Job> jobs;
+  Result rounds = db.exec(
+      "SELECT r.id, r.player_id, r.category, r.seed::text, r.rules_version,"
+      "       extract(epoch FROM rec.submitted_at - r.issued_at)::float8, rec.submitted_at > r.expires_at,"
+      "       rec.submitted_at::text, rec.body"
+      " FROM rounds r JOIN records rec ON rec.round_id = r.id WHERE r.id = ANY($1::bigint[])",
+      {arrayLiteral(ids)});
+  for (int i = 0; i < rounds.rows(); ++i) {
+    Job job{rounds.text(i, 0), rounds.integer(i, 1), rounds.text(i, 2), rounds.text(i, 7), {}};
+    if (attempts[job.roundId] > options.maxAttempts) job.verdict.outcome = "verification_failed";
+    else if (rounds.boolean(i, 6)) job.verdict.outcome = "round_expired";
+    else if (rounds.real(i, 5) < options.minRoundSeconds) job.verdict.outcome = "round_too_short";
+    else job.verdict = verifyIsolated(rounds.text(i, 8), std::stoull(rounds.text(i, 3)), rounds.text(i, 4), options);
+    // Nothing learnt about the record (no child could be made): its lease runs out and another tries.
+    if (job.verdict.outcome != "verifier_unavailable") jobs.push_back(std::move(job));
+  }
+  // Count rows are locked in the order of their values, so that workers finishing batches at the
+  // same time wait for each other instead of deadlocking.
+  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+    return std::tie(a.verdict.score, a.roundId) < std::tie(b.verdict.score, b.roundId);
+  });
+
+  Transaction tx(db);
+  // Only the lease's holder finishes a job; a worker whose lease ran out and was taken over finds
+  // nothing to delete and leaves the round to the new holder.
+  std::vector<std::string> jobIds;
+  for (const auto& j : jobs) jobIds.push_back(j.roundId);
+  Result held = db.exec("DELETE FROM jobs WHERE lease_token = $1 AND round_id = ANY($2::bigint[]) RETURNING round_id",
+                        {lease, arrayLiteral(jobIds)});
+  std::set<std::string> stillMine;
+  for (int i = 0; i < held.rows(); ++i) stillMine.insert(held.text(i, 0));
+  std::map<std::string, int> outcomes;
+  for (const auto& j : jobs) {
+    if (!stillMine.count(j.roundId)) continue;
+    if (j.verdict.outcome == "verified") {
+      recordScore(db, std::stoll(j.roundId), j.playerId, j.category, j.verdict.score, j.reportedAt);
+      db.exec("UPDATE rounds SET state = 'verified', score = $2 WHERE id = $1",
+              {j.roundId, std::to_string(j.verdict.score)});
+    } else {
+      db.exec("UPDATE rounds SET state = 'rejected', reason = $2 WHERE id = $1", {j.roundId, j.verdict.outcome});
+      kit::foundation::log("popsheet-server worker: round " + j.roundId + " rejected: " + j.verdict.outcome);
+    }
+    ++outcomes[j.verdict.outcome];
+  }
+  // One counter row per outcome and worker process, so workers never wait on each other's counts.
+  for (const auto& [outcome, n] : outcomes) {
+    db.exec(
+        "INSERT INTO verification_outcomes (outcome, shard, n) VALUES ($1, $2, $3)"
+        " ON CONFLICT (outcome, shard) DO UPDATE SET n = verification_outcomes.n + EXCLUDED.n",
+        {outcome, std::to_string(getpid() % 64), std::to_string(n)});
+  }
+  // Whoever waits for outcomes (a test, a client's long poll) hears of them at the commit.
+  if (!outcomes.empty()) db.exec("SELECT pg_notify('popsheet_done', '')");
+  tx.commit();
+  return true;
+}
+
+int runWorker(const WorkerOptions& options, std::atomic<bool>& stop) {
+  Connection db(options.conninfo);
+  while (!stop) {
+    try {
+      if (!runJobs(db, options)) {
+        // Nothing claimable: look again in a quarter of a second (a new record, a lease that ran out).
+        // The API sends no word of new records: a notification's lock at every commit would put all
+        // submissions in one line.
+        db.waitForNotification(250);
+      }
+    } catch (const DatabaseError& e) {
+      kit::foundation::log(std::string("popsheet-server worker: ") + e.what());
+      // The database is away (restarting, unreachable): try again shortly.
+      for (int i = 0; i < 10 && !stop; ++i) usleep(100000);
+    }
+  }
+  return 0;
+}
+
+}  // namespace popsheet::server
