@@ -116,6 +116,53 @@ test('a round runs to Game Over and the board comes up', async () => {
   }
 });
 
+// The page's visibility as the browser reports it, switched by the test: window.setHidden(bool).
+// HIDEON: the trace line on which the page hides itself, once, as soon as the game has handled what it was
+// doing (a round in progress going out of sight).
+function visibility(hidden, hideOn = null) {
+  return `window.pageHidden = ${hidden};
+    Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => window.pageHidden ? 'hidden' : 'visible' });
+    Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => window.pageHidden });
+    window.setHidden = (h) => { window.pageHidden = h; document.dispatchEvent(new Event('visibilitychange')); };
+    let hideOn = ${hideOn ? hideOn.toString() : 'null'};
+    const lines = window.popsheetTrace = window.popsheetTrace || [];
+    const push = lines.push.bind(lines);
+    lines.push = (line) => { const n = push(line); if (hideOn && hideOn.test(line)) { hideOn = null; queueMicrotask(() => window.setHidden(true)); } return n; };`;
+}
+
+// While the page is hidden nothing of the game moves: a page opened in the background starts its
+// round when first seen, and a round that goes out of sight goes on where it stopped.
+test('the game\'s clock stands still while the page is hidden', async () => {
+  const cases = [
+    { name: 'opened hidden', setup: visibility(true), hidden: /touches allow 0/ },
+    { name: 'hidden with five seconds left', setup: visibility(false, / sound tickin2$/), hidden: /page hidden/ },
+  ];
+  for (const c of cases) {
+    // Ten times as fast: a round's 45 seconds take 4.5, its last five 0.5.
+    const { page, context, errors } = await openGame('?speed=10', c.setup);
+    try {
+      await waitForTrace(page, c.hidden, 30000);
+      // Hidden for longer than a whole round at this speed: a clock that ran would end it meanwhile.
+      const until = await page.evaluate(() => performance.now() + 8000);
+      await page.waitForFunction((t) => performance.now() > t, { timeout: 30000, polling: 100 }, until);
+      const unseen = await trace(page);
+      assert.ok(!unseen.some((l) => / notify Game Over /.test(l)), `${c.name}: the round ended unseen\n${unseen.join('\n')}`);
+      await page.evaluate(() => window.setHidden(false));
+      await waitForTrace(page, /notify Game Over /, 30000);
+      // The round kept its length on the game's clock: the five ticks and the end, one second apart.
+      const lines = await trace(page);
+      const at = (re) => lines.filter((l) => re.test(l)).map((l) => Number(l.split(' ')[0]));
+      const [start] = at(/ touches allow 0$/);
+      const ticks = at(/ sound tickin2$/).map((t) => Math.round(t - start));
+      assert.deepEqual(ticks, [40, 41, 42, 43, 44], `${c.name}\n${lines.join('\n')}`);
+      assert.equal(Math.round(at(/ notify Game Over /)[0] - start), 45, c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('a name typed on the board is stored and still there after a reload', async () => {
   // A table of low scores, so that any round enters it.
   const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });

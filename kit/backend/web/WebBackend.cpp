@@ -24,8 +24,6 @@ namespace {
 
 WebBackend* gCurrent = nullptr;
 
-
-
 void afterPageEvent() {
   if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
@@ -34,6 +32,11 @@ void afterPageEvent() {
 void pageTraceEvent(const char* kind, int kindLength, const char* details, int detailsLength) {
   foundation::trace(text(kind, kindLength), text(details, detailsLength));
   afterPageEvent();
+}
+
+// The page went out of sight or came back.
+void pageVisibility(int hidden) {
+  if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
 }
 
 }  // namespace
@@ -75,7 +78,9 @@ class WebBackend::Waiter final : public foundation::RunLoop::Waiter {
 };
 
 WebBackend::WebBackend(Options options)
-    : _clock(options.speed), _start(_clock.now()), _waiter(std::make_unique<Waiter>(*this)) {
+    : _clock(options.speed, popsheet_page_watch_visibility(pageVisibility) != 0),
+      _start(_clock.now()),
+      _waiter(std::make_unique<Waiter>(*this)) {
   gCurrent = this;
   foundation::Clock::setCurrent(&_clock);
   foundation::RunLoop::main().setWaiter(_waiter.get());
@@ -135,8 +140,16 @@ void WebBackend::afterEvent() {
   if (_textInput) placeTextInput();
 }
 
+void WebBackend::setHidden(bool hidden) {
+  if (hidden == _clock.hidden()) return;
+  _clock.setHidden(hidden);
+  foundation::trace("page", hidden ? "hidden" : "shown");
+  afterEvent();
+}
+
 void WebBackend::scheduleRunLoop() {
   double next = foundation::RunLoop::main().nextFireDate();
+  if (_clock.hidden()) next = INFINITY;  // nothing falls due while the clock stands still
   if (_timeout && next == _timeoutDate) return;
   if (_timeout) {
     emscripten_clear_timeout(_timeout);

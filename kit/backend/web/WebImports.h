@@ -21,6 +21,8 @@ using TraceEventCallback = void (*)(const char* kind, int kindLength, const char
 // PAGEX/PAGEY in the page's CSS pixels; TIMESTAMP the event's, in milliseconds of the page's clock.
 using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp);
 using ResizedCallback = void (*)();
+// HIDDEN 1 when the page went out of sight, 0 when it shows again.
+using VisibilityCallback = void (*)(int hidden);
 // KIND 0 inserted text, 1 the word being composed, 2 backspace, 3 return.
 using TextCallback = void (*)(int kind, const char* utf8, int length);
 using FetchChunkCallback = void (*)(int id, const char* bytes, int length);
@@ -41,6 +43,8 @@ double popsheet_page_speed();
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none
 int popsheet_page_open_url(const char* url);
 void popsheet_page_frame_pending(int pending);
+// Whether the page is hidden now (1) or shows (0); VISIBILITY hears of every change from now on.
+int popsheet_page_watch_visibility(kit::backend::web::VisibilityCallback visibility);
 void popsheet_crash_version(const char* version);
 int popsheet_crash_count();
 

@@ -1,5 +1,5 @@
-// The page itself: the trace, the page's address (?speed), opening links, the self-hoster's
-// settings.json, the first frame, and crash reports.
+// The page itself: the trace, the page's address (?speed), whether it is seen, opening links, the
+// self-hoster's settings.json, the first frame, and crash reports.
 //
 // - window.popsheetTrace: the trace lines "T KIND DETAILS", appended as they happen.
 // - ?speed=N runs the game's clock N times as fast (tests), within PopsheetPage.speedRange.
@@ -152,6 +152,18 @@ mergeInto(LibraryManager.library, {
     var tab = window.open(text, '_blank', 'noopener,noreferrer');
     PopsheetPage.lastOpenedURL = text;
     return tab !== undefined ? 1 : 0;
+  },
+
+  popsheet_page_watch_visibility__deps: ['$popsheetCallback'],
+  popsheet_page_watch_visibility: function (visibility) {
+    var hidden = document.visibilityState === 'hidden';
+    document.addEventListener('visibilitychange', function () {
+      var now = document.visibilityState === 'hidden';
+      if (now === hidden) return;
+      hidden = now;
+      popsheetCallback(visibility)(hidden ? 1 : 0);
+    });
+    return hidden ? 1 : 0;
   },
 
   popsheet_page_frame_pending: function (pending) {
