@@ -103,6 +103,15 @@ export async function tap(page, x, y) {
   await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
 }
 
+// A click at (X, Y) in the game's screen points, with the mouse.
+export async function click(page, x, y) {
+  const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return [r.left, r.top, r.width / 320];
+  });
+  await page.mouse.click(left + x * perPoint, top + y * perPoint);
+}
+
 // The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points.
 export function bubble(column, i) {
   return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 20 + 29 + 59 * i];

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
+import { bubble, click, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 let server;
@@ -399,11 +399,7 @@ async function toNamePanel(page, touch = true) {
   if (touch) {
     await tap(page, x, y);
   } else {
-    const [left, top, perPoint] = await page.$eval('#screen', (c) => {
-      const r = c.getBoundingClientRect();
-      return [r.left, r.top, r.width / 320];
-    });
-    await page.mouse.click(left + x * perPoint, top + y * perPoint);
+    await click(page, x, y);
   }
   await waitForTrace(page, /notify Game Over /, 30000);
   await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
@@ -568,6 +564,38 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.equal(starts.length, 1, JSON.stringify(starts));
     assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A computer's browser plays with the keys as the desktop's window does: the arrows move the focus
+// ring, Space presses what it is on, M mutes, Escape leaves the leaderboard.
+test('the desktop\'s keys play in the page', async () => {
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
+  const { page, context, errors } = await openGame('?speed=10', `${recordSounds};
+    localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`, { width: 800, height: 900 });
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await page.keyboard.press('ArrowRight');
+    await waitForTrace(page, /focus BubbleView /);
+    await page.keyboard.press('Space');
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await page.waitForFunction(() => window.starts.some((s) => s.name !== 'gunshot'), { polling: 50 });
+    await page.keyboard.press('m');
+    await waitForTrace(page, /mute on$/);
+    const heard = await page.evaluate(() => window.starts.length);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/, 20000, /mute on$/);
+    assert.equal(await page.evaluate(() => window.starts.length), heard, 'a muted pop is heard');
+    // The board: the trophy opens the leaderboard, Escape leaves it.
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+    await click(page, 294, 41);
+    await waitForTrace(page, /present LeaderboardViewController/);
+    await page.keyboard.press('Escape');
+    await waitForTrace(page, /dismiss LeaderboardViewController/);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

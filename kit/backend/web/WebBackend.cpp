@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
@@ -16,6 +18,7 @@
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Backend.h"
+#include "kit/ui/KeyCommand.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -39,7 +42,70 @@ void pageVisibility(int hidden) {
   if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
 }
 
+// The browser's name of a key (KeyboardEvent.key) as its cap.
+ui::KeyCap keyCapOfPageKey(std::string key) {
+  using ui::KeyCap;
+  static const std::pair<const char*, KeyCap> named[] = {
+      {"ArrowLeft", KeyCap::Left}, {"ArrowRight", KeyCap::Right}, {"ArrowUp", KeyCap::Up},
+      {"ArrowDown", KeyCap::Down}, {"Home", KeyCap::Home},         {"End", KeyCap::End},
+      {" ", KeyCap::Space},         {"Tab", KeyCap::Tab},           {"Escape", KeyCap::Escape},
+      {"Enter", KeyCap::Return},    {"Backspace", KeyCap::Backspace}, {"Delete", KeyCap::Delete},
+      {"F11", KeyCap::F11},
+  };
+  for (const auto& [name, cap] : named) {
+    if (key == name) return cap;
+  }
+  if (key.size() == 1) {
+    switch (key[0]) {
+      case 'a': case 'A': return KeyCap::A;
+      case 'c': case 'C': return KeyCap::C;
+      case 'm': case 'M': return KeyCap::M;
+      case 'q': case 'Q': return KeyCap::Q;
+      case 'v': case 'V': return KeyCap::V;
+      case 'x': case 'X': return KeyCap::X;
+      default: break;
+    }
+  }
+  return KeyCap::Other;
+}
+
 }  // namespace
+
+int WebBackend::pageKey(const char* key, int keyLength, int modifiers, int repeat, int inTextInput) {
+  auto* backend = current();
+  if (!backend) return 0;
+  ui::KeyCap cap = keyCapOfPageKey(text(key, keyLength));
+  ui::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0};
+  auto& app = ui::Application::sharedApplication();
+  bool field = ui::TextField::firstResponder() != nullptr;
+  bool taken = false;
+  switch (ui::keyCommand(cap, held, repeat != 0, field)) {
+    // The text input sends its own return and backspace (WebImports.h's TextCallback).
+    case ui::KeyCommand::Return:
+      if (!inTextInput) taken = app.keyDown({ui::Key::Return});
+      break;
+    case ui::KeyCommand::Backspace:
+      if (!inTextInput) taken = app.keyDown({ui::Key::Backspace, held.shift});
+      break;
+    case ui::KeyCommand::ToggleMute:
+      backend->_sound.setMuted(!backend->_sound.muted());
+      foundation::trace("mute", backend->_sound.muted() ? "on" : "off");
+      taken = true;
+      break;
+    case ui::KeyCommand::ToggleFullScreen:
+    case ui::KeyCommand::Quit:
+      break;  // the browser's own
+    case ui::KeyCommand::None:
+      if (auto press = ui::keyPress(cap, held, repeat != 0)) {
+        // The text input's clipboard is the browser's.
+        bool clipboard = press->control && (press->key == ui::Key::C || press->key == ui::Key::V || press->key == ui::Key::X);
+        if (!(inTextInput && clipboard)) taken = app.keyDown(*press);
+      }
+      break;
+  }
+  backend->afterEvent();
+  return taken ? 1 : 0;
+}
 
 // The page's text input: typed or pasted text, the word a phone keyboard is composing (empty:
 // none, shown in the field until it is committed), the backspace and the return key.

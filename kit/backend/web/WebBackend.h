@@ -42,6 +42,9 @@ class WebBackend final : public ui::Backend {
   static void startPage();
   // The page's text input (see WebImports.h's TextCallback).
   static void pageText(int kind, const char* utf8, int length);
+  // A key of the page (see WebImports.h's KeyCallback): the desktop's keyboard play, through kit's
+  // rule (ui/KeyCommand.h). M mutes for the page's life; full screen and quitting are the browser's.
+  static int pageKey(const char* key, int keyLength, int modifiers, int repeat, int inTextInput);
   // The page's options: ?speed=N in its address (anything else is ignored).
   static Options optionsFromPage();
 

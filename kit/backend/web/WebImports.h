@@ -23,6 +23,11 @@ using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, 
 using ResizedCallback = void (*)();
 // HIDDEN 1 when the page went out of sight, 0 when it shows again.
 using VisibilityCallback = void (*)(int hidden);
+// A key pressed anywhere in the page: KEY its name as the browser gives it (KeyboardEvent.key),
+// MODIFIERS 1 Shift, 2 Ctrl, 4 Alt, 8 Meta; REPEAT 1 while the key is held; INTEXTINPUT 1 when the
+// name field's text input has it (which sends its own Return, Backspace and clipboard). Returns 1 when
+// the game took the key (the page then does nothing else with it).
+using KeyCallback = int (*)(const char* key, int keyLength, int modifiers, int repeat, int inTextInput);
 // KIND 0 inserted text, 1 the word being composed, 2 backspace, 3 return.
 using TextCallback = void (*)(int kind, const char* utf8, int length);
 using FetchChunkCallback = void (*)(int id, const char* bytes, int length);
@@ -86,9 +91,9 @@ int popsheet_image_warm(const char* path, int* size);
 int popsheet_font_loaded(const char* family);
 void popsheet_font_measure(const char* family, int bold, double size, const char* text, double width, double* out);
 
-// js/input.js: pointer events and the name field's text input.
+// js/input.js: pointer events, keys and the name field's text input.
 void popsheet_input_start(kit::backend::web::TouchCallback touch, kit::backend::web::ResizedCallback resized,
-                          kit::backend::web::TextCallback text);
+                          kit::backend::web::TextCallback text, kit::backend::web::KeyCallback key);
 void popsheet_text_input(int active, double x, double y, double w, double h, double size);
 
 // js/fetch.js: HTTP.

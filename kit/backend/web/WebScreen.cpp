@@ -79,7 +79,7 @@ WebScreen::WebScreen() : _context(popsheet_screen_context()) {
   _points = pointSizeForViewport(popsheet_viewport_width(), popsheet_viewport_height());
   ui::Screen::setHeight(_points.height);
   layout();
-  popsheet_input_start(pageTouch, pageResized, WebBackend::pageText);
+  popsheet_input_start(pageTouch, pageResized, WebBackend::pageText, WebBackend::pageKey);
 }
 
 WebScreen::~WebScreen() {
