@@ -112,9 +112,10 @@ export async function click(page, x, y) {
   await page.mouse.click(left + x * perPoint, top + y * perPoint);
 }
 
-// The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points.
+// The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points (the page has no status
+// bar of the game's: the sheet starts at the screen's top).
 export function bubble(column, i) {
-  return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 20 + 29 + 59 * i];
+  return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 29 + 59 * i];
 }
 
 export const preferencesKey = 'popsheet/.config/popsheet/preferences.json';

@@ -57,6 +57,67 @@ test('the page draws the sheet at the phone\'s density, in the tall layout', asy
   }
 });
 
+// The page's pixel at (X, Y) CSS pixels, as the player sees it: the screen's canvas where it lies, the
+// backdrop around it.
+async function pagePixel(page, x, y) {
+  return page.evaluate((x, y) => {
+    for (const id of ['screen', 'backdrop']) {
+      const c = document.getElementById(id);
+      const r = c.getBoundingClientRect();
+      if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+      const px = Math.floor((x - r.left) * c.width / r.width), py = Math.floor((y - r.top) * c.height / r.height);
+      return Array.from(c.getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3));
+    }
+    return null;
+  }, x, y);
+}
+
+// A phone's page: the layout comes from its screen, whatever the browser's bars take of the page,
+// and the game fills the page: no status bar of its own, no black bands.
+test('a tall phone gets the tall sheet, also with the browser\'s bars showing, and the game fills the page', async () => {
+  const cases = [
+    { name: 'the whole screen', page: [390, 844], screen: [390, 844], points: '320x568@3.66' },
+    { name: 'the browser\'s bars showing', page: [390, 664], screen: [390, 844], points: '320x568@3.51' },
+    { name: 'a small phone', page: [360, 640], screen: [360, 640], points: '320x568@3.38' },
+    { name: 'a short phone', page: [320, 480], screen: [320, 480], points: '320x480@3' },
+  ];
+  for (const c of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width: c.page[0], height: c.page[1], deviceScaleFactor: 3,
+        mobile: true, screenWidth: c.screen[0], screenHeight: c.screen[1] });
+      await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      await page.goto(server.url);
+      assert.match(await waitForTrace(page, /frame first/), new RegExp(`frame first ${c.points}$`), c.name);
+      await waitForTrace(page, /touches allow 0/);
+      await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+      const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+      // No status bar of the game's own: the header's backdrop from the picture's top. Every margin
+      // there is continues the game's edge beside it (a few points inside, past a bevel).
+      const [w, h] = c.page;
+      const inside = 3 * box.width / 320;
+      const near = (a, b) => a && b && a.every((v, i) => Math.abs(v - b[i]) <= 24);
+      const header = await pagePixel(page, w / 2, box.top + inside);
+      assert.ok(header[0] + header[1] + header[2] > 60 && header[2] > header[0], `${c.name}: the top is ${header}`);
+      const margins = [
+        [box.top, [w / 2, box.top / 2], [w / 2, box.top + inside], 'top'],
+        [h - box.bottom, [w / 2, (box.bottom + h) / 2], [w / 2, box.bottom - inside], 'bottom'],
+        [box.left, [box.left / 2, h / 2], [box.left + 0.5, h / 2], 'left'],
+        [w - box.right, [(box.right + w) / 2, h / 2], [box.right - 0.5, h / 2], 'right'],
+      ];
+      for (const [size, margin, edge, what] of margins) {
+        if (size < 2) continue;
+        const [m, e] = [await pagePixel(page, ...margin), await pagePixel(page, ...edge)];
+        assert.ok(near(m, e), `${c.name}: the ${what} margin is ${m}, the game's edge ${e}`);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('touches pop bubbles, one pop per finger, none from emulated mouse events', async () => {
   const { page, context, errors } = await openGame();
   try {
@@ -252,7 +313,7 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
     await waitForTrace(page, /notify Game Over /, 30000);
     await waitForTrace(page, /games auth/, 30000);  // no name to enter: the board is up
     await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
-    await tap(page, 26, 40);
+    await tap(page, 26, 20);
     await waitForTrace(page, /share system done/);
     const lines = await trace(page);
     assert.ok(lines.some((l) => / share image 263 263$/.test(l)), lines.join('\n'));
@@ -267,7 +328,7 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
 });
 
 // The board after a round without a pop, in the web page and in the desktop's headless replay of the
-// same moment, compared tile by tile in screen points (the status bar's clock and the house ad, which
+// same moment, compared tile by tile in screen points (the desktop's status bar and the house ad, which
 // is chosen at random, left out): a missing picture or a text in the wrong place shows as a tile
 // far off, while the two renderers' small differences in antialiasing stay under the tolerance.
 test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopProgram) && 'no desktop build' }, async () => {
@@ -308,13 +369,15 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
         const tile = 16;
         let worst = { diff: 0, x: 0, y: 0 };
         const tiles = [];
-        for (let y = 20; y + tile <= 568 - 50; y += tile / 2) {
+        // The desktop draws its status bar above the board, the page none: the board starts 20
+        // points further down in the desktop's picture.
+        for (let y = 0; y + tile <= 568 - 20 - 50; y += tile / 2) {
           for (let x = 0; x + tile <= 320; x += tile / 2) {
             let sum = 0;
             for (let j = y; j < y + tile; ++j) {
               for (let i = x; i < x + tile; ++i) {
-                const k = (j * 320 + i) * 4;
-                sum += Math.abs(pa[k] - pb[k]) + Math.abs(pa[k + 1] - pb[k + 1]) + Math.abs(pa[k + 2] - pb[k + 2]);
+                const k = (j * 320 + i) * 4, d = ((j + 20) * 320 + i) * 4;
+                sum += Math.abs(pa[k] - pb[d]) + Math.abs(pa[k + 1] - pb[d + 1]) + Math.abs(pa[k + 2] - pb[d + 2]);
               }
             }
             const diff = sum / (tile * tile * 3);
@@ -433,6 +496,28 @@ test('on a phone the name is finished with the keyboard\'s own Done key, and the
     await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('"scores"'), {}, gamesKey);
     const games = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), gamesKey));
     assert.deepEqual(games.scores.map((s) => [s.player, s.alias]), [['local:web_user', 'You']]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A browser that shrinks the page for its keyboard (as Chrome on Android may) does not shrink the
+// game: the sheet and the name field stay where they were, and the page's text input over it.
+test('the phone\'s keyboard never shrinks the game', async () => {
+  const { page, context, errors } = await openGame('?speed=10', lowTable());
+  try {
+    await toNamePanel(page);
+    const rects = () => page.evaluate(() => ['screen', 'text'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map(Math.round);
+    }));
+    const before = await rects();
+    // The game's own listener came first: once this one has run, the game has seen the resize.
+    await page.evaluate(() => window.addEventListener('resize', () => { window.resized = true; }));
+    await page.setViewport({ ...phone, height: 450 });
+    await page.waitForFunction(() => window.resized === true && window.innerHeight === 450);
+    assert.deepEqual(await rects(), before);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -592,7 +677,7 @@ test('the desktop\'s keys play in the page', async () => {
     assert.equal(await page.evaluate(() => window.starts.length), heard, 'a muted pop is heard');
     // The board: the trophy opens the leaderboard, Escape leaves it.
     await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
-    await click(page, 294, 41);
+    await click(page, 294, 21);
     await waitForTrace(page, /present LeaderboardViewController/);
     await page.keyboard.press('Escape');
     await waitForTrace(page, /dismiss LeaderboardViewController/);

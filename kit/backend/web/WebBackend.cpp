@@ -234,6 +234,7 @@ void WebBackend::networkActivityIndicatorChanged(bool) {
 
 void WebBackend::textInputChanged(bool active) {
   _textInput = active;
+  if (_screen) _screen->setKeyboardMayShow(active);
   if (active) {
     placeTextInput();
   } else {

@@ -60,6 +60,12 @@ int popsheet_storage_full();
 // js/canvas.js: the screen, canvases, pictures, fonts.
 int popsheet_screen_context();
 void popsheet_screen_layout(double left, double top, double width, double height, double ratio);
+// The device's screen in CSS pixels (OUT: width, height; 0 where the browser tells none), the page's
+// safe-area insets in CSS pixels (OUT: top, right, bottom, left), and the page's margins around the
+// screen redrawn from the screen's edges.
+void popsheet_screen_size(double* out);
+void popsheet_safe_area(double* out);
+void popsheet_screen_backdrop();
 double popsheet_viewport_width();
 double popsheet_viewport_height();
 double popsheet_pixel_ratio();
