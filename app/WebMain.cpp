@@ -7,9 +7,9 @@
 #include "app/Settings.h"
 #include "kit/backend/web/WebBackend.h"
 #include "kit/backend/web/WebEngine.h"
-#include "kit/backend/web/WebGamesStore.h"
 #include "kit/backend/web/WebHttpTransfer.h"
 #include "kit/backend/web/WebImports.h"
+#include "kit/services/games/JsonStore.h"
 
 int main() {
   using namespace kit::backend::web;
@@ -18,7 +18,7 @@ int main() {
   WebBackend::startPage();
   kit::graphics::Engine::install(&WebEngine::shared());
   WebHttpTransfer::install();
-  kit::services::games::Store::install(&WebGamesStore::shared());
+  kit::services::games::Store::install(&kit::services::games::JsonStore::shared());
   // The self-hoster's settings.json (strings only) in place of the environment.
   popsheet::installBuildSettings([](std::string_view name) {
     return takeText(popsheet_page_setting(std::string(name).c_str()));

@@ -213,6 +213,12 @@ bool Preferences::write() {
   std::filesystem::create_directories(_file.parent_path(), ec);
   std::string data;
   if (!serialize(data)) return false;
+  // What the next start would refuse to read is never written over a file it can read.
+  if (data.size() > kMaximumFileBytes) {
+    log("Could not write preferences to " + _file.string() + ": " + std::to_string(data.size()) +
+        " bytes, more than the " + std::to_string(kMaximumFileBytes) + " a start reads back");
+    return false;
+  }
   std::string tmpl = _file.string() + kTemporarySuffix + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) {

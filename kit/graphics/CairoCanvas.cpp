@@ -11,6 +11,7 @@
 
 #include "kit/graphics/CairoSupport.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/TextBudget.h"
 
 namespace kit::graphics {
 namespace {
@@ -260,37 +261,22 @@ struct CairoCanvas::Impl {
 
   // Lays TEXT out in R and fills `lines` with what is to be drawn; returns the box of those lines.
   //
-  // Only as much text as R can show is laid out: Pango's word-or-character wrapping costs about the
-  // square of the length of an unbroken word, so a long value from outside (a downloaded file) would
-  // otherwise freeze the game. A prefix of the text is laid out, twice as long each time, until it
-  // runs past what R shows (a line below the bottom when wrapping; a second line, or a first one wider
-  // than R by an em, when clipping) or the whole text is in. Line breaks are greedy, so the lines of
-  // such a prefix that R shows are those of the whole text. The prefix never grows past what R could
-  // hold in characters an eighth of an em wide (only zero-width marks are narrower). A clipped line
-  // that is centred or right-aligned and far wider than R is aligned as the part that was laid out.
+  // Only as much text as R can show is laid out (graphics::TextBudget): a prefix of the text, twice
+  // as long each time, until it runs past what R shows (a line below the bottom when wrapping; a
+  // second line, or a first one wider than R by an em, when clipping) or the whole text is in, never
+  // past the budget. Line breaks are greedy, so the lines of such a prefix that R shows are those of
+  // the whole text. A clipped line that is centred or right-aligned and far wider than R is aligned
+  // as the part that was laid out.
   Rect layOut(std::string_view text, const Rect& r, const Font& font, bool wrap, TextAlignment alignment) {
-    const double em = std::max(font.renderedSize(), 1.0);
-    const double rows = wrap ? std::floor(std::max(r.size.height, 0.0) / em) + 2 : 1;
-    const double columns = std::ceil(std::max(r.size.width, 0.0) / em * 8) + 2;
-    // In bytes: four at most per character.
-    const double most = rows * columns * 4;
-    std::size_t cap = most >= 0 && most < 1e9 ? static_cast<std::size_t>(most) : std::size_t{1000000000};  // NaN too
-    std::size_t length = std::min<std::size_t>(std::max<std::size_t>(cap / 16, 256), cap);
+    const std::size_t most = TextBudget::maximumBytes(r.size, font.renderedSize(), wrap);
+    std::size_t length = TextBudget::firstLength(most);
     for (;;) {
-      std::string_view part = text.substr(0, characterBoundary(text, length));
+      std::string_view part = TextBudget::prefix(text, length);
       bool pastTheEdge = false;
       Rect box = layOutWhole(part, r, font, wrap, alignment, &pastTheEdge);
-      if (part.size() == text.size() || pastTheEdge || length >= cap) return box;
-      length = std::min(length * 2, cap);
+      if (part.size() == text.size() || pastTheEdge || length >= most) return box;
+      length = TextBudget::nextLength(length, most);
     }
-  }
-
-  // The largest offset at most AT (and at most TEXT's size) that does not split a UTF-8 sequence.
-  static std::size_t characterBoundary(std::string_view text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    std::size_t back = 0;
-    while (at > 0 && back < 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at, ++back;
-    return at;
   }
 
   // Lays all of TEXT out (see layOut). PASTTHEEDGE, when given, tells whether the layout holds more

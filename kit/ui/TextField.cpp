@@ -53,7 +53,7 @@ TextField::~TextField() {
 
 void TextField::setText(std::string text) {
   _marked.clear();
-  _text = std::move(text);
+  _text = utf16::length(text) > kMaximumLength ? utf16::prefix(text, kMaximumLength) : std::move(text);
   _anchor = _caret = utf16::length(_text);
   setNeedsDisplay();
 }
@@ -117,8 +117,12 @@ std::string TextField::selectedText() const {
   return _text.substr(from, to - from);
 }
 
-bool TextField::replaceRange(TextRange range, const std::string& string, bool paste) {
+bool TextField::replaceRange(TextRange range, const std::string& edit, bool paste) {
   auto keep = shared_from_this();  // a delegate may let go of the field from its answer
+  // What does not fit in the field's maximum is cut off the insertion, at a character's boundary.
+  std::size_t rest = utf16::length(_text) - std::min(range.length, utf16::length(_text));
+  std::size_t room = rest < kMaximumLength ? kMaximumLength - rest : 0;
+  const std::string string = utf16::length(edit) > room ? utf16::prefix(edit, room) : edit;
   bool allowed = true;
   if (_delegate) {
     allowed = paste ? _delegate->textFieldShouldPaste(*this, range, string)

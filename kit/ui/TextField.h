@@ -78,6 +78,10 @@ class TextField : public View {
   bool isFirstResponder() const;
   static TextField* firstResponder();
 
+  // The most a field holds, in UTF-16 units: an insertion (a paste above all) is cut to what fits,
+  // so what the game stores from a field stays a small part of the files it is kept in.
+  static constexpr std::size_t kMaximumLength = 1024;
+
   // Edits as the keyboard makes them (each asks the delegate first). TEXT replaces the selection,
   // or goes in at the caret, as one edit.
   void insertText(const std::string& text);

@@ -17,14 +17,17 @@ const types = {
   '.woff2': 'font/woff2', '.data': 'application/octet-stream',
 };
 
-// Serves DIR; resolves to { url, close, requests, files } once listening. requests lists the paths
-// asked for; files maps a path ("/settings.json") to a body served in place of the site's file.
+// Serves DIR; resolves to { url, close, requests, files, stalls } once listening. requests lists the
+// paths asked for; files maps a path ("/settings.json") to a body served in place of the site's
+// file; a path in stalls is accepted and never answered (until the server closes).
 export function serve(dir = siteDir) {
   const requests = [];
   const files = new Map();
+  const stalls = new Set();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
+    if (stalls.has(url.pathname)) return;
     if (files.has(url.pathname)) {
       res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache' });
       res.end(files.get(url.pathname));
@@ -43,7 +46,7 @@ export function serve(dir = siteDir) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, requests, files,
+      resolve({ url: `http://127.0.0.1:${port}/`, requests, files, stalls,
                 close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
     });
   });
@@ -76,6 +79,28 @@ export async function launch() {
 
 // A phone: 390 x 844 CSS pixels, touch, three device pixels to the CSS pixel.
 export const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// A page of its own (fresh storage) of BROWSER on SERVER, on a phone-sized screen (or VIEWPORT);
+// SETUP runs before the game's script, once per context (a reload finds what the game left).
+// Resolves to { page, context, errors } (errors: the page's uncaught errors).
+export async function openPage(browser, server, path = '', setup, viewport = phone) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.emulate({ viewport, userAgent: await browser.userAgent() });
+  if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
+  await page.goto(server.url + path);
+  return { page, context, errors };
+}
+
+// Preferences whose table any round enters, so that the name panel comes up; NAME is the last one
+// entered. A script for openPage's SETUP.
+export function lowTable(name) {
+  const prefs = { topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) };
+  if (name !== undefined) prefs.LastTopScorerName = name;
+  return `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(JSON.stringify(prefs))})`;
+}
 
 // Waits until window.popsheetTrace has a line matching RE (after the first line matching AFTER, when
 // given); returns the line.
@@ -123,4 +148,23 @@ export const preferencesKey = 'popsheet/.config/popsheet/preferences.json';
 // The trace lines so far.
 export function trace(page) {
   return page.evaluate(() => window.popsheetTrace.slice());
+}
+
+// Plays a round (ten times as fast) with one pop (a finger, or the mouse where TOUCH is false) and
+// waits for the name panel's field to have the page's text input.
+export async function toNamePanel(page, touch = true) {
+  await waitForTrace(page, /touches allow 0/);
+  const [x, y] = bubble(2, 3);
+  if (touch) {
+    await tap(page, x, y);
+  } else {
+    await click(page, x, y);
+  }
+  await waitForTrace(page, /notify Game Over /, 30000);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+}
+
+export async function storedPreferences(page) {
+  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
+  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
 }

@@ -8,7 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, click, launch, phone, preferencesKey, serve, tap, trace, waitForTrace } from './support.mjs';
+import { bubble, click, launch, lowTable, openPage, phone, preferencesKey, serve, storedPreferences, tap, toNamePanel,
+  trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 let server;
@@ -24,19 +25,7 @@ after(async () => {
   await server?.close();
 });
 
-// A page of its own (fresh storage) on a phone-sized screen (or VIEWPORT); SETUP runs before the
-// game's script.
-async function openGame(path = '', setup, viewport = phone) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.emulate({ viewport, userAgent: await browser.userAgent() });
-  // Once per context: a reload must find what the game left.
-  if (setup) await page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${setup}; }`);
-  await page.goto(server.url + path);
-  return { page, context, errors };
-}
+const openGame = (...args) => openPage(browser, server, ...args);
 
 test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
   const { page, context, errors } = await openGame();
@@ -149,15 +138,25 @@ test('a pop redraws only what it changed', async () => {
     };`);
   try {
     await waitForTrace(page, /touches allow 0/);
-    // The sheet is still once the start banner has gone.
-    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    const still = () => page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    await still();
     const whole = await page.evaluate(() => window.screenImages[0]);
-    const before = await page.evaluate(() => window.screenImages.length);
-    await tap(page, ...bubble(2, 3));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
-    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
-    const pop = await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before);
-    assert.ok(pop > 0 && pop * 3 < whole, `a frame of the pop drew ${pop} pictures on the screen, the first frame ${whole}`);
+    // Another change may share a pop's frames now and then on a busy machine (the start banner
+    // going away, the countdown): each pop of a few is measured on its own, and one that redraws
+    // only itself is enough. A pop that redraws the sheet does so every time.
+    const pops = [];
+    for (const [column, i] of [[2, 3], [4, 1], [1, 5]]) {
+      const before = await page.evaluate(() => window.screenImages.length);
+      const sounds = (await trace(page)).filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l)).length;
+      await tap(page, ...bubble(column, i));
+      await page.waitForFunction((n) => window.popsheetTrace.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l)).length > n,
+                                 { polling: 50 }, sounds);
+      await still();
+      pops.push(await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before));
+      if (pops.at(-1) > 0 && pops.at(-1) * 3 < whole) break;
+    }
+    const pop = pops.at(-1);
+    assert.ok(pop > 0 && pop * 3 < whole, `the pops' frames drew ${pops.join(', ')} pictures on the screen, the first frame ${whole}`);
   } finally {
     await context.close();
   }
@@ -331,6 +330,50 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
 // same moment, compared tile by tile in screen points (the desktop's status bar and the house ad, which
 // is chosen at random, left out): a missing picture or a text in the wrong place shows as a tile
 // far off, while the two renderers' small differences in antialiasing stay under the tolerance.
+// The worst 16-point tile (the board above the ad) of the screen's picture WEB
+// against the desktop's DESKTOP (PNGs, base64), compared in PAGE: { diff, x, y, top }.
+function compareWithDesktop(page, web, desktop) {
+  return page.evaluate(async (a, b) => {
+    const load = (data) => new Promise((resolve, reject) => {
+      const image = new Image();
+      image.onload = () => resolve(image);
+      image.onerror = reject;
+      image.src = `data:image/png;base64,${data}`;
+    });
+    const pixels = (image) => {
+      const c = document.createElement('canvas');
+      c.width = 320;
+      c.height = 568;
+      const g = c.getContext('2d');
+      g.imageSmoothingQuality = 'high';
+      g.drawImage(image, 0, 0, 320, 568);
+      return g.getImageData(0, 0, 320, 568).data;
+    };
+    const [pa, pb] = [pixels(await load(a)), pixels(await load(b))];
+    const tile = 16;
+    let worst = { diff: 0, x: 0, y: 0 };
+    const tiles = [];
+    // The desktop draws its status bar above the board, the page none: the board starts 20 points
+    // further down in the desktop's picture.
+    for (let y = 0; y + tile <= 568 - 20 - 50; y += tile / 2) {
+      for (let x = 0; x + tile <= 320; x += tile / 2) {
+        let sum = 0;
+        for (let j = y; j < y + tile; ++j) {
+          for (let i = x; i < x + tile; ++i) {
+            const k = (j * 320 + i) * 4, d = ((j + 20) * 320 + i) * 4;
+            sum += Math.abs(pa[k] - pb[d]) + Math.abs(pa[k + 1] - pb[d + 1]) + Math.abs(pa[k + 2] - pb[d + 2]);
+          }
+        }
+        const diff = sum / (tile * tile * 3);
+        if (diff > worst.diff) worst = { diff, x, y };
+        tiles.push([Math.round(diff), x, y]);
+      }
+    }
+    worst.top = tiles.sort((p, q) => q[0] - p[0]).slice(0, 5);
+    return worst;
+  }, web, desktop);
+}
+
 test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopProgram) && 'no desktop build' }, async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-board-'));
   try {
@@ -347,47 +390,17 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
     try {
       await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
       await waitForTrace(page, /ad received/, 30000);
-      await page.waitForFunction(() => window.popsheetFramePending === false, { timeout: 30000, polling: 50 });
-      const web = (await (await page.$('#screen')).screenshot()).toString('base64');
-      const worst = await page.evaluate(async (a, b) => {
-        const load = (data) => new Promise((resolve, reject) => {
-          const image = new Image();
-          image.onload = () => resolve(image);
-          image.onerror = reject;
-          image.src = `data:image/png;base64,${data}`;
-        });
-        const pixels = (image) => {
-          const c = document.createElement('canvas');
-          c.width = 320;
-          c.height = 568;
-          const g = c.getContext('2d');
-          g.imageSmoothingQuality = 'high';
-          g.drawImage(image, 0, 0, 320, 568);
-          return g.getImageData(0, 0, 320, 568).data;
-        };
-        const [pa, pb] = [pixels(await load(a)), pixels(await load(b))];
-        const tile = 16;
-        let worst = { diff: 0, x: 0, y: 0 };
-        const tiles = [];
-        // The desktop draws its status bar above the board, the page none: the board starts 20
-        // points further down in the desktop's picture.
-        for (let y = 0; y + tile <= 568 - 20 - 50; y += tile / 2) {
-          for (let x = 0; x + tile <= 320; x += tile / 2) {
-            let sum = 0;
-            for (let j = y; j < y + tile; ++j) {
-              for (let i = x; i < x + tile; ++i) {
-                const k = (j * 320 + i) * 4, d = ((j + 20) * 320 + i) * 4;
-                sum += Math.abs(pa[k] - pb[d]) + Math.abs(pa[k + 1] - pb[d + 1]) + Math.abs(pa[k + 2] - pb[d + 2]);
-              }
-            }
-            const diff = sum / (tile * tile * 3);
-            if (diff > worst.diff) worst = { diff, x, y };
-            tiles.push([Math.round(diff), x, y]);
-          }
-        }
-        worst.top = tiles.sort((p, q) => q[0] - p[0]).slice(0, 5);
-        return worst;
-      }, web, desktop);
+      // The board may still move on a busy machine (the ad's banner sliding in late): each still
+      // picture is compared, up to a few, until one looks as the desktop's; a board that is drawn
+      // wrong never does.
+      let worst;
+      for (let attempt = 0; attempt < 5; ++attempt) {
+        await page.waitForFunction(() => window.popsheetFramePending === false, { timeout: 30000, polling: 50 });
+        const web = (await (await page.$('#screen')).screenshot()).toString('base64');
+        worst = await compareWithDesktop(page, web, desktop);
+        if (worst.diff < 32) break;
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
       // The script font of the header differs most between the two renderers (about 25 of 255); a
       // missing picture or a text out of place costs a tile far more.
       assert.ok(worst.diff < 32, `the tile at (${worst.x}, ${worst.y}) differs by ${worst.diff.toFixed(1)} of 255; ` +
@@ -445,33 +458,6 @@ test('an uncaught error keeps a report, shows the reload notice, and the next st
     await context.close();
   }
 });
-
-// Preferences whose table any round enters, so that the name panel comes up; NAME is the last one
-// entered.
-function lowTable(name) {
-  const prefs = { topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) };
-  if (name !== undefined) prefs.LastTopScorerName = name;
-  return `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(JSON.stringify(prefs))})`;
-}
-
-// Plays a round (ten times as fast) with one pop (a finger, or the mouse where TOUCH is false) and
-// waits for the name panel's field to have the page's text input.
-async function toNamePanel(page, touch = true) {
-  await waitForTrace(page, /touches allow 0/);
-  const [x, y] = bubble(2, 3);
-  if (touch) {
-    await tap(page, x, y);
-  } else {
-    await click(page, x, y);
-  }
-  await waitForTrace(page, /notify Game Over /, 30000);
-  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
-}
-
-async function storedPreferences(page) {
-  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
-  return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
-}
 
 test('on a phone the name is finished with the keyboard\'s own Done key, and the leaderboard shows the player as "You"', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable());

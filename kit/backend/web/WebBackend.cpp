@@ -2,9 +2,14 @@
 
 #include <emscripten/eventloop.h>
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "kit/audio/SystemSound.h"
@@ -14,6 +19,7 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Preferences.h"
 #include "kit/foundation/Trace.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
@@ -21,6 +27,8 @@
 #include "kit/ui/KeyCommand.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
+
+extern "C" int __cxa_can_catch(const std::type_info* catchType, const std::type_info* thrownType, void** thrown);
 
 namespace kit::backend::web {
 namespace {
@@ -68,6 +76,28 @@ ui::KeyCap keyCapOfPageKey(std::string key) {
   }
   return KeyCap::Other;
 }
+
+// Its type and, for the std::exception family, what(): libc++abi's own test of a catch clause
+// (kept in builds without exception catching) tells whether it is one.
+char* exceptionMessage(void* thrown, const void* type) {
+  std::string message = "of an unknown type";
+  if (const auto* info = static_cast<const std::type_info*>(type)) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
+    message = status == 0 && name ? name : info->name();
+    std::free(name);
+    void* adjusted = thrown;
+    if (__cxa_can_catch(&typeid(std::exception), info, &adjusted)) {
+      message += std::string(": ") + static_cast<const std::exception*>(adjusted)->what();
+    }
+  }
+  return strdup(message.c_str());
+}
+
+// The page went out of sight (another tab, the phone's home screen) or away: it may be closed
+// without another word, so the preferences are written now rather than at their timer (or, after a
+// write the storage refused, again).
+void pageHidden() { foundation::Preferences::standardUserDefaults().synchronize(); }
 
 }  // namespace
 
@@ -178,7 +208,7 @@ WebBackend* WebBackend::current() { return gCurrent; }
 
 void WebBackend::startPage() {
   const auto& identity = foundation::applicationIdentity();
-  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent);
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage, pageHidden);
   popsheet_storage_start(identity.folderName.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include "kit/backend/web/WebBitmap.h"
 #include "kit/backend/web/WebImports.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/TextBudget.h"
 
 namespace kit::backend::web {
 namespace {
@@ -188,9 +189,13 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
   selectFont(font);
   Rect r = rect.standardized();
   std::string text(utf8);
+  const bool wrap = lineBreakMode == graphics::LineBreakMode::WordWrap;
+  // Only what the rectangle can show goes to the page to be laid out.
+  const std::size_t most = graphics::TextBudget::maximumBytes(r.size, font.renderedSize(), wrap);
+  std::string shown(graphics::TextBudget::prefix(text, most));
   double out[2] = {0, 0};
-  popsheet_ctx_text(_context, text.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height,
-                    lineBreakMode == graphics::LineBreakMode::WordWrap ? 1 : 0, static_cast<int>(alignment), 1, out);
+  popsheet_ctx_text(_context, shown.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height, wrap ? 1 : 0,
+                    static_cast<int>(alignment), 1, out);
   if (hasTextObserver()) {
     graphics::DrawnText drawn;
     drawn.text = text;

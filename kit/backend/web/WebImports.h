@@ -17,6 +17,9 @@ namespace kit::backend::web {
 
 // The game's callbacks, in the page's calling convention.
 using TraceEventCallback = void (*)(const char* kind, int kindLength, const char* details, int detailsLength);
+// The words for a C++ exception that nothing caught (THROWN, of TYPE, a std::type_info): malloc'd.
+using ExceptionMessageCallback = char* (*)(void* thrown, const void* type);
+using PageHiddenCallback = void (*)();
 // PHASE 0 down, 1 moved, 2 up, 3 cancel all; POINTER the page's pointer id; MOUSE 1 for the mouse;
 // PAGEX/PAGEY in the page's CSS pixels; TIMESTAMP the event's, in milliseconds of the page's clock.
 using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp);
@@ -42,7 +45,9 @@ inline std::string text(const char* utf8, int length) {
 extern "C" {
 
 // js/page.js: the trace, the page's address, links, settings.json, crash reports.
-void popsheet_page_start(const char* folder, kit::backend::web::TraceEventCallback traceEvent);
+void popsheet_page_start(const char* folder, kit::backend::web::TraceEventCallback traceEvent,
+                         kit::backend::web::ExceptionMessageCallback exceptionMessage,
+                         kit::backend::web::PageHiddenCallback hidden);
 void popsheet_page_trace(const char* line);
 double popsheet_page_speed();
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none

@@ -299,8 +299,6 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
   std::lock_guard lock(_mutex);
   if (auto failure = open()) return failure;
   sqlite3* db = _db->get();
-  const double reported = std::isnan(percentComplete) ? 0.0 : percentComplete;
-
   int rc = _db->exec("BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return fail(failureFor(rc, db));
   auto rollback = [&](int code) {
@@ -321,13 +319,8 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
     }
   }
 
-  AchievementRecord after{identifier, playerID, reported, reported >= 100, time};
-  if (before) {
-    after.percentComplete = std::max(before->percentComplete, reported);
-    after.completed = before->completed || after.percentComplete >= 100;
-    bool rose = after.percentComplete > before->percentComplete || after.completed != before->completed;
-    if (!rose) after.time = before->time;
-  }
+  AchievementUpdate merged = merge(before, identifier, playerID, percentComplete, time);
+  const AchievementRecord& after = merged.stored;
 
   {
     Query upsert(db,
@@ -343,8 +336,7 @@ std::optional<Store::Failure> SqliteStore::reportAchievement(const std::string& 
   }
   if ((rc = _db->exec("COMMIT")) != SQLITE_OK) return rollback(rc);
 
-  update.stored = after;
-  update.becameCompleted = after.completed && !(before && before->completed);
+  update = merged;
   return std::nullopt;
 }
 

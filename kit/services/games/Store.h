@@ -54,6 +54,12 @@ class Store {
   // The version of the stored layout that this build reads and writes.
   static constexpr int kSchemaVersion = 1;
 
+  // Every store's rule for a report of PERCENTCOMPLETE (not a number counts as 0) at TIME over the
+  // stored progress BEFORE: the highest percentage ever reported is kept, completed stays so once
+  // it is, and the time moves only when the progress rose.
+  static AchievementUpdate merge(const std::optional<AchievementRecord>& before, const std::string& identifier,
+                                 const std::string& playerID, double percentComplete, double time);
+
   // The store the game services use; using them before one is installed is a programming error.
   static Store& shared() {
     if (!installed()) {

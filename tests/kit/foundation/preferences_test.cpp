@@ -234,6 +234,27 @@ TEST_F(PreferencesTest, FailedWriteLeavesTheOldFileWhole) {
   for (auto& e : fs::directory_iterator(file.parent_path())) EXPECT_EQ(e.path(), file) << "temporary file left behind";
 }
 
+// The next start reads back whatever a write leaves: a document past the reader's limit is not
+// written, and the file before it stays, readable.
+TEST_F(PreferencesTest, AWriteTheNextStartWouldRefuseIsNotMadeAndTheOldFileStays) {
+  spit(file, R"({"keep": "old"})");
+  {
+    Preferences prefs(file);
+    prefs.setObject(std::string(Preferences::kMaximumFileBytes / 2 + 1, 'x'), "name");
+    prefs.setObject(std::string(Preferences::kMaximumFileBytes / 2 + 1, 'y'), "table");
+    EXPECT_FALSE(prefs.synchronize());
+    const std::size_t size = 2 * (Preferences::kMaximumFileBytes / 2 + 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines().at(0).find("more than the 1048576 a start reads back"), std::string::npos)
+        << log.lines().at(0) << " (" << size << " bytes of values)";
+    prefs.removeObjectForKey("table");
+    EXPECT_TRUE(prefs.synchronize()) << "the next write that fits goes out";
+  }
+  Preferences again(file);
+  EXPECT_EQ(again.stringForKey("keep").value_or(""), "old");
+  EXPECT_EQ(again.stringForKey("name").value_or("").size(), Preferences::kMaximumFileBytes / 2 + 1);
+}
+
 // A process killed while it writes leaves either the old or the new file, whole.
 TEST_F(PreferencesTest, KillDuringWritesLeavesAWholeFile) {
   for (int round = 0; round < 5; ++round) {

@@ -206,6 +206,45 @@ TEST_F(KeyboardTest, EditsOfSelectionsPastesAndInputMethodCommitsAreOneEditEach)
   EXPECT_FALSE(harness->key(key("escape")));
 }
 
+// A field holds at most kMaximumLength units: what the game stores from it (a name, twice in the
+// preferences) stays far below what the next start reads back. A paste is cut to what fits, at a
+// character's boundary, and the delegate is asked about what goes in.
+TEST_F(KeyboardTest, APasteIsCutToWhatTheFieldHolds) {
+  const std::size_t most = TextField::kMaximumLength;
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string pasted;
+    std::size_t length;  // of the text after, in UTF-16 units
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two units
+  std::string emojis;
+  for (std::size_t i = 0; i < most; ++i) emojis += emoji;
+  const Case cases[] = {
+      {"600 KB", "", std::string(600 * 1024, 'a'), most},
+      {"into a short name", "Ann", std::string(most, 'b'), most},
+      {"a pair is not split", "A", emojis, most - 1},
+      {"what fits goes in whole", "", std::string(most, 'c'), most},
+  };
+  for (const auto& c : cases) {
+    EditLog log;
+    auto field = editingField(&log);
+    field->setText(c.before);
+    field->setSelectedRange({kit::utf16::length(c.before), 0});
+    harness->setClipboard(c.pasted);
+    press("ctrl+v");
+    EXPECT_EQ(kit::utf16::length(field->text()), c.length) << c.what;
+    EXPECT_EQ(field->text().substr(0, c.before.size()), c.before) << c.what;
+    ASSERT_EQ(log.pastes.size(), 1u) << c.what;
+    EXPECT_EQ(log.pastes[0].size() + c.before.size(), field->text().size()) << c.what;
+    field->removeFromSuperview();
+  }
+  // A name stored long ago by a build without the limit comes back cut as well.
+  auto field = editingField();
+  field->setText(std::string(600 * 1024, 'd'));
+  EXPECT_EQ(field->text().size(), most);
+}
+
 // A phone keyboard composes each word before it commits it: the field shows the word as it grows,
 // and only the commit is an edit.
 TEST_F(KeyboardTest, AnInputMethodsCompositionShowsAtTheCaretAndOnlyItsCommitIsAnEdit) {

@@ -212,10 +212,15 @@ mergeInto(LibraryManager.library, {
             line = piece;
           }
           while (context.measureText(line).width > width && Array.from(line).length > 1) {
-            var chars = Array.from(line), cut = chars.length - 1;
-            while (cut > 1 && context.measureText(chars.slice(0, cut).join('')).width > width) --cut;
-            lines.push(chars.slice(0, cut).join(''));
-            line = chars.slice(cut).join('');
+            // The most characters that fit (at least one), found by halving: a long word costs a
+            // few measures a line, not one a character.
+            var chars = Array.from(line), low = 1, high = chars.length - 1;
+            while (low < high) {
+              var mid = (low + high + 1) >> 1;
+              if (context.measureText(chars.slice(0, mid).join('')).width <= width) low = mid; else high = mid - 1;
+            }
+            lines.push(chars.slice(0, low).join(''));
+            line = chars.slice(low).join('');
           }
         });
         lines.push(line.replace(/\s+$/, ''));

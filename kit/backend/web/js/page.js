@@ -13,7 +13,7 @@
 //   button over the game, so the player never faces a frozen sheet.
 
 mergeInto(LibraryManager.library, {
-  $PopsheetPage__deps: ['$Popsheet', '$popsheetWithText', '$popsheetCallback'],
+  $PopsheetPage__deps: ['$Popsheet', '$popsheetWithText', '$popsheetCallback', '$popsheetText', 'free'],
   $PopsheetPage: {
     startTime: 0,  // when the page started, on performance.now()'s clock
     speedRange: [0.1, 100],
@@ -21,7 +21,10 @@ mergeInto(LibraryManager.library, {
     settings: {},
     crashKey: 'popsheet/crashes',
     version: '',
-    traceEvent: 0,  // the game's callback for the page's own trace events
+    traceEvent: 0,        // the game's callbacks: the page's own trace events,
+    exceptionMessage: 0,  // the words of a C++ exception,
+    hidden: 0,            // and the page going out of sight
+    thrown: null,         // the last C++ exception thrown: { pointer, type, stack }
     lastOpenedURL: null,
 
     trace: function (line) {
@@ -102,19 +105,35 @@ mergeInto(LibraryManager.library, {
       if (notice) notice.hidden = false;
     },
 
-    // The message and stack of what was thrown: an Error's own, or what the game's runtime says of a
-    // C++ exception (its pointer alone says nothing).
+    // The message and stack of what was thrown: an Error's own, or, for a C++ exception (which
+    // reaches the page as its bare pointer), its type and what() as the game says them, and the
+    // stack where it was thrown.
     describe: function (error) {
       if (error && typeof error === 'object' && error.message !== undefined) {
         return { message: String(error.message), stack: String(error.stack || '') };
       }
-      var message = String(error);
-      if (typeof error === 'number') message = 'Uncaught C++ exception (' + error + ')';
-      return { message: message, stack: new Error(message).stack };
+      var thrown = PopsheetPage.thrown;
+      if (typeof error === 'number' && thrown && thrown.pointer === error) {
+        var message = 'Uncaught C++ exception';
+        if (PopsheetPage.exceptionMessage) {
+          try {
+            var text = popsheetCallback(PopsheetPage.exceptionMessage)(thrown.pointer, thrown.type);
+            message += ' ' + popsheetText(text);
+            _free(text);
+          } catch (e) { /* the game may be gone: the type stays unsaid */ }
+        }
+        return { message: message, stack: thrown.stack };
+      }
+      return { message: String(error), stack: new Error(String(error)).stack };
     },
   },
   $PopsheetPage__postset:
     'Popsheet.page = PopsheetPage; PopsheetPage.startTime = performance.now();' +
+    // Every C++ throw notes where it happened, for the report should nothing catch it.
+    "if (typeof ___cxa_throw === 'function') { var popsheetThrow = ___cxa_throw;" +
+    '  ___cxa_throw = function (pointer, type, destructor) {' +
+    '    PopsheetPage.thrown = { pointer: pointer, type: type, stack: new Error().stack };' +
+    '    return popsheetThrow(pointer, type, destructor); }; }' +
     "Module['onAbort'] = function (what) { PopsheetPage.crashed('Aborted: ' + what, new Error().stack); };" +
     "window.addEventListener('error', function (event) {" +
     '  var d = PopsheetPage.describe(event.error !== undefined && event.error !== null ? event.error : event.message);' +
@@ -124,9 +143,16 @@ mergeInto(LibraryManager.library, {
     "Module['preRun'] = (Module['preRun'] || []).concat([function () { PopsheetPage.loadSettings(); }]);",
 
   popsheet_page_start__deps: ['$PopsheetPage', '$popsheetText'],
-  popsheet_page_start: function (folder, traceEvent) {
+  popsheet_page_start: function (folder, traceEvent, exceptionMessage, hidden) {
     PopsheetPage.crashKey = popsheetText(folder) + '/crashes';
     PopsheetPage.traceEvent = traceEvent;
+    PopsheetPage.exceptionMessage = exceptionMessage;
+    PopsheetPage.hidden = hidden;
+    // A page out of sight may be closed without another word: what waits to be written goes now.
+    document.addEventListener('visibilitychange', function () {
+      if (document.visibilityState === 'hidden') popsheetCallback(PopsheetPage.hidden)();
+    });
+    window.addEventListener('pagehide', function () { popsheetCallback(PopsheetPage.hidden)(); });
   },
 
   popsheet_page_trace__deps: ['$PopsheetPage', '$popsheetText'],

@@ -1,0 +1,165 @@
+// The web edition against what a hostile or unlucky world leaves it: a full storage, a damaged games
+// store, settings that are not ASCII or never come, a clock asked to run absurdly fast, a name that
+// is one long word. Each case is one the page once lost data, crashed or froze over.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { bubble, launch, lowTable, openPage, preferencesKey, serve, storedPreferences, tap, toNamePanel, trace,
+  waitForTrace } from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const openGame = (...args) => openPage(browser, server, ...args);
+const gamesKey = 'popsheet/.local/share/popsheet/games.json';
+
+// Fills the origin's storage to the last character with data of another page's (setup script).
+const fillStorage = `(() => {
+  let chunk = 'x'.repeat(1 << 20), i = 0;
+  while (chunk.length) {
+    try { localStorage.setItem('another page ' + i++, chunk); } catch (e) { chunk = chunk.slice(0, chunk.length >> 1); }
+  }
+})()`;
+
+async function crashes(page) {
+  return (await trace(page)).filter((line) => / crash /.test(line));
+}
+
+test('a full storage: the write fails as a write, the player is told in one line, and the score is kept', async () => {
+  const cases = [
+    // Room can be made from a download's copy and a file set aside: the name is stored at once.
+    { name: 'room can be made', seed: `localStorage.setItem('popsheet/.cache/popsheet/competitions', 'c'.repeat(4096));
+        localStorage.setItem(${JSON.stringify(preferencesKey + '.corrupt-20260101-000000')}, 'a'.repeat(4096))`,
+      madeRoom: true },
+    // Nothing of the game's can go: the write fails, the page says so, and the name waits in the game.
+    { name: 'no room at all', seed: '', madeRoom: false },
+  ];
+  for (const c of cases) {
+    const { page, context, errors } = await openGame('?speed=10', `${lowTable()}; ${c.seed}; ${fillStorage}`);
+    try {
+      await toNamePanel(page);
+      await page.keyboard.type('Ann');
+      await page.keyboard.press('Enter');
+      await waitForTrace(page, /notify Update Scores \{\}/);
+      if (c.madeRoom) {
+        assert.equal((await storedPreferences(page)).LastTopScorerName, 'Ann', c.name);
+        assert.equal(await page.evaluate(() => localStorage.getItem('popsheet/.cache/popsheet/competitions')), null, c.name);
+        assert.equal(await page.$eval('#storage-full', (n) => n.hidden), true, c.name);
+      } else {
+        assert.match(await waitForTrace(page, /log Could not write preferences/), /No space left on device/, c.name);
+        assert.equal(await page.$eval('#storage-full', (n) => n.hidden), false, c.name);
+        assert.doesNotMatch(await page.evaluate((k) => localStorage.getItem(k), preferencesKey), /Ann/);
+        // The page can still show it, so it is not lost: once there is room, leaving the page writes it.
+        await page.evaluate(() => {
+          localStorage.removeItem('another page 0');
+          Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+          document.dispatchEvent(new Event('visibilitychange'));
+        });
+        assert.equal((await storedPreferences(page)).LastTopScorerName, 'Ann', c.name);
+        assert.equal(await page.$eval('#storage-full', (n) => n.hidden), true, c.name);
+      }
+      assert.deepEqual(await crashes(page), [], c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('a damaged games store is moved aside and logged, and the round still ends on the board', async () => {
+  const good = { id: 1, category: 'org.popsheet.free.leaderboard', player: 'local:web_user', alias: 'You', value: 7,
+                 context: 0, time: 1, setsDefault: true };
+  const cases = [
+    { name: 'a score that is a number', document: JSON.stringify({ version: 1, scores: [1, good] }) },
+    { name: 'an id that is text', document: JSON.stringify({ version: 1, scores: [{ ...good, id: '7' }] }) },
+    { name: 'a version that is text', document: JSON.stringify({ version: '1', scores: [good] }) },
+    { name: '5,000 deep', document: `{"scores":${'['.repeat(5000)}${']'.repeat(5000)}}` },
+  ];
+  for (const c of cases) {
+    const { page, context, errors } = await openGame('?speed=10',
+      `localStorage.setItem(${JSON.stringify(gamesKey)}, ${JSON.stringify(c.document)})`);
+    try {
+      await waitForTrace(page, /touches allow 0/);
+      await tap(page, ...bubble(3, 2));
+      await waitForTrace(page, /notify Game Over /, 30000);
+      assert.match(await waitForTrace(page, /log The games store is damaged/), /moved aside as games\.json\.corrupt-/, c.name);
+      // The round's own score is in the store that goes on.
+      await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('"value"'), {}, gamesKey);
+      const aside = await page.evaluate((key) => Object.keys(localStorage).filter((k) => k.startsWith(`${key}.corrupt-`)), gamesKey);
+      assert.equal(aside.length, 1, c.name);
+      assert.equal(await page.evaluate((k) => localStorage.getItem(k), aside[0]), c.document, c.name);
+      assert.deepEqual(await crashes(page), [], c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('settings arrive as their UTF-8, and a settings.json that never answers holds the start a second at most', async () => {
+  const category = 'Bestenliste-für-alle';
+  const cases = [
+    { name: 'not ASCII', settings: JSON.stringify({ LeaderboardCategory: category }) },
+    { name: 'never answered', stall: true },
+  ];
+  for (const c of cases) {
+    if (c.settings) server.files.set('/settings.json', c.settings);
+    if (c.stall) server.stalls.add('/settings.json');
+    try {
+      const { page, context, errors } = await openGame('?speed=10');
+      try {
+        await waitForTrace(page, /touches allow 0/);
+        await tap(page, ...bubble(1, 2));
+        await waitForTrace(page, /notify Game Over /, 30000);
+        await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('"value"'), {}, gamesKey);
+        const games = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), gamesKey));
+        assert.equal(games.scores[0].category, c.settings ? category : 'org.popsheet.free.leaderboard', c.name);
+        assert.deepEqual(await crashes(page), [], c.name);
+        assert.deepEqual(errors, [], c.name);
+      } finally {
+        await context.close();
+      }
+    } finally {
+      server.files.clear();
+      server.stalls.clear();
+    }
+  }
+});
+
+test('a clock asked to run 1e308 times as fast still counts a round down to Game Over', async () => {
+  const { page, context } = await openGame('?speed=1e308');
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(3, 2));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    assert.deepEqual(await crashes(page), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a stored name of one 8,000-character word does not freeze the board', async () => {
+  const word = 'W'.repeat(8000);
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: i ? `High ${i}` : word, Score: s })) });
+  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(3, 2));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    // The board is up and takes touches again (the word once held it for a minute).
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50, timeout: 30000 });
+    assert.deepEqual(await crashes(page), []);
+  } finally {
+    await context.close();
+  }
+});
