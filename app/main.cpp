@@ -21,6 +21,8 @@
 #include "kit/net/CurlTransfer.h"
 #include "kit/net/OfflineTransfer.h"
 #include "kit/services/games/SqliteStore.h"
+#include "verify/RoundVerifier.h"
+#include "verify/VerifyCommand.h"
 
 #ifdef POPSHEET_HAVE_SDL
 #include "kit/backend/sdl/SdlBackend.h"
@@ -44,12 +46,14 @@ const char* kUsage =
     "                       replay FILE without a window, in virtual time (see the manual page)\n"
     "  --start-date DATE    with --headless: the replay's clock starts at DATE, in ISO 8601\n"
     "                       (2026-12-18T13:05:00Z; UTC unless it says +HH:MM), not at the time of launch\n"
+    "  --verify-round FILE  replay the round record FILE with the play field's rules alone and print\n"
+    "                       its score, pops and digest (exit 1 when it does not verify)\n"
     "  --help               this text\n"
-    "  --version            the version\n";
+    "  --version            the version, and the rules version its rounds are verified under\n";
 
 struct Arguments {
   bool headless = false;
-  std::optional<std::string> script, screenshots, trace, datadir;
+  std::optional<std::string> script, screenshots, trace, datadir, verifyRound;
   std::optional<double> startDate;
   double scale = 0;
   bool tall = false;
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "--version") {
-      std::printf("popsheet %s\n", POPSHEET_VERSION);
+      std::printf("popsheet %s\nrules %s\n", POPSHEET_VERSION, std::string(popsheet::verify::rulesVersion()).c_str());
       return 0;
     } else if (a == "--headless") {
       args.headless = true;
@@ -103,6 +107,8 @@ int main(int argc, char** argv) {
       if (!value(d) || !(args.startDate = kit::backend::headless::parseStartDate(*d))) {
         return usageError("--start-date takes an ISO 8601 date such as 2026-12-18T13:05:00Z");
       }
+    } else if (a == "--verify-round") {
+      if (!value(args.verifyRound)) return usageError("--verify-round needs a FILE");
     } else if (a == "--datadir") {
       if (!value(args.datadir)) return usageError("--datadir needs a DIR");
     } else if (a == "--scale") {
@@ -127,6 +133,8 @@ int main(int argc, char** argv) {
       return usageError("unknown option " + a);
     }
   }
+  // The record's replay and nothing else: no bundle, preferences, window or network.
+  if (args.verifyRound) return popsheet::verify::verifyRoundFile(*args.verifyRound, stdout, stderr);
   if (args.datadir) kit::foundation::Bundle::mainBundle().setResourcePath(*args.datadir);
 
   installPlatform();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchFolders.h"
 #include "kit/backend/headless/HeadlessBackend.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Paths.h"
@@ -20,22 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Private XDG folders for the length of the process, so the board reads the copy written here.
-struct Folders {
-  fs::path root;
-  Folders() {
-    char pattern[] = "/tmp/popsheet-bench-XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-      setenv(name, (root / name).c_str(), 1);
-    }
-  }
-  ~Folders() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 // The competition file with VALUE as the shown field: eleven lines, each ended by a line feed.
 void writeCompetitionFile(std::size_t valueBytes) {
@@ -52,7 +37,7 @@ void writeCompetitionFile(std::size_t valueBytes) {
 }
 
 void BM_BoardDraw(benchmark::State& state) {
-  static Folders folders;
+  static popsheet::bench::Folders folders;
   kit::backend::headless::Harness harness;
   kit::foundation::Bundle::mainBundle().setResourcePath(POPSHEET_BENCH_BUNDLE_DIR);
   writeCompetitionFile(static_cast<std::size_t>(state.range(0)));

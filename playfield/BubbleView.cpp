@@ -3,10 +3,12 @@
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Random.h"
+#include "kit/foundation/Round.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/GraphicsContext.h"
+#include "playfield/SheetRules.h"
 
 namespace popsheet {
 
@@ -18,12 +20,6 @@ using kit::graphics::Rect;
 using kit::ui::BasicAnimation;
 
 namespace {
-constexpr long k5XOdds = 37;             // one pop in 37 is worth 5, at any time
-constexpr long kFresh2XOdds = 25;        // the 2X odds of a bubble that has never re-inflated
-constexpr double k2XTicksPerSecond = 16; // later, 1 in (16 x the seconds since its re-inflation)
-constexpr long kPlainPopSounds = 3;
-constexpr long kDelaySpread = 10;        // re-inflation after 2 to 11 whole seconds
-constexpr long kShortestDelay = 2;
 constexpr long kPoppedImages = 5;
 constexpr double kFadeDuration = 1.2;
 constexpr double kWiggleDuration = 0.2;
@@ -55,30 +51,28 @@ void BubbleView::touchesBegan(const kit::ui::TouchSet&, const kit::ui::Event*) {
   popped = true;
   setNeedsDisplay();
 
-  long a = kit::random();
-  long b = kit::random();
-  long n = kFresh2XOdds;
-  if (_inflatedAt) n = static_cast<long>(_inflatedAt->timeIntervalSinceNow() * -k2XTicksPerSecond);
-  // The game's rule for a bubble popped within 1/16 s of re-inflating (n = 0): the pop is worth 2.
-  // The draw is still made, so the order a, b, c, delay never changes, but c is taken as 0 without
-  // dividing.
-  long c = kit::random();
-  c = n > 0 ? c % n : 0;
+  // What the pop is worth is the sheet's rule; the time since the last re-inflation counts in the
+  // round's microseconds, as the round's record does.
+  std::optional<std::int64_t> sinceInflated;
+  if (_inflatedAt) {
+    sinceInflated = kit::foundation::roundMicros(Date::date()) - kit::foundation::roundMicros(*_inflatedAt);
+  }
+  rules::Pop pop = rules::decidePop(sinceInflated, kit::random);
 
-  if (b % k5XOdds == 0) {
+  if (pop.points == 5) {
     if (_delegate) _delegate->pop(5);
     playSound(sound::kSillyPop);
     showSpecialBubble(5);
-  } else if (c == 0) {
+  } else if (pop.points == 2) {
     if (_delegate) _delegate->pop(2);
     playSound(sound::kBonus2);
     showSpecialBubble(2);
   } else {
     if (_delegate) _delegate->pop(1);
-    playSound(kit::format(kPopSoundFormat, a % kPlainPopSounds + 1));
+    playSound(kit::format(kPopSoundFormat, pop.plainSound));
   }
 
-  double delay = static_cast<double>(kit::random() % kDelaySpread + kShortestDelay);
+  double delay = static_cast<double>(pop.inflateAfterSeconds);
   waitToInflate = Timer::timerWithTimeInterval(
       delay, [this](const std::shared_ptr<Timer>& timer) { inflate(timer); }, false);
   RunLoop::main().addTimer(waitToInflate);
@@ -155,8 +149,9 @@ void BubbleView::drawRect(Rect rect) {
     canvas->drawImageInRect(image.get(), rect, kit::graphics::BlendMode::Normal, 1.0);
     return;
   }
-  // A new pick at every redraw, so a popped bubble may change its look.
-  long i = kit::random() % kPoppedImages + 1;
+  // A new pick at every redraw, so a popped bubble may change its look; from the picture stream, so
+  // the frames a machine draws never change what a pop is worth.
+  long i = kit::pictureRandom() % kPoppedImages + 1;
   auto image = Image::imageNamed(kit::format(kPoppedImageFormat, i));
   canvas->drawImageInRect(image.get(), rect.inset(1, 1), kit::graphics::BlendMode::Normal, 1.0);
 }

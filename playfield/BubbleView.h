@@ -3,9 +3,10 @@
 // it; the bubble decides what the pop is worth (1, 2 or 5 points), tells its delegate, asks for a
 // sound, shows a 2X or 5X badge for a bonus and inflates again by itself 2 to 11 seconds later.
 //
-// Every random number comes from kit::random(), drawn in a fixed order: at a pop a (the plain sound),
-// b (the 5X draw), c (the 2X draw) and the re-inflation delay; then one more at every redraw of a
-// popped bubble (which of the five popped pictures it shows).
+// What a pop is worth and when the bubble inflates again are the sheet's rules (playfield/SheetRules),
+// drawn from the round's outcome stream (kit::random()) in a fixed order: a (the plain sound), b (the
+// 5X draw), c (the 2X draw) and the re-inflation delay. Every redraw of a popped bubble draws which of
+// the five popped pictures it shows from the picture stream (kit::pictureRandom()).
 //
 // Main thread only. Destruction cancels a pending re-inflation, so its timer never reaches a dead bubble.
 

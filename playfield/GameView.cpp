@@ -1,5 +1,6 @@
 #include "playfield/GameView.h"
 
+#include <cmath>
 #include <typeinfo>
 
 #include "kit/foundation/Bundle.h"
@@ -7,9 +8,11 @@
 #include "kit/foundation/Log.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Image.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/ViewAnimation.h"
 #include "playfield/BubbleView.h"
+#include "playfield/SheetRules.h"
 
 namespace popsheet {
 
@@ -58,15 +61,6 @@ constexpr SoundField kDisposeOrder[] = {
 
 const Rect kHeaderFrame(0, 0, 320, 42);
 
-// The honeycomb: columns 51 points apart, alternately starting at y = 44 and y = 73, bubbles 59 apart.
-constexpr int kBubbleSize = 58;
-constexpr int kFirstColumnX = 3;
-constexpr int kColumnStep = 51;
-constexpr int kOddColumnTop = 44;
-constexpr int kEvenColumnTop = 73;
-constexpr int kRowStep = 59;
-constexpr int kSheetWidth = 320;  // the board's own width is not consulted
-
 constexpr double kBannerStartScale = 0.4;
 constexpr double kBannerEndScale = 1.5;
 constexpr double kBannerCenterX = 0.5;  // of the board's width
@@ -88,6 +82,7 @@ GameView::GameView(Rect frame) : View(frame) {
 }
 
 GameView::~GameView() {
+  if (_record) kit::ui::Application::sharedApplication().setTouchObserver(nullptr);
   for (SoundField field : kDisposeOrder) kit::audio::disposeSystemSoundID(this->*field);
   // Whatever outlives the board (a bubble or header someone else still holds) must not call back.
   for (auto& view : subviews()) {
@@ -110,22 +105,34 @@ void GameView::registerSounds() {
 }
 
 void GameView::makeButtons() {
-  for (int x = kFirstColumnX, column = 1;; x += kColumnStep, ++column) {
-    bool odd = column % 2 == 1;
-    // Each bubble is checked against the board's height as it is then.
-    for (int y = odd ? kOddColumnTop : kEvenColumnTop; static_cast<double>(y + kBubbleSize) < frame().height();
-         y += kRowStep) {
-      auto bubble = std::make_shared<BubbleView>(Rect(x, y, kBubbleSize, kBubbleSize));
-      bubble->setDelegate(this);
-      addSubview(bubble);
-    }
-    if (!(x + kColumnStep + kBubbleSize < kSheetWidth)) break;
+  for (const Rect& bubbleFrame : rules::sheetLayout(frame().height())) {
+    auto bubble = std::make_shared<BubbleView>(bubbleFrame);
+    bubble->setDelegate(this);
+    addSubview(bubble);
   }
 }
 
 void GameView::startGame() {
   _popCount = 0;
   _doubleCount = 0;
+
+  // The round's seed and start, and its record: the sheet as the round finds it, then every touch.
+  _round = kit::foundation::beginRound();
+  verify::RoundRecord record;
+  record.rulesVersion = std::string(verify::rulesVersion());
+  record.edition = kit::foundation::roundEdition();
+  record.build = std::string(verify::thisBuild());
+  record.layout = static_cast<int>(frame().height());
+  record.seed = _round.seed;
+  for (auto& view : subviews()) {
+    auto* bubble = dynamic_cast<BubbleView*>(view.get());
+    if (!bubble) continue;
+    std::optional<std::int64_t> inflated;
+    if (bubble->inflatedAt()) inflated = kit::foundation::roundMicros(*bubble->inflatedAt());
+    record.sheet.push_back(inflated);
+  }
+  _record = std::move(record);
+  kit::ui::Application::sharedApplication().setTouchObserver([this](const kit::ui::Touch& touch) { recordTouch(touch); });
 
   goBanner->setTransform(AffineTransform::makeScale(kBannerStartScale, kBannerStartScale));
   goBanner->setCenter({kBannerCenterX * frame().width(), kBannerCenterY * frame().height()});
@@ -141,6 +148,42 @@ void GameView::startGame() {
 
   playSound(sound::kGun);
   theScore->startGame();
+}
+
+void GameView::recordTouch(const kit::ui::Touch& touch) {
+  if (!_record) return;
+  verify::RecordedTouch t;
+  t.micros = kit::foundation::roundMicros(kit::foundation::Date{touch.timestamp});
+  switch (touch.phase) {
+    case kit::ui::TouchPhase::Began: t.phase = verify::TouchPhase::Begin; break;
+    case kit::ui::TouchPhase::Moved: t.phase = verify::TouchPhase::Move; break;
+    case kit::ui::TouchPhase::Ended: t.phase = verify::TouchPhase::End; break;
+    case kit::ui::TouchPhase::Cancelled: t.phase = verify::TouchPhase::Cancel; break;
+  }
+  t.finger = touch.identifier;
+  auto p = convertPointFromView(touch.locationInWindow, nullptr);
+  t.x100 = std::llround(p.x * 100);
+  t.y100 = std::llround(p.y * 100);
+  auto& touches = _record->touches;
+  // Moves decide nothing; past the record's room for touches only what does is kept.
+  if (t.phase == verify::TouchPhase::Move && touches.size() >= verify::kMaxTouches / 2) return;
+  touches.push_back(t);
+}
+
+void GameView::countdownEnded() {
+  if (!_record) return;
+  kit::ui::Application::sharedApplication().setTouchObserver(nullptr);
+  auto record = std::move(*_record);
+  _record.reset();
+  record.score = theScore->totalPopped();
+  record.pops = _popCount;
+  kit::foundation::FinishedRound finished;
+  finished.seed = record.seed;
+  finished.handed = _round.handed;
+  finished.score = record.score;
+  finished.pops = record.pops;
+  finished.record = verify::writeRoundRecord(record);
+  kit::foundation::roundFinished(finished);
 }
 
 void GameView::StartBannerDone() { goBanner->removeFromSuperview(); }

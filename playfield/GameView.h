@@ -8,9 +8,11 @@
 // links to it when it goes. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/audio/SystemSound.h"
+#include "kit/foundation/Round.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/DidStopToken.h"
 #include "kit/ui/ImageView.h"
@@ -18,6 +20,7 @@
 #include "playfield/BubbleDelegate.h"
 #include "playfield/ScoreView.h"
 #include "style/Style.h"
+#include "verify/RoundRecord.h"
 
 namespace popsheet {
 
@@ -43,6 +46,11 @@ class GameView : public kit::ui::View, public BubbleDelegate {
   void StartBannerDone();
   // Makes every bubble whole; the counters and the header stay as they are.
   void resetGame();
+  // The header's countdown has reached 0: the round's record is complete and handed to kit
+  // (kit::foundation::roundFinished), before anyone hears of the round's end.
+  void countdownEnded();
+  // The record of the round under way (none between rounds).
+  const std::optional<verify::RoundRecord>& roundRecord() const { return _record; }
 
   // BubbleDelegate.
   void pop(int points) override;
@@ -71,10 +79,14 @@ class GameView : public kit::ui::View, public BubbleDelegate {
 
  private:
   void registerSounds();
+  // Every touch of the round into its record, in play-field points.
+  void recordTouch(const kit::ui::Touch& touch);
 
   int _popCount = 0;
   int _doubleCount = 0;
-  kit::ui::DidStopToken _bannerFaded;  // a banner still fading must not call a board that is gone
+  kit::ui::DidStopToken _bannerFaded;
+  kit::foundation::RoundStart _round;
+  std::optional<verify::RoundRecord> _record;  // a banner still fading must not call a board that is gone
 };
 
 }  // namespace popsheet

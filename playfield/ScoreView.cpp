@@ -11,6 +11,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/GraphicsContext.h"
 #include "playfield/GameView.h"
+#include "playfield/SheetRules.h"
 
 namespace popsheet {
 
@@ -22,7 +23,7 @@ using kit::graphics::Rect;
 using kit::graphics::TextAlignment;
 
 namespace {
-constexpr double kTickInterval = 1.0;
+constexpr double kTickInterval = rules::kTickInterval;
 constexpr double kLabelSize = 16;
 constexpr double kNumberSize = 22;
 // The labels end at these x positions; the numbers start just after them.
@@ -61,6 +62,7 @@ void ScoreView::tickTock(const std::shared_ptr<Timer>&) {
       countdown->invalidate();
       countdown.reset();
     }
+    if (_delegate) _delegate->countdownEnded();
     // Observers hear of it before the redraw is asked for.
     kit::foundation::NotificationCenter::defaultCenter().postNotificationName(
         kGameOverNotification, this, kit::foundation::Value{{kFinalScoreKey, _totalPopped}});

@@ -10,6 +10,7 @@
 #include "kit/foundation/Timer.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/View.h"
+#include "playfield/SheetRules.h"
 #include "style/Style.h"
 
 namespace popsheet {
@@ -22,7 +23,7 @@ class ScoreView : public kit::ui::View {
   // key "finalScore", the round's points as an integer.
   static constexpr const char* kGameOverNotification = "Game Over";
   static constexpr const char* kFinalScoreKey = "finalScore";
-  static constexpr int kRoundSeconds = 45;
+  static constexpr int kRoundSeconds = rules::kRoundSeconds;
   static constexpr int kTickingSeconds = 5;
 
   static constexpr const char* kBackdropImage = style::kHeaderBackdropImage;

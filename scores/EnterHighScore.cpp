@@ -39,7 +39,7 @@ void EnterHighScore::loadView() {
   root->addSubview(backdrop);
   double backdropTop = -22;  // wherever the image puts the rest, the layout hangs from this edge
 
-  long banner = kit::random() % 3 + 1;
+  long banner = kit::pictureRandom() % 3 + 1;  // a picture: never from the outcomes' stream
   auto congratulations = std::make_shared<ImageView>(
       Rect(0, 0, 320, 220), Image::imageNamed(kit::format(style::kCongratulationsImageFormat, banner)));
   root->addSubview(congratulations);

@@ -1,17 +1,43 @@
 #pragma once
 // Time as the game sees it: seconds since the epoch, as a double. The desktop game runs on the real
 // clock; tests and replays run on a virtual one that moves only when told (RunLoop::advance).
+//
+// What the game reads is logical time. While the run loop hands it something (a timer's callback, an
+// input event, a frame, a posted task: RunLoop::dispatch), now() reads the moment that thing belongs
+// to: the timer's due date, the event's time stamp, the frame's or task's start. So a timer that
+// fires late on a busy machine still sees its own date, and a touch its own; what the game decides
+// from time is the same however late the machine runs.
 
 #include <chrono>
+#include <optional>
 
 namespace kit::foundation {
 
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Seconds since 1970-01-01 00:00 UTC. Never goes backwards.
-  virtual double now() const = 0;
+  // Seconds since 1970-01-01 00:00 UTC: the logical time while the run loop dispatches, else the
+  // clock's reading.
+  double now() const;
+  // The clock's own reading, whatever is being dispatched. Never goes backwards.
+  virtual double reading() const = 0;
   virtual bool isVirtual() const = 0;
+
+  // The logical time now set (none outside a dispatch), and the latest one ever set: no dispatch
+  // is given an earlier moment than that, so logical time never goes back for the game.
+  static std::optional<double> logicalTime();
+  static double latestLogicalTime();
+  // Sets the logical time for its lifetime (the run loop's dispatch).
+  class LogicalScope {
+   public:
+    explicit LogicalScope(double t);
+    ~LogicalScope();
+    LogicalScope(const LogicalScope&) = delete;
+    LogicalScope& operator=(const LogicalScope&) = delete;
+
+   private:
+    std::optional<double> _previous;
+  };
 
   // The clock that dates, timers and animations read. Real unless a test or replay installs another.
   static Clock& current();
@@ -24,7 +50,7 @@ class Clock {
 class RealClock final : public Clock {
  public:
   RealClock();
-  double now() const override;
+  double reading() const override;
   bool isVirtual() const override { return false; }
 
  private:
@@ -35,7 +61,7 @@ class RealClock final : public Clock {
 class VirtualClock final : public Clock {
  public:
   explicit VirtualClock(double start = 0.0) : _now(start) {}
-  double now() const override { return _now; }
+  double reading() const override { return _now; }
   bool isVirtual() const override { return true; }
   // Moves the clock to T; a T in the past is ignored, so the clock stays monotonic.
   void setNow(double t) {

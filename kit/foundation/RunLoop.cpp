@@ -14,7 +14,7 @@ class RunLoop::DefaultWaiter final : public RunLoop::Waiter {
       _woken = false;
       return;
     }
-    double now = Clock::current().now();
+    double now = Clock::current().reading();
     if (std::isinf(date)) {
       _cv.wait(lock, [&] { return _woken; });
     } else if (date > now) {
@@ -117,6 +117,14 @@ bool RunLoop::runPostedTasks() {
   return !tasks.empty();
 }
 
+void RunLoop::dispatch(double stamp, const std::function<void()>& handler) {
+  auto& clock = Clock::current();
+  double t = std::min(std::max(stamp, Clock::latestLogicalTime()), std::max(clock.reading(), Clock::latestLogicalTime()));
+  while (!_timers.empty() && _timers.begin()->first.fireDate <= t) fireNextDue(t);
+  Clock::LogicalScope at(t);
+  handler();
+}
+
 double RunLoop::nextFireDate() const {
   if (_timers.empty()) return std::numeric_limits<double>::infinity();
   return _timers.begin()->first.fireDate;
@@ -131,6 +139,9 @@ bool RunLoop::fireNextDue(double now) {
   double fired = timer->_fireDate;
   if (timer->_callback) {
     auto callback = timer->_callback;  // survives an invalidate from inside
+    // The callback reads its own date as now, however late it runs (never a moment before what
+    // has been handled already).
+    Clock::LogicalScope at(std::max(fired, Clock::current().isVirtual() ? fired : Clock::latestLogicalTime()));
     callback(timer);
   }
   if (!timer->_valid) return true;
@@ -140,10 +151,8 @@ bool RunLoop::fireNextDue(double now) {
     return true;
   }
   if (timer->_loop) return true;  // re-added from its own callback: leave it be
-  double next = fired + timer->_interval;
-  double after = Clock::current().now();
-  if (next <= after) next = fired + timer->_interval * (std::floor((after - fired) / timer->_interval) + 1.0);
-  timer->_fireDate = next;
+  // The next occurrence, even when it is already past: each one fires, at its own date.
+  timer->_fireDate = fired + timer->_interval;
   addTimer(timer);
   return true;
 }
@@ -151,7 +160,7 @@ bool RunLoop::fireNextDue(double now) {
 bool RunLoop::runDue() {
   bool ran = runPostedTasks();
   // Timers that fall due while these run (a zero delay scheduled from a callback) wait for the next pass.
-  double now = Clock::current().now();
+  double now = Clock::current().reading();
   std::uint64_t limit = _nextSequence;
   while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= now &&
          _timers.begin()->first.sequence < limit) {
@@ -169,7 +178,7 @@ void RunLoop::run() {
     if (Clock::current().isVirtual()) {
       // Nothing moves a virtual clock but advance(): run() there means "all that is scheduled".
       if (_timers.empty()) break;
-      advance(nextFireDate() - Clock::current().now());
+      advance(nextFireDate() - Clock::current().reading());
       continue;
     }
     _waiter->waitUntil(nextFireDate());
@@ -179,14 +188,14 @@ void RunLoop::run() {
 void RunLoop::runUntil(double date) {
   _quit = false;
   if (Clock::current().isVirtual()) {
-    advance(date - Clock::current().now());
+    advance(date - Clock::current().reading());
     return;
   }
   // What fell due during the last wait runs before the return, even when the wait overslept the date
   // (a busy machine), so a timer due before DATE has always fired.
   while (!_quit) {
     runDue();
-    if (_quit || Clock::current().now() >= date) break;
+    if (_quit || Clock::current().reading() >= date) break;
     _waiter->waitUntil(std::min(date, nextFireDate()));
   }
 }
@@ -196,13 +205,13 @@ void RunLoop::quit() {
   _waiter->wake();
 }
 
-void RunLoop::advance(double seconds) { advanceTo(Clock::current().now() + std::max(seconds, 0.0)); }
+void RunLoop::advance(double seconds) { advanceTo(Clock::current().reading() + std::max(seconds, 0.0)); }
 
 void RunLoop::advanceTo(double date) {
   auto* clock = dynamic_cast<VirtualClock*>(&Clock::current());
   assert(clock && "RunLoop::advance needs a virtual clock");
   if (!clock) return;
-  double target = std::max(date, clock->now());
+  double target = std::max(date, clock->reading());
   // Sums of decimal steps (0.3 + 0.55) miss their mark by a rounding error; a timer due within a
   // nanosecond of the target counts as due, or within a few units in the last place of dates as
   // large as today's (about 0.24 us apart), where a nanosecond is below the doubles' resolution.
@@ -211,7 +220,7 @@ void RunLoop::advanceTo(double date) {
   runPostedTasks();
   while (!_quit && !_timers.empty() && _timers.begin()->first.fireDate <= due) {
     clock->setNow(_timers.begin()->first.fireDate);
-    fireNextDue(clock->now());
+    fireNextDue(clock->reading());
     runPostedTasks();
   }
   clock->setNow(target);

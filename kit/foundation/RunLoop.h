@@ -8,6 +8,14 @@
 // Under a virtual clock, advance(seconds) moves time forward, firing every timer that falls due at
 // its exact fire date (the clock reads that date inside the callback), in order.
 //
+// Under the real clock time is logical as well (Clock.h): a timer's callback reads its due date as
+// now, however late it runs; a repeating timer that has fallen behind fires every occurrence it
+// missed, each at its own date, so a count of ticks keeps its length. A backend hands every input
+// event and every frame to dispatch() with its time stamp: what fell due up to that moment fires
+// first, then the handler runs reading the stamp as now. So a touch stamped 5.001 s is handled
+// after a timer due at 5.000 s even when that timer runs late, and a late frame may delay the
+// picture but never what the game decides.
+//
 // The loop never spins: with nothing due it sleeps in its Waiter until the next fire date or a post.
 // A backend installs a Waiter of its own to sleep in its event wait (and to draw frames meanwhile).
 
@@ -50,6 +58,13 @@ class RunLoop {
   // performSelector:withObject:afterDelay: — calls FN once after DELAY seconds. Invalidate the returned
   // timer to cancel the call (an owner that dies first must do so).
   std::shared_ptr<Timer> performSelector(std::function<void()> fn, double afterDelay);
+
+  // Runs HANDLER at logical time STAMP (a backend's input event or frame, its time stamp mapped onto
+  // the clock): first every timer due up to STAMP, each at its own date, then HANDLER, with now()
+  // reading STAMP. A stamp before what has already been handled is taken as that (events come in
+  // order, but a timer may have run before an event stamped earlier reached the queue); one past
+  // the clock's reading is taken as the reading.
+  void dispatch(double stamp, const std::function<void()>& handler);
 
   // Thread-safe: runs TASK on this loop soon, in posting order.
   void post(std::function<void()> task);

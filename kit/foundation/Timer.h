@@ -1,9 +1,10 @@
 #pragma once
 // A one-shot or repeating timer on a run loop.
 //
-// A timer is created with its fire date (now + interval) and fires once it is added to a run loop
-// and that date has come. A repeating timer keeps its phase: it fires at start + k x interval; when a
-// slow callback has let one or more of those moments pass, they are skipped, not caught up.
+// A timer is created with its fire date (now + interval, in logical time) and fires once it is added
+// to a run loop and that date has come; its callback reads that date as now. A repeating timer keeps
+// its phase: it fires at start + k x interval, every k, however late: when a slow machine has let
+// one or more of those moments pass, each still fires (at once, in order, each reading its own date).
 // The run loop holds a scheduled timer until it is invalidated or has fired for the last time; a
 // one-shot timer is invalid once its callback has returned.
 

@@ -1,5 +1,7 @@
 #include "kit/ui/Application.h"
 
+#include <cmath>
+
 #include "kit/ui/Backend.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
@@ -22,6 +24,7 @@ void Application::reset() {
   _networkActivityIndicatorVisible = false;
   _touches.clear();
   _touchViews.clear();
+  _touchObserver = nullptr;
   KeyboardFocus::reset();
 }
 
@@ -53,6 +56,10 @@ void Application::deliver(Touch& touch, TouchPhase phase) {
   auto it = _touchViews.find(touch.identifier);
   if (it == _touchViews.end() || !it->second) return;
   auto view = it->second;  // alive for the length of the call
+  if (_touchObserver) {
+    auto observer = _touchObserver;  // may remove itself
+    observer(touch);
+  }
   TouchSet set{&touch};
   Event event{touch.timestamp};
   switch (phase) {
@@ -63,7 +70,12 @@ void Application::deliver(Touch& touch, TouchPhase phase) {
   }
 }
 
+graphics::Point Application::touchPoint(graphics::Point p) {
+  return {std::round(p.x * 100) / 100, std::round(p.y * 100) / 100};
+}
+
 void Application::touchDown(int identifier, graphics::Point point) {
+  point = touchPoint(point);
   if (identifier != KeyboardFocus::kTouchIdentifier) KeyboardFocus::touchArrived();
   if (_ignoring > 0) return;
   if (_touches.count(identifier)) touchUp(identifier, point);  // a lost "up": end the old touch first
@@ -81,6 +93,7 @@ void Application::touchDown(int identifier, graphics::Point point) {
 }
 
 void Application::touchMoved(int identifier, graphics::Point point) {
+  point = touchPoint(point);
   auto it = _touches.find(identifier);
   if (it == _touches.end()) return;
   if (_ignoring > 0) {
@@ -95,6 +108,7 @@ void Application::touchMoved(int identifier, graphics::Point point) {
 }
 
 void Application::touchUp(int identifier, graphics::Point point) {
+  point = touchPoint(point);
   auto it = _touches.find(identifier);
   if (it == _touches.end()) return;
   Touch touch = it->second;

@@ -35,7 +35,9 @@ class Application {
   bool isNetworkActivityIndicatorVisible() const { return _networkActivityIndicatorVisible; }
   void setNetworkActivityIndicatorVisible(bool visible);
 
-  // Input from the backend, in window points (the status bar included).
+  // Input from the backend, in window points (the status bar included). A point is taken to the
+  // nearest hundredth of a point first (touchPoint), the precision a round's record keeps, so a
+  // replay of the record hits exactly what the live touch hit.
   void touchDown(int identifier, graphics::Point point);
   void touchMoved(int identifier, graphics::Point point);
   void touchUp(int identifier, graphics::Point point);
@@ -58,6 +60,13 @@ class Application {
   std::string clipboardText() const;
   void setClipboardText(const std::string& text);
 
+  // Told of every touch event delivered to a view (its phase, time and place set), before the view
+  // handles it: the round's record. One observer; an empty function removes it.
+  using TouchObserver = std::function<void(const Touch&)>;
+  void setTouchObserver(TouchObserver observer) { _touchObserver = std::move(observer); }
+  // POINT to the nearest hundredth of a point on each axis.
+  static graphics::Point touchPoint(graphics::Point point);
+
   Backend* backend() const { return _backend; }
   void setBackend(Backend* backend) { _backend = backend; }  // not owned
 
@@ -72,6 +81,7 @@ class Application {
   std::map<int, Touch> _touches;
   std::map<int, std::shared_ptr<View>> _touchViews;  // kept alive while their touch lasts
   Backend* _backend = nullptr;
+  TouchObserver _touchObserver;
 };
 
 }  // namespace kit::ui

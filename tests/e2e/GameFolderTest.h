@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -25,6 +26,16 @@ class GameFolderTest : public ::testing::Test {
     auto d = dir.path().string();
     return "env XDG_CONFIG_HOME=" + d + "/config XDG_CACHE_HOME=" + d + "/cache XDG_DATA_HOME=" + d +
            "/data XDG_STATE_HOME=" + d + "/state LANG=en_US.UTF-8 " + _extra + " ";
+  }
+  // The same folders and language as variables for a ChildProcess, and MORE after them.
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  Variables variables(const Variables& more) const {
+    auto d = dir.path().string();
+    Variables out = {{"XDG_CONFIG_HOME", d + "/config"}, {"XDG_CACHE_HOME", d + "/cache"},
+                     {"XDG_DATA_HOME", d + "/data"},     {"XDG_STATE_HOME", d + "/state"},
+                     {"LANG", "en_US.UTF-8"},            {"LANGUAGE", ""}};
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
   }
   // TEXT as the folder's script.txt.
   std::filesystem::path script(const std::string& text) const {

@@ -231,17 +231,10 @@ TEST_F(ProgramTest, DesktopWindowPopsBubblesWhenClicked) {
   std::string x = "DISPLAY=" + xvfb.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
   auto log = dir.path() / "desktop.log";
-  auto d = dir.path().string();
   popsheet::test::ChildProcess game(POPSHEET_BINARY, {"--scale", "2", "--window", "--trace", trace.string()},
-                                    {{"DISPLAY", xvfb.display()},
-                                     {"SDL_AUDIODRIVER", "dummy"},
-                                     {"XDG_CONFIG_HOME", d + "/config"},
-                                     {"XDG_CACHE_HOME", d + "/cache"},
-                                     {"XDG_DATA_HOME", d + "/data"},
-                                     {"XDG_STATE_HOME", d + "/state"},
-                                     {"LANG", "en_US.UTF-8"},
-                                     {"LANGUAGE", ""},
-                                     {"POPSHEET_CompetitionFeedURL", "http://127.0.0.1:9/x"}},
+                                    variables({{"DISPLAY", xvfb.display()},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               {"POPSHEET_CompetitionFeedURL", "http://127.0.0.1:9/x"}}),
                                     log);
   ASSERT_TRUE(game.started());
   auto traced = [&] { return lines(slurp(trace)); };

@@ -78,12 +78,17 @@ const std::vector<Layer>& layers() {
         {"settings/", "settings", {"settings/"}},
         {"style/", "style", {"kit/graphics/", "style/"}},
         {"online/", "online", plus(kKitInterfaces, {"settings/", "style/", "online/"})},
-        {"playfield/", "playfield", plus(kKitInterfaces, {"settings/", "style/", "playfield/"})},
+        // The round record's format stands on kit's foundation alone; the play field writes records,
+        // and the verifier replays them with the play field's rules.
+        {"verify/RoundRecord", "the round record", plus(foundation, {"verify/RoundRecord.h", "verify/RulesVersion.h"})},
+        {"verify/", "verify", plus(kKitInterfaces, {"settings/", "style/", "playfield/", "verify/"})},
+        {"verify/NodeMain.cpp", "the verifier for node", {"verify/VerifyCommand.h"}},
+        {"playfield/", "playfield", plus(kKitInterfaces, {"settings/", "style/", "playfield/", "verify/RoundRecord.h"})},
         {"scores/", "scores", plus(kKitInterfaces, {"settings/", "style/", "online/", "scores/"})},
         {"flow/", "flow", plus(kKitInterfaces, {"settings/", "style/", "online/", "playfield/", "scores/", "flow/"})},
         {"app/", "app", plus(kKitInterfaces, {"settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"})},
         // The program picks the implementations and the backends.
-        {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
+        {"app/main.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/", "verify/"}},
         {"app/WebMain.cpp", "the program", {"kit/", "settings/", "style/", "online/", "playfield/", "scores/", "flow/", "app/"}},
         // Kit's tests may choose kit's implementations, never the game.
         {"tests/kit/", "kit's tests", {"kit/", "tests/"}},
@@ -127,7 +132,8 @@ bool anyPrefix(const std::string& s, const std::vector<std::string>& prefixes) {
 
 bool isProjectPath(const std::string& include) {
   static const std::vector<std::string> roots = {"kit/",     "app/",      "flow/",  "online/",    "playfield/",
-                                                 "scores/",  "settings/", "style/", "resources/", "tests/"};
+                                                 "scores/",  "settings/", "style/", "resources/", "tests/",
+                                                 "verify/"};
   return anyPrefix(include, roots);
 }
 
@@ -183,7 +189,8 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   const std::regex directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<std::string> files;
-  for (const char* top : {"kit", "app", "flow", "online", "playfield", "scores", "settings", "style", "tests", "bench", "resources"}) {
+  for (const char* top : {"kit", "app", "flow", "online", "playfield", "scores", "settings", "style", "tests", "bench",
+                          "resources", "verify"}) {
     if (!fs::is_directory(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       auto ext = entry.path().extension();

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the play field's tests: the headless harness with a window on its screen, a scripted
-// random source (installed for the test's lifetime, empty until a test pushes draws), and helpers to
+// Shared by the play field's tests: the headless harness with a window on its screen, scripted random
+// streams (the outcomes' and the pictures', installed for the test's lifetime, empty until a test
+// pushes draws), and helpers to
 // find and touch the views by where they are on screen.
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ class PlayfieldTest : public ::testing::Test {
 
   Harness harness;
   kit::ScriptedRandom random{{}};
+  kit::ScriptedRandom pictures{{}, kit::RandomStream::Picture};
   std::shared_ptr<kit::ui::Window> window = std::make_shared<kit::ui::Window>(kit::ui::Screen::bounds());
 };
 

@@ -365,25 +365,27 @@ TEST_F(BubbleTest, AWholeBubbleShowsUnpoppedAndAPoppedOneAPictureDrawnAnewAtEver
   harness.render();
   ASSERT_NE(bubble->backingStore(), nullptr);
   EXPECT_EQ(bubble->backingStore()->image->pngData(), picture("Unpopped.png", Rect(0, 0, 58, 58)));
-  EXPECT_EQ(random.drawn(), 0u) << "a whole bubble draws nothing random";
+  EXPECT_EQ(pictures.drawn(), 0u) << "a whole bubble draws nothing random";
 
   popPlain();
   const struct {
     long draw;
     const char* image;
   } cases[] = {{0, "Popped_1.png"}, {6, "Popped_2.png"}, {2, "Popped_3.png"}, {13, "Popped_4.png"}, {4, "Popped_5.png"}};
+  random.push({7});  // never drawn: a picture never takes an outcome's number
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.image);
-    random.push({tc.draw});
+    pictures.push({tc.draw});
     bubble->setNeedsDisplay();
     harness.render();
-    EXPECT_EQ(random.remaining(), 0u);
+    EXPECT_EQ(pictures.remaining(), 0u);
+    EXPECT_EQ(random.remaining(), 1u);
     EXPECT_EQ(bubble->backingStore()->image->pngData(), picture(tc.image, Rect(1, 1, 56, 56)));
   }
-  std::size_t drawn = random.drawn();
+  std::size_t drawn = pictures.drawn();
   harness.render();
-  EXPECT_EQ(random.drawn(), drawn) << "no redraw, no new pick";
-  EXPECT_EQ(random.overrun(), 0u);
+  EXPECT_EQ(pictures.drawn(), drawn) << "no redraw, no new pick";
+  EXPECT_EQ(pictures.overrun(), 0u);
 }
 
 }  // namespace

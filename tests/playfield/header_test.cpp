@@ -188,7 +188,7 @@ TEST_F(HeaderTest, APictureOfARoundInProgress) {
   popDouble(*bubbleAt(156, 309), 9);
   popPlain(*bubbleAt(258, 191), 9);
   harness.advance(0.5);
-  random.push({0, 3, 1, 4, 2, 0, 1});  // the popped pictures
+  pictures.push({0, 3, 1, 4, 2, 0, 1});  // the popped pictures
 
   TempDir scratch("popsheet-shot");
   const char* dir = std::getenv("POPSHEET_SHOTS_DIR");

@@ -1,5 +1,5 @@
 // Two hundred rounds in virtual time with random taps and names: the table stays sorted and at most
-// five long, and the lifetime total equals the bubbles popped.
+// five long, the lifetime total equals the bubbles popped, and every round's record verifies.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "scores/EndGame.h"
 #include "scores/EnterHighScore.h"
 #include "scores/HighScoreTable.h"
+#include "verify/RoundVerifier.h"
 
 namespace {
 
@@ -39,7 +40,12 @@ TEST(Soak, TwoHundredRoundsKeepTheTableAndTheTotalRight) {
       harness.tap(uniform(0, 320), uniform(20, 480));
     }
     popped += controller.gameView()->popCount();
+    int pops = controller.gameView()->popCount();
     harness.advance(45.0 - elapsed + 0.01);  // Game Over
+    ASSERT_EQ(harness.rounds().size(), static_cast<std::size_t>(round + 1));
+    auto replay = popsheet::verify::verifyRoundRecord(harness.rounds().back().record);
+    ASSERT_TRUE(replay.ok) << replay.error;
+    ASSERT_EQ(replay.pops, pops);
     harness.advance(2.0);                    // the flip and the Play Again button
     if (auto* panel = controller.enterScore()) {
       panel->nameField->setText("");

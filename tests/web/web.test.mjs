@@ -113,9 +113,9 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
     await waitForTrace(page, /touches allow 0/);
     for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
     await tap(page, ...bubble(0, 0));  // popped already: nothing
-    await waitForTrace(page, /pop[123]$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     const lines = await trace(page);
-    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
+    const pops = lines.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l));
     assert.equal(pops.length, 3, lines.join('\n'));
     assert.deepEqual(errors, []);
   } finally {
@@ -147,9 +147,9 @@ test('a pop redraws only what it changed', async () => {
     const pops = [];
     for (const [column, i] of [[2, 3], [4, 1], [1, 5]]) {
       const before = await page.evaluate(() => window.screenImages.length);
-      const sounds = (await trace(page)).filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l)).length;
+      const sounds = (await trace(page)).filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length;
       await tap(page, ...bubble(column, i));
-      await page.waitForFunction((n) => window.popsheetTrace.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l)).length > n,
+      await page.waitForFunction((n) => window.popsheetTrace.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length > n,
                                  { polling: 50 }, sounds);
       await still();
       pops.push(await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before));
@@ -288,7 +288,7 @@ test('after one visit the page starts from its service worker with the network o
     await page.reload();
     await waitForTrace(page, /touches allow 0/);
     await tap(page, ...bubble(1, 1));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     // The competition file cannot come: a failed download, as offline it should be.
     await waitForTrace(page, /http fail /);
   } finally {
@@ -627,13 +627,13 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.match((await trace(page)).join('\n'), / sound gun/);
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
     const starts = await page.evaluate(() => window.starts);
     assert.equal(starts.length, 1, JSON.stringify(starts));
-    assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
+    assert.match(starts[0].name, /^(pop[123]|bonus2|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
     assert.deepEqual(errors, []);
   } finally {
@@ -652,14 +652,14 @@ test('the desktop\'s keys play in the page', async () => {
     await page.keyboard.press('ArrowRight');
     await waitForTrace(page, /focus BubbleView /);
     await page.keyboard.press('Space');
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     await page.waitForFunction(() => window.starts.some((s) => s.name !== 'gunshot'), { polling: 50 });
     await page.keyboard.press('m');
     await waitForTrace(page, /mute on$/);
     const heard = await page.evaluate(() => window.starts.length);
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Space');
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/, 20000, /mute on$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/, 20000, /mute on$/);
     assert.equal(await page.evaluate(() => window.starts.length), heard, 'a muted pop is heard');
     // The board: the trophy opens the leaderboard, Escape leaves it.
     await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);

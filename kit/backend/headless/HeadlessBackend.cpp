@@ -61,7 +61,7 @@ std::vector<std::string> Frame::strings() const {
 
 Harness::Harness() : Harness(Options{}) {}
 
-Harness::Harness(Options options) : _options(options), _clock(options.start) {
+Harness::Harness(Options options) : _options(options), _clock(options.start), _nextSeed(options.firstSeed) {
   assert(!gCurrent && "one harness at a time");
   gCurrent = this;
   foundation::RunLoop::main().invalidateAllTimers();
@@ -75,6 +75,9 @@ Harness::Harness(Options options) : _options(options), _clock(options.start) {
   if (options.captureLog) _logCapture = std::make_unique<foundation::LogCapture>();
   _recorder = std::make_unique<TraceRecorder>([this] { return now(); },
                                               [this](const std::string& line) { _trace.push_back(line); });
+  foundation::setRoundEdition("headless");
+  foundation::setSeedSource([this] { return _nextSeed++; });
+  foundation::setRoundArchive([this](const foundation::FinishedRound& round) { _rounds.push_back(round); });
   foundation::Preferences::resetStandardUserDefaults();
   if (options.freshPreferences) {
     std::error_code ec;
@@ -92,6 +95,8 @@ Harness::~Harness() {
   foundation::RunLoop::main().invalidateAllTimers();
   ui::AnimationSystem::reset();
   audio::setSoundPlayer(nullptr);
+  foundation::setRoundArchive({});
+  foundation::setSeedSource({});
   foundation::Clock::setCurrent(nullptr);
   graphics::setScreenScale(1);
   ui::Screen::setHeight(480);

@@ -13,6 +13,7 @@
 // One Harness at a time: it installs itself (clock, backend, sound player, trace sink) for its
 // lifetime and tears the game's world down after it.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "kit/backend/TraceRecorder.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Round.h"
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Geometry.h"
 #include "kit/ui/Key.h"
@@ -81,6 +83,9 @@ class Harness final : public ui::Backend {
     // Draw frames as the window does (above). Tests that count every draw of the random source turn
     // this off and see the screen only through render().
     bool drawsFrames = true;
+    // The seed of the first round that starts without one handed over; each next round takes the
+    // next number, so a replay plays the same rounds every time.
+    std::uint64_t firstSeed = 1;
   };
 
   Harness();
@@ -124,6 +129,8 @@ class Harness final : public ui::Backend {
   const std::vector<std::string>& sounds() const { return _sounds.played(); }
   int vibrations() const { return _sounds.vibrations(); }
   const std::vector<std::string>& openedURLs() const { return _opened; }
+  // The records of the rounds finished so far (kept here, never on disk).
+  const std::vector<foundation::FinishedRound>& rounds() const { return _rounds; }
   std::vector<std::string> log() const;
   // Trace lines "T KIND DETAILS", T the time since launch with three decimals.
   const std::vector<std::string>& trace() const { return _trace; }
@@ -159,6 +166,8 @@ class Harness final : public ui::Backend {
   std::unique_ptr<foundation::LogCapture> _logCapture;
   std::unique_ptr<TraceRecorder> _recorder;
   std::vector<std::string> _opened;
+  std::vector<foundation::FinishedRound> _rounds;
+  std::uint64_t _nextSeed;
   std::vector<std::string> _trace;
   bool _textInput = false;
   std::string _clipboard;

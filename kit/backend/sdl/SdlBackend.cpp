@@ -18,7 +18,9 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/foundation/Round.h"
 #include "kit/foundation/Trace.h"
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Image.h"
@@ -38,6 +40,7 @@ using graphics::Size;
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr std::size_t kKeptRounds = 20;
 // Events handled in one go before timers and frames get their turn again.
 constexpr int kEventBatch = 256;
 
@@ -97,7 +100,7 @@ void SdlBackend::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_Fr
 int run(const Options& options, std::function<void()> didFinishLaunching, std::function<void()> willTerminate) {
   SdlBackend backend(options);
   if (!backend.open()) return 1;
-  if (didFinishLaunching) didFinishLaunching();
+  if (didFinishLaunching) RunLoop::main().dispatch(foundation::Clock::current().reading(), didFinishLaunching);
   RunLoop::main().run();
   if (willTerminate) willTerminate();
   // Quitting writes what the game changed moments ago, rather than at a timer that will not come.
@@ -154,6 +157,8 @@ bool SdlBackend::open() {
     return false;
   }
   _wakeEventType = SDL_RegisterEvents(1);
+  // SDL stamps its events in milliseconds since it started; this maps them onto the game's clock.
+  _ticksOrigin = foundation::Clock::current().reading() - SDL_GetTicks() / 1000.0;
 
   ui::Screen::setHeight(_options.tall ? 568 : 480);
   Size screen = screenSize();
@@ -205,6 +210,9 @@ bool SdlBackend::open() {
   ui::Application::sharedApplication().setBackend(this);
   RunLoop::main().setWaiter(this);
   audio::setSoundPlayer(_sound.get());
+  // The records of the newest rounds stay beside the crash reports, for a bug report to carry.
+  foundation::setRoundEdition("desktop");
+  foundation::setRoundArchive(foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds", kKeptRounds));
   _installed = true;
   return true;
 }
@@ -289,6 +297,7 @@ bool SdlBackend::makeTexture() {
 void SdlBackend::close() {
   if (_installed) {
     _installed = false;
+    foundation::setRoundArchive({});
     audio::setSoundPlayer(nullptr);
     RunLoop::main().setWaiter(nullptr);
     auto& app = ui::Application::sharedApplication();
@@ -360,7 +369,8 @@ void SdlBackend::waitUntil(double date) {
   bool shown = (SDL_GetWindowFlags(_window.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
   bool compose = shown && wantsComposition(t);
   if (shown && (compose || _shaking || _needsPresent) && t >= _nextFrameDate - 0.0005) {
-    drawFrame(t, compose);
+    // A frame belongs to the moment it is drawn: what fell due by then comes first.
+    RunLoop::main().dispatch(t, [&] { drawFrame(t, wantsComposition(t)); });
     _nextFrameDate = t < _nextFrameDate + kFrameInterval ? _nextFrameDate + kFrameInterval : t + kFrameInterval;
     t = now();
     compose = wantsComposition(t);
@@ -478,6 +488,11 @@ Letterbox SdlBackend::inputLetterbox() const {
 }
 
 void SdlBackend::dispatch(const SDL_Event& event) {
+  // Every event is handled at its own time stamp, in order with the timers (RunLoop::dispatch).
+  RunLoop::main().dispatch(_ticksOrigin + event.common.timestamp / 1000.0, [&] { handle(event); });
+}
+
+void SdlBackend::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       RunLoop::main().quit();

@@ -126,7 +126,9 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   graphics::Size screenSize() const;
   Letterbox inputLetterbox() const;
 
+  // Hands EVENT to the run loop at its time stamp, which runs handle() at that logical time.
   void dispatch(const SDL_Event& event);
+  void handle(const SDL_Event& event);
   void mouseEvent(const SDL_Event& event);
   void fingerEvent(const SDL_Event& event);
   void keyEvent(const SDL_Event& event);
@@ -167,6 +169,7 @@ class SdlBackend final : public ui::Backend, public foundation::RunLoop::Waiter 
   std::unique_ptr<MixerSoundPlayer> _sound;
 
   std::uint32_t _wakeEventType = 0;
+  double _ticksOrigin = 0;  // the clock's date at SDL's tick 0
   std::atomic<bool> _wakePending{false};
 
   double _nextFrameDate = 0;   // frames at 60 Hz, on a schedule while they follow each other

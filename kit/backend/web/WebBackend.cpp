@@ -19,7 +19,10 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Log.h"
+#include "kit/foundation/Paths.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/foundation/Round.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
@@ -34,6 +37,7 @@ namespace kit::backend::web {
 namespace {
 
 WebBackend* gCurrent = nullptr;
+constexpr std::size_t kKeptRounds = 20;
 
 void afterPageEvent() {
   if (auto* backend = WebBackend::current()) backend->afterEvent();
@@ -107,32 +111,35 @@ int WebBackend::pageKey(const char* key, int keyLength, int modifiers, int repea
   ui::KeyCap cap = keyCapOfPageKey(text(key, keyLength));
   ui::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0};
   auto& app = ui::Application::sharedApplication();
-  bool field = ui::TextField::firstResponder() != nullptr;
   bool taken = false;
-  switch (ui::keyCommand(cap, held, repeat != 0, field)) {
-    // The text input sends its own return and backspace (WebImports.h's TextCallback).
-    case ui::KeyCommand::Return:
-      if (!inTextInput) taken = app.keyDown({ui::Key::Return});
-      break;
-    case ui::KeyCommand::Backspace:
-      if (!inTextInput) taken = app.keyDown({ui::Key::Backspace, held.shift});
-      break;
-    case ui::KeyCommand::ToggleMute:
-      backend->_sound.setMuted(!backend->_sound.muted());
-      foundation::trace("mute", backend->_sound.muted() ? "on" : "off");
-      taken = true;
-      break;
-    case ui::KeyCommand::ToggleFullScreen:
-    case ui::KeyCommand::Quit:
-      break;  // the browser's own
-    case ui::KeyCommand::None:
-      if (auto press = ui::keyPress(cap, held, repeat != 0)) {
-        // The text input's clipboard is the browser's.
-        bool clipboard = press->control && (press->key == ui::Key::C || press->key == ui::Key::V || press->key == ui::Key::X);
-        if (!(inTextInput && clipboard)) taken = app.keyDown(*press);
-      }
-      break;
-  }
+  // A key is input like a touch: what fell due before it comes first.
+  foundation::RunLoop::main().dispatch(backend->_clock.reading(), [&] {
+    bool field = ui::TextField::firstResponder() != nullptr;
+    switch (ui::keyCommand(cap, held, repeat != 0, field)) {
+      // The text input sends its own return and backspace (WebImports.h's TextCallback).
+      case ui::KeyCommand::Return:
+        if (!inTextInput) taken = app.keyDown({ui::Key::Return});
+        break;
+      case ui::KeyCommand::Backspace:
+        if (!inTextInput) taken = app.keyDown({ui::Key::Backspace, held.shift});
+        break;
+      case ui::KeyCommand::ToggleMute:
+        backend->_sound.setMuted(!backend->_sound.muted());
+        foundation::trace("mute", backend->_sound.muted() ? "on" : "off");
+        taken = true;
+        break;
+      case ui::KeyCommand::ToggleFullScreen:
+      case ui::KeyCommand::Quit:
+        break;  // the browser's own
+      case ui::KeyCommand::None:
+        if (auto press = ui::keyPress(cap, held, repeat != 0)) {
+          // The text input's clipboard is the browser's.
+          bool clipboard = press->control && (press->key == ui::Key::C || press->key == ui::Key::V || press->key == ui::Key::X);
+          if (!(inTextInput && clipboard)) taken = app.keyDown(*press);
+        }
+        break;
+    }
+  });
   backend->afterEvent();
   return taken ? 1 : 0;
 }
@@ -185,6 +192,14 @@ WebBackend::WebBackend(Options options)
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
   ui::Application::sharedApplication().setBackend(this);
+  // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
+  // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.
+  foundation::setRoundEdition("web");
+  foundation::setRoundArchive([kept = foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds",
+                                                                 kKeptRounds)](const foundation::FinishedRound& round) {
+    kept(round);
+    popsheet_page_last_round(round.record.c_str());
+  });
   // The browser has no account of the player's: its account database is made up, the same on every
   // page. The login stays what it has always been here (the store keeps this device's scores and
   // achievements under it); the leaderboard shows the player as "You".
@@ -194,6 +209,7 @@ WebBackend::WebBackend(Options options)
 
 WebBackend::~WebBackend() {
   if (_timeout) emscripten_clear_timeout(_timeout);
+  foundation::setRoundArchive({});
   auto& app = ui::Application::sharedApplication();
   if (app.backend() == this) app.setBackend(nullptr);
   audio::setSoundPlayer(nullptr);
@@ -219,7 +235,7 @@ WebBackend::Options WebBackend::optionsFromPage() {
 }
 
 void WebBackend::run(const std::function<void()>& launch) {
-  launch();
+  foundation::RunLoop::main().dispatch(_clock.reading(), launch);
   afterEvent();
 }
 

@@ -29,7 +29,7 @@ double WebClock::runningMilliseconds(double t) const {
   return std::max(0.0, ms);
 }
 
-double WebClock::now() const { return _epochAtStart + runningMilliseconds(emscripten_get_now()) * _speed / 1000.0; }
+double WebClock::reading() const { return _epochAtStart + runningMilliseconds(emscripten_get_now()) * _speed / 1000.0; }
 
 double WebClock::dateOfPageTime(double milliseconds) const {
   return _epochAtStart + runningMilliseconds(std::min(milliseconds, emscripten_get_now())) * _speed / 1000.0;
@@ -37,7 +37,7 @@ double WebClock::dateOfPageTime(double milliseconds) const {
 
 double WebClock::millisecondsUntil(double date) const {
   if (!std::isfinite(date) || hidden()) return INFINITY;
-  double ms = (date - now()) * 1000.0 / _speed;
+  double ms = (date - reading()) * 1000.0 / _speed;
   return ms > 0 ? ms : 0;
 }
 

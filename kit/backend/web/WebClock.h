@@ -19,7 +19,7 @@ class WebClock final : public foundation::Clock {
  public:
   // SPEED below or at 0 (or not finite) is taken as 1. HIDDEN: whether the page starts hidden.
   explicit WebClock(double speed = 1.0, bool hidden = false);
-  double now() const override;
+  double reading() const override;
   bool isVirtual() const override { return false; }
   double speed() const { return _speed; }
   // Milliseconds of the browser's timers until DATE on this clock (0 for a date in the past; none,

@@ -55,6 +55,7 @@ int popsheet_page_open_url(const char* url);
 void popsheet_page_frame_pending(int pending);
 // Whether the page is hidden now (1) or shows (0); VISIBILITY hears of every change from now on.
 int popsheet_page_watch_visibility(kit::backend::web::VisibilityCallback visibility);
+void popsheet_page_last_round(const char* record);  // window.popsheetLastRound
 void popsheet_crash_version(const char* version);
 int popsheet_crash_count();
 

@@ -8,6 +8,8 @@
 
 #include "kit/backend/web/WebBackend.h"
 #include "kit/backend/web/WebImports.h"
+#include "kit/foundation/Clock.h"
+#include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
 #include "kit/graphics/Letterbox.h"
 #include "kit/graphics/Screen.h"
@@ -23,8 +25,18 @@ namespace {
 WebScreen* gScreen = nullptr;
 ui::TouchNumbers gFingers;  // the page's pointer ids of fingers and pens
 
+void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY);
+
 // The page's pointer events (see WebImports.h): the mouse is touch 0, each finger numbered by kit.
-void pageTouch(int phase, int pointer, int mouse, double pageX, double pageY, double) {
+// Each is handled at its own time stamp, in order with the timers (RunLoop::dispatch).
+void pageTouch(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp) {
+  auto* backend = WebBackend::current();
+  double stamp = backend ? backend->clock().dateOfPageTime(timeStamp) : foundation::Clock::current().reading();
+  foundation::RunLoop::main().dispatch(stamp, [&] { handleTouch(phase, pointer, mouse, pageX, pageY); });
+  if (backend) backend->afterEvent();
+}
+
+void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY) {
   auto& app = ui::Application::sharedApplication();
   graphics::Point point = gScreen ? gScreen->screenPoint({pageX, pageY}) : graphics::Point{pageX, pageY};
   std::optional<int> identifier;
@@ -46,7 +58,6 @@ void pageTouch(int phase, int pointer, int mouse, double pageX, double pageY, do
       app.cancelAllTouches();
       break;
   }
-  if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
 
 // The viewport changed size or pixel ratio.
@@ -146,7 +157,8 @@ void WebScreen::requestFrame() {
 int WebScreen::animationFrame(double, void* self) {
   auto* screen = static_cast<WebScreen*>(self);
   screen->_framePending = false;
-  screen->drawFrame();
+  // A frame belongs to the moment it is drawn: what fell due by then comes first.
+  foundation::RunLoop::main().dispatch(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
   // An animation in flight wants the next frame too; a still screen asks for none.
   screen->update();
   if (!screen->_framePending) popsheet_page_frame_pending(0);

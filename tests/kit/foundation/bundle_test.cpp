@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Clock.h"
@@ -119,7 +121,43 @@ TEST_F(BundleTest, LanguagesAreChosenAsGettextChoosesThem) {
   EXPECT_EQ(bundle.localizedStringForKey("only-en"), "English");
 }
 
-TEST(Random, ScriptedSequenceThenTheLibrarysGenerator) {
+TEST(Random, TheGeneratorDrawsWhatTheLibrarysDrawsForTheSameSeed) {
+  // Round seed 0 is the generator seed 1: the sequence of a C library generator nobody seeded.
+  kit::RandomGenerator unseeded(0);
+  for (long expected : {1804289383L, 846930886L, 1681692777L}) EXPECT_EQ(unseeded.next(), expected);
+#ifdef __GLIBC__
+  // Round seeds 0 to 2^31 - 3 are the generator seeds 1 to 2^31 - 2; seeds past them wrap around.
+  const struct {
+    std::uint64_t roundSeed;
+    unsigned librarySeed;
+  } cases[] = {{0, 1}, {1, 2}, {41, 42}, {2147483645, 2147483646}, {2147483646, 1}, {0xffffffffffffffffULL, 16}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.roundSeed);
+    EXPECT_EQ(kit::RandomGenerator::generatorSeed(tc.roundSeed), tc.librarySeed);
+    kit::RandomGenerator ours(tc.roundSeed);
+    ::srandom(tc.librarySeed);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(ours.next(), ::random()) << "draw " << i;
+  }
+#endif
+}
+
+TEST(Random, ARoundSeedGivesTwoStreamsThatAScriptReplacesOneAtATime) {
+  auto draws = [](long (*stream)(), int n) {
+    std::vector<long> out;
+    for (int i = 0; i < n; ++i) out.push_back(stream());
+    return out;
+  };
+  kit::seedRound(20261219);
+  auto outcomes = draws(kit::random, 8);
+  auto pictures = draws(kit::pictureRandom, 8);
+  EXPECT_NE(outcomes, pictures);
+  kit::seedRound(20261219);
+  EXPECT_EQ(draws(kit::pictureRandom, 100).front(), pictures.front()) << "pictures drawn first change no outcome";
+  EXPECT_EQ(draws(kit::random, 8), outcomes);
+  kit::seedRound(20261220);
+  EXPECT_NE(draws(kit::random, 8), outcomes);
+
+  kit::seedRound(20261219);
   {
     kit::ScriptedRandom script({5, 37, 0});
     EXPECT_EQ(kit::random(), 5);
@@ -128,10 +166,9 @@ TEST(Random, ScriptedSequenceThenTheLibrarysGenerator) {
     EXPECT_EQ(kit::random(), 0);
     EXPECT_EQ(kit::random(), 0);
     EXPECT_EQ(script.overrun(), 1u);
+    EXPECT_EQ(kit::pictureRandom(), pictures.front()) << "an outcome script leaves the pictures alone";
   }
-  long r = kit::random();
-  EXPECT_GE(r, 0);
-  EXPECT_LE(r, 0x7fffffffL);
+  EXPECT_EQ(kit::random(), outcomes.front()) << "past the script, the seeded stream where it stood";
 }
 
 TEST(Clock, DatesUnderAVirtualClock) {

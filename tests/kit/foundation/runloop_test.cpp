@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -65,18 +67,44 @@ TEST_F(RunLoopTest, SameTimeKillerScheduledLaterCannotStopEarlierTie) {
   EXPECT_EQ(names(), (std::vector<std::string>{"first"}));
 }
 
-TEST_F(RunLoopTest, RepeatingTimerKeepsItsPhaseAfterASlowCallback) {
+TEST_F(RunLoopTest, ARepeatingTimerFallenBehindFiresEveryTickEachReadingItsOwnDate) {
   int calls = 0;
+  std::vector<double> readings;
   auto t = Timer::scheduledTimerWithTimeInterval(1.0, [&](const std::shared_ptr<Timer>&) {
     fired.push_back({"tick", time.now() - 100.0});
-    if (++calls == 2) time.clock().setNow(time.now() + 1.5);  // a callback that takes 1.5 s
+    readings.push_back(time.clock().reading() - 100.0);
+    if (++calls == 2) time.clock().setNow(time.clock().reading() + 1.5);  // a callback that takes 1.5 s
   }, true);
   time.advance(6.0);
   std::vector<double> at;
   for (auto& f : fired) at.push_back(f.at);
-  // 1, 2 (slow, ends at 3.5), then 4, 5, 6: the tick at 3 is skipped, the phase kept.
-  EXPECT_EQ(at, (std::vector<double>{1.0, 2.0, 4.0, 5.0, 6.0}));
+  // 1, 2 (slow, ends at 3.5), then 3 at once (late, but reading its own date), 4, 5, 6.
+  EXPECT_EQ(at, (std::vector<double>{1.0, 2.0, 3.0, 4.0, 5.0, 6.0}));
+  EXPECT_EQ(readings, (std::vector<double>{1.0, 2.0, 3.5, 4.0, 5.0, 6.0}));
   t->invalidate();
+}
+
+TEST_F(RunLoopTest, AnInputIsHandledAtItsStampAfterWhatFellDueBeforeItHoweverLateTheLoopRuns) {
+  Timer::scheduledTimerWithTimeInterval(5.0, record("timer at 5"), false);
+  Timer::scheduledTimerWithTimeInterval(5.002, record("timer at 5.002"), false);
+  time.clock().setNow(100.0 + 5.010);  // the loop ran late: nothing has fired yet
+  auto input = [&](const char* name) { return [&, name] { fired.push_back({name, time.now() - 100.0}); }; };
+  const struct {
+    double stamp;
+    const char* name;
+  } inputs[] = {
+      {5.001, "touch stamped 5.001"},         // after the timer due before it, before the one after
+      {4.999, "touch stamped 4.999"},         // queued behind: never before what was handled
+      {9.0, "touch stamped in the future"},   // at the clock's reading
+  };
+  for (const auto& in : inputs) RunLoop::main().dispatch(100.0 + in.stamp, input(in.name));
+  std::vector<std::pair<std::string, double>> got;
+  for (auto& f : fired) got.emplace_back(f.name, std::round((f.at) * 1e6) / 1e6);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"timer at 5", 5.0},
+                                                             {"touch stamped 5.001", 5.001},
+                                                             {"touch stamped 4.999", 5.001},
+                                                             {"timer at 5.002", 5.002},
+                                                             {"touch stamped in the future", 5.01}}));
 }
 
 TEST_F(RunLoopTest, RepeatingTimerInvalidatedInItsOwnCallbackStops) {

@@ -196,6 +196,12 @@ mergeInto(LibraryManager.library, {
     window['popsheetFramePending'] = !!pending;
   },
 
+  // The record of the round that ended last, as its text (for a bug report, or a test to verify).
+  popsheet_page_last_round__deps: ['$popsheetText'],
+  popsheet_page_last_round: function (record) {
+    window['popsheetLastRound'] = popsheetText(record);
+  },
+
   popsheet_crash_version__deps: ['$PopsheetPage', '$popsheetText'],
   popsheet_crash_version: function (version) {
     PopsheetPage.version = popsheetText(version);
