@@ -278,22 +278,40 @@ test('preferences that do not parse are moved aside and logged, and the game sta
   }
 });
 
-test('after one visit the page starts from its service worker with the network off, and plays', async () => {
-  const { page, context } = await openGame();
+// The site's own server goes away for real (the service worker's requests fail too, as on a phone
+// with no network): the page starts from the service worker's copy and plays, the competition file
+// fails as a download, and a browser that never visited gets nothing at all.
+test('after one visit the page starts from its service worker with the server gone, and plays', async () => {
+  const own = await serve();
+  let closed = false;
+  const context = await browser.createBrowserContext();
   try {
+    const page = await context.newPage();
+    await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+    await page.goto(own.url);
     await waitForTrace(page, /frame first/);
+    // The worker has installed (the whole site in its cache) and took the page over.
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || caches.keys().then((k) => k.length > 0));
-    await page.setOfflineMode(true);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await own.close();
+    closed = true;
     await page.reload();
     await waitForTrace(page, /touches allow 0/);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
     await tap(page, ...bubble(1, 1));
     await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
-    // The competition file cannot come: a failed download, as offline it should be.
     await waitForTrace(page, /http fail /);
+    // Without the worker's copy there is no game: the server is really gone.
+    const stranger = await browser.createBrowserContext();
+    try {
+      const fresh = await stranger.newPage();
+      await assert.rejects(fresh.goto(own.url), /ERR_CONNECTION_REFUSED/);
+    } finally {
+      await stranger.close();
+    }
   } finally {
-    await page.setOfflineMode(false);
     await context.close();
+    if (!closed) await own.close();
   }
 });
 
