@@ -690,3 +690,35 @@ test('the desktop\'s keys play in the page', async () => {
     await context.close();
   }
 });
+
+// A page in German or French: what the page shows of its own, its lang, and the share message follow
+// the language, as the game's own texts do.
+test('the page\'s texts and the share message follow the browser\'s language', async () => {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
+  for (const lang of ['de', 'fr']) {
+    const texts = JSON.parse(fs.readFileSync(path.join(here, `../../resources/l10n/${lang}.json`), 'utf8'));
+    const { page, context, errors } = await openGame('?speed=10', `
+      Object.defineProperty(Navigator.prototype, 'language', { configurable: true, get: () => '${lang}-${lang.toUpperCase()}' });
+      Object.defineProperty(Navigator.prototype, 'languages', { configurable: true, get: () => ['${lang}-${lang.toUpperCase()}'] });
+      localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)});
+      window.shared = [];
+      navigator.canShare = () => true;
+      navigator.share = (data) => { window.shared.push(data.text); return Promise.resolve(); };`);
+    try {
+      await waitForTrace(page, /touches allow 0/);
+      assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.getElementById('crash-text').textContent,
+                                                  document.getElementById('crash-reload').textContent,
+                                                  document.getElementById('storage-full').textContent]),
+                       [lang, texts['page.crash'], texts['page.reload'], texts['page.storageFull']]);
+      await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await tap(page, 26, 20);
+      await waitForTrace(page, /share system done/);
+      const [message] = await page.evaluate(() => window.shared);
+      assert.equal(message, texts['I just scored %d pops in #PopsheetFREE '].replace('%d', '0'), lang);
+      assert.deepEqual(errors, [], lang);
+    } finally {
+      await context.close();
+    }
+  }
+});

@@ -205,6 +205,11 @@ WebBackend::WebBackend(Options options)
   // achievements under it); the leaderboard shows the player as "You".
   services::games::LocalPlayer::localPlayer().setAccount(
       "web_user", foundation::Bundle::mainBundle().localizedStringForKey("Local player"));
+  // What the page shows of its own, in the game's language.
+  const auto& bundle = foundation::Bundle::mainBundle();
+  auto localized = [&](const char* key) { return bundle.localizedStringForKey(key); };
+  popsheet_page_texts(bundle.language().c_str(), localized("page.crash").c_str(), localized("page.reload").c_str(),
+                      localized("page.storageFull").c_str(), localized("page.nameField").c_str());
 }
 
 WebBackend::~WebBackend() {

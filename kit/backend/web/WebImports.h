@@ -52,6 +52,10 @@ void popsheet_page_trace(const char* line);
 double popsheet_page_speed();
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none
 int popsheet_page_open_url(const char* url);
+// The page's own texts in the game's language LANG (its lang attribute too): the crash notice and its
+// reload button, the storage-full line, the name field's label for assistive technology.
+void popsheet_page_texts(const char* lang, const char* crash, const char* reload, const char* storageFull,
+                         const char* nameField);
 void popsheet_page_frame_pending(int pending);
 // Whether the page is hidden now (1) or shows (0); VISIBILITY hears of every change from now on.
 int popsheet_page_watch_visibility(kit::backend::web::VisibilityCallback visibility);

@@ -86,7 +86,7 @@ mergeInto(LibraryManager.library, {
         input.setAttribute('autocorrect', 'off');
         input.setAttribute('spellcheck', 'false');
         input.setAttribute('enterkeyhint', 'done');
-        input.setAttribute('aria-label', 'Name');
+        input.setAttribute('aria-label', (Popsheet.texts && Popsheet.texts.nameField) || 'Name');
         input.addEventListener('beforeinput', function (event) {
           var type = event.inputType;
           // A phone keyboard composing a word: the word goes over whole when the composition ends.

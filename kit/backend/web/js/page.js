@@ -1,4 +1,4 @@
-// The page itself: the trace, the page's address (?speed), whether it is seen, opening links, the
+// The page itself: its texts in the game's language, the trace, the page's address (?speed), whether it is seen, opening links, the
 // self-hoster's settings.json, the first frame, and crash reports.
 //
 // - window.popsheetTrace: the trace lines "T KIND DETAILS", appended as they happen.
@@ -190,6 +190,21 @@ mergeInto(LibraryManager.library, {
       popsheetCallback(visibility)(hidden ? 1 : 0);
     });
     return hidden ? 1 : 0;
+  },
+
+  popsheet_page_texts__deps: ['$Popsheet', '$popsheetText'],
+  popsheet_page_texts: function (lang, crash, reload, storageFull, nameField) {
+    Popsheet.texts = { nameField: popsheetText(nameField) };
+    document.documentElement.lang = popsheetText(lang);
+    function set(id, text) {
+      var element = document.getElementById(id);
+      if (element) element.textContent = text;
+    }
+    set('crash-text', popsheetText(crash));
+    set('crash-reload', popsheetText(reload));
+    set('storage-full', popsheetText(storageFull));
+    var input = document.getElementById('text');
+    if (input) input.setAttribute('aria-label', Popsheet.texts.nameField);
   },
 
   popsheet_page_frame_pending: function (pending) {
