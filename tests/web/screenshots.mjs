@@ -44,6 +44,8 @@ try {
   await page.screenshot({ path: path.join(out, 'share.png') });
   for (const [width, height, screenHeight] of [[390, 844, 844], [360, 640, 640], [430, 932, 932], [390, 664, 844]]) {
     const other = await browser.newPage();
+    await other.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    // The phone's screen may be taller than the page (the browser's bars showing).
     const cdp = await other.createCDPSession();
     await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3, mobile: true,
                                                           screenWidth: width, screenHeight });

@@ -107,7 +107,10 @@ void WebScreen::layout() {
   _box = pageLetterbox(&ratio);
   _ratio = ratio;
   _pageWidth = popsheet_viewport_width() * ratio;
-  _scale = _box.scale() > 0 ? _box.scale() : ratio;
+  // The picture covers its whole rectangle of device pixels (both axes rounded to whole pixels): no
+  // last row or column half drawn, which would show as a line against the margins.
+  const graphics::Size& fit = _box.viewport().size;
+  _scale = _box.scale() > 0 ? std::max(fit.width / _points.width, fit.height / _points.height) : ratio;
   _css = _scale / ratio;
   const graphics::Rect& pixels = _box.viewport();
   popsheet_screen_layout(pixels.origin.x / ratio, pixels.origin.y / ratio, pixels.size.width / ratio,

@@ -52,10 +52,11 @@ mergeInto(LibraryManager.library, {
       return PopsheetCanvas.insets;
     },
 
-    // The margins around the screen continue its edges: each band is a row or column of the screen's
-    // pixels stretched across it, each corner a pixel. They are taken two points inside the edge,
-    // past the bevel of a header or the antialiased last row of a screen that ends mid-pixel. The
-    // backdrop is drawn at CSS pixels (what it shows varies along one direction only).
+    // The margins around the screen continue its edges. Above and below, the screen's row two points
+    // inside the edge (past the bevel of a header, or the antialiased last row of a screen that ends
+    // mid-pixel) is averaged into a few stretches and spread smoothly across the band, so a banner's
+    // pattern does not run on as stripes; left and right, the column two points inside is stretched
+    // across as it is; each corner is a pixel. The backdrop is drawn at CSS pixels.
     drawBackdrop: function () {
       var screen = document.getElementById('screen'), backdrop = document.getElementById('backdrop');
       var box = PopsheetCanvas.screenBox;
@@ -66,25 +67,42 @@ mergeInto(LibraryManager.library, {
         backdrop.height = h;
       }
       var g = backdrop.getContext('2d', { alpha: false });
-      g.imageSmoothingEnabled = false;
       var sw = screen.width, sh = screen.height;
       var inset = Math.min(Math.round(2 * sw / 320), Math.floor(Math.min(sw, sh) / 2));
       var l = inset, t = inset, r = sw - 1 - inset, b = sh - 1 - inset;
       var x0 = box.left, y0 = box.top, x1 = box.left + box.width, y1 = box.top + box.height;
+      // Each averaged row in a canvas of its own: smoothing never blends one into the other.
+      var rows = PopsheetCanvas.backdropRows;
+      if (!rows) {
+        rows = PopsheetCanvas.backdropRows = [0, 1].map(function () {
+          var c = document.createElement('canvas');
+          c.width = 16;
+          c.height = 1;
+          return c;
+        });
+      }
+      [t, b].forEach(function (y, i) {
+        var rg = rows[i].getContext('2d');
+        rg.imageSmoothingEnabled = true;
+        rg.imageSmoothingQuality = 'high';
+        rg.drawImage(screen, 0, y, sw, 1, 0, 0, 16, 1);
+      });
+      g.imageSmoothingEnabled = true;
+      if (y0 > 0) g.drawImage(rows[0], 0, 0, 16, 1, x0, 0, box.width, y0);
+      if (h - y1 > 0) g.drawImage(rows[1], 0, 0, 16, 1, x0, y1, box.width, h - y1);
+      g.imageSmoothingEnabled = false;
       // [source x, y, width, height], [target x, y, width, height]
       var pieces = [
-        [[0, t, sw, 1], [x0, 0, box.width, y0]],            // above
-        [[0, b, sw, 1], [x0, y1, box.width, h - y1]],       // below
-        [[l, 0, 1, sh], [0, y0, x0, box.height]],           // left
-        [[r, 0, 1, sh], [x1, y0, w - x1, box.height]],      // right
+        [[l, 0, 1, sh], [0, y0, x0, box.height]],       // left
+        [[r, 0, 1, sh], [x1, y0, w - x1, box.height]],  // right
         [[l, t, 1, 1], [0, 0, x0, y0]],
         [[r, t, 1, 1], [x1, 0, w - x1, y0]],
         [[l, b, 1, 1], [0, y1, x0, h - y1]],
         [[r, b, 1, 1], [x1, y1, w - x1, h - y1]],
       ];
       pieces.forEach(function (p) {
-        var s = p[0], t = p[1];
-        if (t[2] > 0 && t[3] > 0) g.drawImage(screen, s[0], s[1], s[2], s[3], t[0], t[1], t[2], t[3]);
+        var s = p[0], d = p[1];
+        if (d[2] > 0 && d[3] > 0) g.drawImage(screen, s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
       });
     },
 
