@@ -11,6 +11,7 @@
 
 #include "kit/graphics/CairoSupport.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/NineSlice.h"
 #include "kit/graphics/TextBudget.h"
 #include "kit/graphics/Truncation.h"
 
@@ -184,33 +185,17 @@ struct CairoCanvas::Impl {
     }
   }
 
-  // Edge positions of the three slices along one axis: source in points, destination in user space.
+  // Edge positions of the slices along one axis (graphics::NineSlice): source in points, destination
+  // in user space. Returns how many slices there are.
   static int slices(double imageLength, int cap, double destStart, double destLength, double src[4], double dst[4]) {
-    if (cap <= 0) {
-      src[0] = 0;
-      src[1] = imageLength;
-      dst[0] = destStart;
-      dst[1] = destStart + destLength;
-      return 1;
+    NineSlice::Bands bands = NineSlice::along(imageLength, cap, destLength);
+    for (int i = 0; i < bands.count; ++i) {
+      src[i] = bands.band[i].sourceStart;
+      dst[i] = destStart + bands.band[i].targetStart;
     }
-    double first = std::min<double>(cap, imageLength);
-    double last = std::max(0.0, imageLength - first - 1);
-    double middle = imageLength - first - last;
-    src[0] = 0;
-    src[1] = first;
-    src[2] = first + middle;
-    src[3] = imageLength;
-    double f = first, l = last;
-    if (destLength < first + last) {  // too small for both caps: shrink them alike, no middle
-      double k = (first + last) > 0 ? destLength / (first + last) : 0;
-      f *= k;
-      l *= k;
-    }
-    dst[0] = destStart;
-    dst[1] = destStart + f;
-    dst[2] = destStart + destLength - l;
-    dst[3] = destStart + destLength;
-    return 3;
+    src[bands.count] = imageLength;
+    dst[bands.count] = destStart + destLength;
+    return bands.count;
   }
 
   void paintImage(cairo_t* c, const Image& image, const Rect& r, double alpha) {

@@ -1,25 +1,14 @@
 // The web edition against what a hostile or unlucky world leaves it: a full storage, a damaged games
-// store, settings that are not ASCII or never come, a clock asked to run absurdly fast, a name that
-// is one long word. Each case is one the page once lost data, crashed or froze over.
+// store, settings that are not ASCII or never come, a clock asked to run absurdly fast, a competition
+// value that is one long word. Each case is one the page once lost data, crashed or froze over.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { bubble, launch, lowTable, openPage, preferencesKey, serve, storedPreferences, tap, toNamePanel, trace,
+import { test } from 'node:test';
+import { bubble, lowTable, openPage, preferencesKey, siteAndBrowser, storedPreferences, tap, toNamePanel, trace,
   waitForTrace } from './support.mjs';
 
-let server;
-let browser;
+const site = siteAndBrowser();
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const openGame = (...args) => openPage(browser, server, ...args);
+const openGame = (...args) => openPage(site.browser, site.server, ...args);
 const gamesKey = 'popsheet/.local/share/popsheet/games.json';
 
 // Fills the origin's storage to the last character with data of another page's (setup script).
@@ -112,8 +101,8 @@ test('settings arrive as their UTF-8, and a settings.json that never answers hol
     { name: 'never answered', stall: true },
   ];
   for (const c of cases) {
-    if (c.settings) server.files.set('/settings.json', c.settings);
-    if (c.stall) server.stalls.add('/settings.json');
+    if (c.settings) site.server.files.set('/settings.json', c.settings);
+    if (c.stall) site.server.stalls.add('/settings.json');
     try {
       const { page, context, errors } = await openGame('?speed=10');
       try {
@@ -129,8 +118,8 @@ test('settings arrive as their UTF-8, and a settings.json that never answers hol
         await context.close();
       }
     } finally {
-      server.files.clear();
-      server.stalls.clear();
+      site.server.files.clear();
+      site.server.stalls.clear();
     }
   }
 });
@@ -147,19 +136,58 @@ test('a clock asked to run 1e308 times as fast still counts a round down to Game
   }
 });
 
-test('a stored name of one 8,000-character word does not freeze the board', async () => {
+// The board's competition panel wraps the feed's value: a value of one 8,000-character word (a
+// hostile feed) once held the page for a minute, laid out whole a character at a time.
+test('a competition value of one 8,000-character word does not freeze the board', async () => {
   const word = 'W'.repeat(8000);
-  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: i ? `High ${i}` : word, Score: s })) });
-  const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
+  site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+  site.server.files.set('/feed/competitions', [...Array(10).fill('x'), `a\t${word}\tc`, 'x'].join('\n'));
   try {
-    await waitForTrace(page, /touches allow 0/);
-    await tap(page, ...bubble(3, 2));
-    await waitForTrace(page, /notify Game Over /, 30000);
-    // The board is up and takes touches again (the word once held it for a minute).
-    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
-    await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50, timeout: 30000 });
-    assert.deepEqual(await crashes(page), []);
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /touches allow 0/);
+      await tap(page, ...bubble(3, 2));
+      await waitForTrace(page, /notify Game Over /, 30000);
+      await waitForTrace(page, /http done .*\/feed\/competitions 200 /, 30000);
+      // The board is up with the value in its panel, and takes touches again.
+      await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50, timeout: 30000 });
+      assert.deepEqual(await crashes(page), []);
+    } finally {
+      await context.close();
+    }
   } finally {
-    await context.close();
+    site.server.files.clear();
+  }
+});
+
+// A stored file comes back with the date it was written: a competition file kept 37 hours ago is
+// fetched again at the round's end (a copy younger than 36 hours is not), as on the desktop.
+test('restored files keep their dates: a 37-hour-old competition file is fetched again, a fresh one is not', async () => {
+  const copyKey = 'popsheet/.cache/popsheet/proScores.txt';
+  const cases = [
+    { name: '37 hours old', age: 37, fetched: true },
+    { name: 'an hour old', age: 1, fetched: false },
+  ];
+  for (const c of cases) {
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+    site.server.files.set('/feed/competitions', '');
+    try {
+      const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(copyKey)}, '');
+        localStorage.setItem('popsheet/dates', JSON.stringify({ ${JSON.stringify(copyKey)}: Date.now() - ${c.age} * 3600e3 }))`);
+      try {
+        await waitForTrace(page, /touches allow 0/);
+        await tap(page, ...bubble(0, 2));
+        await waitForTrace(page, /notify Game Over /, 30000);
+        await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+        if (c.fetched) await waitForTrace(page, / http get .*\/feed\/competitions$/);
+        const lines = await trace(page);
+        assert.equal(lines.some((l) => / http get .*\/feed\/competitions$/.test(l)), c.fetched, `${c.name}\n${lines.join('\n')}`);
+      } finally {
+        await context.close();
+      }
+    } finally {
+      site.server.files.clear();
+    }
   }
 });

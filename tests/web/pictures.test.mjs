@@ -1,22 +1,11 @@
 // Pictures decoded by the module: an ad server's PNG, bytes that arrive while the game runs, shows in
 // the board's banner with its colours and its alpha as drawn; bytes that do not decode are a failed ad.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import zlib from 'node:zlib';
-import { bubble, launch, phone, serve, tap, trace, waitForTrace } from './support.mjs';
+import { bubble, phone, siteAndBrowser, tap, trace, waitForTrace } from './support.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const site = siteAndBrowser();
 
 // The CRC-32 of a PNG chunk (zlib.crc32 is not in every node the tests may run on).
 function crc32(bytes) {
@@ -61,15 +50,15 @@ const cut = (() => {
 
 // Plays a round (ten times as fast) with the ad server answering ANSWER; resolves once the board is up.
 async function boardWithAd(answer) {
-  server.files.set('/settings.json', JSON.stringify({ AdServerURL: `${server.url}ad`,
+  site.server.files.set('/settings.json', JSON.stringify({ AdServerURL: `${site.server.url}ad`,
                                                       CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
-  server.files.set('/ad', JSON.stringify(answer));
-  const context = await browser.createBrowserContext();
+  site.server.files.set('/ad', JSON.stringify(answer));
+  const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
-  await page.goto(`${server.url}?speed=10`);
+  await page.emulate({ viewport: phone, userAgent: await site.browser.userAgent() });
+  await page.goto(`${site.server.url}?speed=10`);
   await waitForTrace(page, /touches allow 0/);
   await tap(page, ...bubble(2, 1));
   await waitForTrace(page, / ad (received|failed)$/, 30000);
@@ -91,7 +80,7 @@ test('an ad server\'s picture is decoded by the module and slides into the banne
     const { page, context, errors } = await boardWithAd({ image: banner.toString('base64'), url: 'https://example.org/' });
     try {
       const lines = await trace(page);
-      assert.ok(lines.some((l) => new RegExp(` http get ${server.url}ad\\?unit=`).test(l)), lines.join('\n'));
+      assert.ok(lines.some((l) => new RegExp(` http get ${site.server.url}ad\\?unit=`).test(l)), lines.join('\n'));
       assert.ok(lines.some((l) => / ad received$/.test(l)), lines.join('\n'));
       // The banner is the screen's bottom 50 points (the tall screen is 568 points high).
       const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 3);
@@ -105,7 +94,7 @@ test('an ad server\'s picture is decoded by the module and slides into the banne
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
   }
 });
 
@@ -122,6 +111,6 @@ test('an ad server\'s picture that does not decode is a failed ad, and the banne
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
   }
 });

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -17,17 +18,40 @@ const types = {
   '.woff2': 'font/woff2', '.data': 'application/octet-stream',
 };
 
-// Serves DIR; resolves to { url, close, requests, files, stalls } once listening. requests lists the
-// paths asked for; files maps a path ("/settings.json") to a body served in place of the site's
-// file; a path in stalls is accepted and never answered (until the server closes).
+// The built site served and a browser for the tests of one file: { server, browser }, set before
+// its tests and closed after them.
+export function siteAndBrowser() {
+  const site = {};
+  before(async () => {
+    site.server = await serve();
+    site.browser = await launch();
+  });
+  after(async () => {
+    await site.browser?.close();
+    await site.server?.close();
+  });
+  return site;
+}
+
+// Serves DIR; resolves to { url, close, requests, files, stalls, network } once listening. requests
+// lists the paths asked for; files maps a path ("/settings.json") to a body served in place of the
+// site's file; a path in stalls is accepted and never answered (until the server closes). network
+// may be set to what stands between the page and the site: { portal: BODY } answers every request
+// with 200 and BODY, { stall: true } accepts every request and never answers.
 export function serve(dir = siteDir) {
   const requests = [];
   const files = new Map();
   const stalls = new Set();
+  const state = { network: null };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
-    if (stalls.has(url.pathname)) return;
+    if (stalls.has(url.pathname) || state.network?.stall) return;
+    if (state.network?.portal !== undefined) {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-cache' });
+      res.end(state.network.portal);
+      return;
+    }
     if (files.has(url.pathname)) {
       res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-cache' });
       res.end(files.get(url.pathname));
@@ -47,6 +71,7 @@ export function serve(dir = siteDir) {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       resolve({ url: `http://127.0.0.1:${port}/`, requests, files, stalls,
+                get network() { return state.network; }, set network(n) { state.network = n; },
                 close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
     });
   });

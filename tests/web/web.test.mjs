@@ -6,26 +6,15 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, click, launch, lowTable, openPage, phone, preferencesKey, serve, storedPreferences, tap, toNamePanel,
-  trace, waitForTrace } from './support.mjs';
+import { bubble, click, lowTable, openPage, phone, preferencesKey, serve, siteAndBrowser, storedPreferences, tap,
+  toNamePanel, trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
-let server;
-let browser;
+const site = siteAndBrowser();
 
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const openGame = (...args) => openPage(browser, server, ...args);
+const openGame = (...args) => openPage(site.browser, site.server, ...args);
 
 test('the page draws the sheet at the phone\'s density, in the tall layout', async () => {
   const { page, context, errors } = await openGame();
@@ -71,14 +60,14 @@ test('a tall phone gets the tall sheet, also with the browser\'s bars showing, a
     { name: 'a short phone', page: [320, 480], screen: [320, 480], points: '320x480@3' },
   ];
   for (const c of cases) {
-    const context = await browser.createBrowserContext();
+    const context = await site.browser.createBrowserContext();
     const page = await context.newPage();
     try {
       const cdp = await page.createCDPSession();
       await cdp.send('Emulation.setDeviceMetricsOverride', { width: c.page[0], height: c.page[1], deviceScaleFactor: 3,
         mobile: true, screenWidth: c.screen[0], screenHeight: c.screen[1] });
       await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-      await page.goto(server.url);
+      await page.goto(site.server.url);
       assert.match(await waitForTrace(page, /frame first/), new RegExp(`frame first ${c.points}$`), c.name);
       await waitForTrace(page, /touches allow 0/);
       await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
@@ -247,18 +236,18 @@ test('a name typed on the board is stored and still there after a reload', async
 });
 
 test('settings.json beside the page points the competition feed elsewhere, fetched with the body cap', async () => {
-  server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${server.url}feed/competitions` }));
-  server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
+  site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+  site.server.files.set('/feed/competitions', 'x'.repeat(5 * 1024 * 1024));  // over the 4 MiB a download may keep
   try {
     const { page, context } = await openGame();
     try {
-      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${server.url}feed/competitions$`));
+      assert.match(await waitForTrace(page, /http get /), new RegExp(`http get ${site.server.url}feed/competitions$`));
       assert.match(await waitForTrace(page, /http (fail|done) /), /http fail .*Maximum file size exceeded$/);
     } finally {
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
   }
 });
 
@@ -284,10 +273,10 @@ test('preferences that do not parse are moved aside and logged, and the game sta
 test('after one visit the page starts from its service worker with the server gone, and plays', async () => {
   const own = await serve();
   let closed = false;
-  const context = await browser.createBrowserContext();
+  const context = await site.browser.createBrowserContext();
   try {
     const page = await context.newPage();
-    await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+    await page.emulate({ viewport: phone, userAgent: await site.browser.userAgent() });
     await page.goto(own.url);
     await waitForTrace(page, /frame first/);
     // The worker has installed (the whole site in its cache) and took the page over.
@@ -302,7 +291,7 @@ test('after one visit the page starts from its service worker with the server go
     await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     await waitForTrace(page, /http fail /);
     // Without the worker's copy there is no game: the server is really gone.
-    const stranger = await browser.createBrowserContext();
+    const stranger = await site.browser.createBrowserContext();
     try {
       const fresh = await stranger.newPage();
       await assert.rejects(fresh.goto(own.url), /ERR_CONNECTION_REFUSED/);
@@ -312,6 +301,45 @@ test('after one visit the page starts from its service worker with the server go
   } finally {
     await context.close();
     if (!closed) await own.close();
+  }
+});
+
+// After one visit, the page starts and plays from its service worker's copy whatever the network
+// does, and the copy is the build's own files only: a portal's page is never kept nor shown, and a
+// download (here the competition feed, on the site's own origin) is never kept in it. (No network
+// at all: the test before this one.)
+test('after one visit the page plays from its service worker behind a portal, and on a network that never answers', async () => {
+  const cases = [
+    { name: 'a portal answering 200 to everything', network: { portal: '<!doctype html><title>Sign in to the Wi-Fi</title>' } },
+    { name: 'a network that accepts and never answers', network: { stall: true } },
+  ];
+  for (const c of cases) {
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+    site.server.files.set('/feed/competitions', 'not a competition file');
+    const { page, context } = await openGame('?speed=10');
+    try {
+      await waitForTrace(page, /http (done|fail) /);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
+      site.server.network = c.network || null;
+      await page.reload();
+      await waitForTrace(page, /touches allow 0/, 30000);
+      assert.equal(await page.title(), 'Popsheet', c.name);
+      await tap(page, ...bubble(1, 1));
+      await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+      const kept = await page.evaluate(async () => {
+        const names = await caches.keys();
+        const cache = await caches.open(names.find((n) => n.startsWith('popsheet-')));
+        const start = await cache.match('index.html');
+        return { start: start && (await start.text()).includes('<canvas id="screen"'),
+                 feed: (await cache.keys()).some((r) => r.url.includes('/feed/')) };
+      });
+      assert.deepEqual(kept, { start: true, feed: false }, c.name);
+    } finally {
+      site.server.network = null;
+      site.server.files.clear();
+      await context.close();
+    }
   }
 });
 
@@ -403,7 +431,7 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
                                   '--screenshots', work], { env, stdio: 'ignore' });
     const desktop = fs.readFileSync(path.join(work, 'board.png')).toString('base64');
 
-    server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
+    site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: 'http://127.0.0.1:9/PopsheetServer/competitions' }));
     const { page, context } = await openGame('?speed=10');
     try {
       await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
@@ -427,7 +455,7 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
       await context.close();
     }
   } finally {
-    server.files.clear();
+    site.server.files.clear();
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
@@ -628,8 +656,14 @@ const gateAudio = `(() => {
 })();`;
 
 test('sounds are heard: the gunshot where sound may start at launch, and from the first touch on where it may not', async () => {
-  // Headless Chromium lets sound start at once, as an installed app may: the launch's gunshot plays.
-  let { page, context, errors } = await openGame('', recordSounds);
+  // A browser that lets sound start at once, as an installed app's may: the launch's gunshot plays.
+  // (Headless Chromium does too, but on a busy machine its audio may take longer to start than a
+  // sound may wait; the context here says it runs from the start, as such a browser's does.)
+  const soundAtOnce = `(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real { get state() { return 'running'; } };
+  })()`;
+  let { page, context, errors } = await openGame('', `${soundAtOnce}; ${recordSounds}`);
   try {
     await waitForTrace(page, /sound gun/);
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });

@@ -8,6 +8,7 @@
 #include "kit/backend/web/WebBitmap.h"
 #include "kit/backend/web/WebImports.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/NineSlice.h"
 #include "kit/graphics/TextBudget.h"
 #include "kit/graphics/Truncation.h"
 
@@ -144,33 +145,18 @@ void WebCanvas::drawImageInRect(const graphics::Image* image, const Rect& rect, 
     popsheet_ctx_image(_context, handle, 0, 0, pw, ph, r.origin.x, r.origin.y, r.size.width, r.size.height, a);
     return;
   }
-  // Nine slices: the caps keep their size in points, the one-point middle row and column stretch.
+  // Nine slices (graphics::NineSlice): the caps keep their size, the middle row and column stretch.
   const Size size = image->size();
-  auto slices = [](double capPoints, double total, double target) {
-    // {source start, source length, target start, target length} in points for the three bands.
-    struct Band {
-      double s0, sl, t0, tl;
-    };
-    std::array<Band, 3> bands{};
-    if (capPoints <= 0) {
-      bands[0] = {0, 0, 0, 0};
-      bands[1] = {0, total, 0, target};
-      bands[2] = {total, 0, target, 0};
-      return bands;
-    }
-    double lead = std::min(capPoints, total), trail = std::max(total - lead - 1, 0.0);
-    double middle = std::max(target - lead - trail, 0.0);
-    bands[0] = {0, lead, 0, lead};
-    bands[1] = {lead, total - lead - trail, lead, middle};
-    bands[2] = {total - trail, trail, lead + middle, trail};
-    return bands;
-  };
-  auto columns = slices(image->leftCapWidth(), size.width, r.size.width);
-  auto rows = slices(image->topCapHeight(), size.height, r.size.height);
-  for (const auto& row : rows) {
-    for (const auto& col : columns) {
-      popsheet_ctx_image(_context, handle, col.s0 * s, row.s0 * s, col.sl * s, row.sl * s, r.origin.x + col.t0,
-                         r.origin.y + row.t0, col.tl, row.tl, a);
+  auto columns = graphics::NineSlice::along(size.width, image->leftCapWidth(), r.size.width);
+  auto rows = graphics::NineSlice::along(size.height, image->topCapHeight(), r.size.height);
+  for (int j = 0; j < rows.count; ++j) {
+    const auto& row = rows.band[j];
+    for (int i = 0; i < columns.count; ++i) {
+      const auto& col = columns.band[i];
+      if (col.sourceLength <= 0 || row.sourceLength <= 0 || col.targetLength <= 0 || row.targetLength <= 0) continue;
+      popsheet_ctx_image(_context, handle, col.sourceStart * s, row.sourceStart * s, col.sourceLength * s,
+                         row.sourceLength * s, r.origin.x + col.targetStart, r.origin.y + row.targetStart,
+                         col.targetLength, row.targetLength, a);
     }
   }
 }
