@@ -180,6 +180,7 @@ void GameView::countdownEnded() {
   kit::foundation::FinishedRound finished;
   finished.seed = record.seed;
   finished.handed = _round.handed;
+  finished.tag = _round.tag;
   finished.score = record.score;
   finished.pops = record.pops;
   finished.record = verify::writeRoundRecord(record);

@@ -1,5 +1,7 @@
 #include "kit/foundation/Clock.h"
 
+#include <cmath>
+
 namespace kit::foundation {
 namespace {
 Clock* gCurrent = nullptr;
@@ -10,6 +12,11 @@ double gLatestLogical = -1e300;
 double Clock::now() const { return gLogical ? *gLogical : reading(); }
 
 std::optional<double> Clock::logicalTime() { return gLogical; }
+
+double Clock::logicalDate(double t) {
+  if (current().isVirtual() || !std::isfinite(t)) return t;
+  return std::round(t * 1e6) / 1e6;
+}
 
 double Clock::latestLogicalTime() { return gLatestLogical; }
 

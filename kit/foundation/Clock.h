@@ -27,6 +27,11 @@ class Clock {
   // is given an earlier moment than that, so logical time never goes back for the game.
   static std::optional<double> logicalTime();
   static double latestLogicalTime();
+  // T as a moment of logical time on the current clock. On a real clock that is the nearest whole
+  // microsecond since the epoch: stamps and due dates then compare exactly as the whole microseconds
+  // a round's record keeps (two moments a few ulps apart are the same moment, or a microsecond
+  // apart). A virtual clock's times are exact already and stay as they are.
+  static double logicalDate(double t);
   // Sets the logical time for its lifetime (the run loop's dispatch).
   class LogicalScope {
    public:

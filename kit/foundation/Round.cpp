@@ -19,6 +19,7 @@ namespace {
 
 struct State {
   std::optional<std::uint64_t> handed;
+  std::string handedTag;
   std::function<std::uint64_t()> seedSource;
   std::function<void(const FinishedRound&)> observer;
   std::function<void(const FinishedRound&)> archive;
@@ -51,7 +52,10 @@ std::string fileNameFor(const FinishedRound& round) {
 
 }  // namespace
 
-void handNextRoundSeed(std::uint64_t seed) { state().handed = seed; }
+void handNextRoundSeed(std::uint64_t seed, std::string tag) {
+  state().handed = seed;
+  state().handedTag = std::move(tag);
+}
 
 void setRoundObserver(std::function<void(const FinishedRound&)> observer) { state().observer = std::move(observer); }
 
@@ -75,11 +79,13 @@ RoundStart beginRound() {
   if (s.handed) {
     start.seed = *s.handed;
     start.handed = true;
+    start.tag = std::move(s.handedTag);
     s.handed.reset();
+    s.handedTag.clear();
   } else {
     start.seed = s.seedSource ? s.seedSource() : systemRandomSeed();
   }
-  start.start = Date::date();
+  start.start = Date{Clock::logicalDate(Date::date().secondsSinceEpoch)};
   seedRound(start.seed);
   s.current = start;
   return start;

@@ -9,10 +9,11 @@
 // record to roundFinished(), which keeps it (the archive a backend installs) and tells the observer.
 //
 // The hook for game services (a shared leaderboard that issues a seed per round):
-//   handNextRoundSeed(seed)   the next round that starts plays with SEED (once; later rounds make
-//                             their own again);
+//   handNextRoundSeed(seed, tag)  the next round that starts plays with SEED (once; later rounds
+//                             make their own again); TAG (the service's round id, say) comes back
+//                             with that round's record;
 //   setRoundObserver(fn)      FN is told of every finished round: its seed, whether that seed was
-//                             handed over, and the record's text, which it may upload.
+//                             handed over and with which tag, and the record's text, to upload.
 //
 // Main thread only.
 
@@ -30,19 +31,21 @@ namespace kit::foundation {
 struct RoundStart {
   std::uint64_t seed = 0;
   bool handed = false;  // the seed was handed over by handNextRoundSeed
+  std::string tag;      // what was handed over with it
   Date start;
 };
 
 struct FinishedRound {
   std::uint64_t seed = 0;
   bool handed = false;
+  std::string tag;
   int score = 0;
   int pops = 0;
   std::string record;  // the round record's text (docs/ROUND_RECORD.md)
 };
 
 // Game services: the seed of the next round to start.
-void handNextRoundSeed(std::uint64_t seed);
+void handNextRoundSeed(std::uint64_t seed, std::string tag = {});
 // Game services: told of every finished round (an empty function stops it).
 void setRoundObserver(std::function<void(const FinishedRound&)> observer);
 

@@ -119,7 +119,9 @@ bool RunLoop::runPostedTasks() {
 
 void RunLoop::dispatch(double stamp, const std::function<void()>& handler) {
   auto& clock = Clock::current();
-  double t = std::min(std::max(stamp, Clock::latestLogicalTime()), std::max(clock.reading(), Clock::latestLogicalTime()));
+  double latest = Clock::latestLogicalTime();
+  double t = Clock::logicalDate(std::min(std::max(stamp, latest), std::max(clock.reading(), latest)));
+  if (t < latest) t = latest;  // the rounding never takes it back
   while (!_timers.empty() && _timers.begin()->first.fireDate <= t) fireNextDue(t);
   Clock::LogicalScope at(t);
   handler();
@@ -152,7 +154,7 @@ bool RunLoop::fireNextDue(double now) {
   }
   if (timer->_loop) return true;  // re-added from its own callback: leave it be
   // The next occurrence, even when it is already past: each one fires, at its own date.
-  timer->_fireDate = fired + timer->_interval;
+  timer->_fireDate = Clock::logicalDate(fired + timer->_interval);
   addTimer(timer);
   return true;
 }

@@ -15,7 +15,7 @@ Timer::Timer(Private, double interval, Callback callback, bool repeats)
     : _interval(std::max(interval, kMinimumInterval)),
       _callback(std::move(callback)),
       _repeats(repeats),
-      _fireDate(Clock::current().now() + std::max(interval, kMinimumInterval)) {}
+      _fireDate(Clock::logicalDate(Clock::current().now() + std::max(interval, kMinimumInterval))) {}
 
 std::shared_ptr<Timer> Timer::timerWithTimeInterval(double interval, Callback callback, bool repeats) {
   return std::make_shared<Timer>(Private{}, interval, std::move(callback), repeats);

@@ -1,8 +1,10 @@
 // A round in the desktop window under Xvfb, clicked by xdotool while every core of the machine is
-// busy: the record the game keeps, replayed by the verifier, gives the score and the pops, in order,
-// that the live round's trace shows; and --verify-round says so, or refuses a record altered after.
+// busy and the game now and then stalls: the record the game keeps, replayed by the verifier, gives
+// the score and the pops, in order, that the live round's trace shows; and --verify-round says so,
+// or refuses a record altered after.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -95,16 +97,31 @@ TEST_F(RoundRecordProgramTest, ARoundClickedOnABusyMachineVerifiesToItsLiveScore
   BusyCores load;
 
   // Clicks all over the sheet in bursts until the round is over; the same bubbles again and again,
-  // so re-inflations, and pops soon after them, come into play.
+  // so re-inflations, and pops soon after them, come into play. Now and then the game is stopped
+  // for a burst (once for a dozen, over a second): its timers come due meanwhile and the clicks
+  // queue up, as on a machine that stalls.
   std::mt19937 rng(20261219);
   auto over = [&] { return slurp(trace).find(" notify Game Over ") != std::string::npos; };
-  for (int burst = 0; burst < 200 && !over() && game.running(); ++burst) {
+  struct Stall {
+    pid_t pid;
+    explicit Stall(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+    ~Stall() { ::kill(pid, SIGCONT); }
+  };
+  auto burst = [&] {
     std::string command = x + "xdotool";
     for (int i = 0; i < 15; ++i) {
       int px = 3 + static_cast<int>(rng() % 313), py = 20 + 44 + static_cast<int>(rng() % 410);
       command += " mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py) + " click 1";
     }
     run(command);
+  };
+  for (int n = 0; n < 300 && !over() && game.running(); ++n) {
+    if (n % 4 == 3) {
+      Stall stall(game.pid());
+      for (int k = n == 39 ? 12 : 1; k > 0; --k) burst();
+    } else {
+      burst();
+    }
   }
   load.stop();
   ASSERT_TRUE(popsheet::test::waitFor(over, kLimit)) << "the round did not end\n" << slurp(log);

@@ -136,12 +136,13 @@ TEST(Verifier, TheSameSeedPlaysTheSameRoundAndAnotherSeedAnother) {
   // A seed handed over by game services plays once, in the next round.
   Player player;
   player.harness.advance(45.5);  // the first round, seeded before anything could be handed over
-  kit::foundation::handNextRoundSeed(41);
+  kit::foundation::handNextRoundSeed(41, "round 7");
   player.playAgain();
   EXPECT_EQ(player.playRound(7).sounds, a.sounds);
   ASSERT_FALSE(player.harness.rounds().empty());
   EXPECT_TRUE(player.harness.rounds().back().handed);
   EXPECT_EQ(player.harness.rounds().back().seed, 41u);
+  EXPECT_EQ(player.harness.rounds().back().tag, "round 7");
 }
 
 TEST(Verifier, ARecordAlteredInOneTouchOrItsClaimNoLongerVerifiesAsClaimed) {

@@ -176,4 +176,45 @@ TEST(RunLoopRealTime, RunUntilReturnsAfterTheDateAndFiresDueTimers) {
   EXPECT_EQ(fired, 1);
 }
 
+// A clock of the real kind (not virtual) that reads what the test sets: logical time on it is whole
+// microseconds, so a stamp and a due date a few ulps apart, in the same microsecond, are one moment.
+class SetClock final : public kit::foundation::Clock {
+ public:
+  double reading() const override { return at; }
+  bool isVirtual() const override { return false; }
+  double at = 1.8e9 + 0.1234567;  // a date of today's size, where doubles are 0.24 us apart
+};
+
+TEST(RunLoopRealTime, AStampInTheMicrosecondOfADueDateComesAfterTheTimerAndOneBeforeItFirst) {
+  SetClock clock;
+  kit::foundation::Clock::setCurrent(&clock);
+  RunLoop& loop = RunLoop::main();
+  const struct {
+    double offset;  // of the input's stamp from the timer's due date, in seconds
+    bool timerFirst;
+  } cases[] = {{-3e-7, true}, {4e-7, true}, {0, true}, {-7e-7, false}};
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.offset);
+    std::vector<std::string> order;
+    std::vector<double> at;
+    auto timer = Timer::scheduledTimerWithTimeInterval(2.0, [&](const std::shared_ptr<Timer>&) {
+      order.push_back("timer");
+      at.push_back(kit::foundation::Clock::current().now());
+    }, false);
+    double due = timer->fireDate().secondsSinceEpoch;
+    EXPECT_EQ(due, std::round(due * 1e6) / 1e6) << "due on a whole microsecond";
+    clock.at = due + 0.5;  // the loop runs late
+    loop.dispatch(due + tc.offset, [&] {
+      order.push_back("input");
+      at.push_back(kit::foundation::Clock::current().now());
+    });
+    if (!tc.timerFirst) loop.dispatch(due + 0.25, [] {});
+    EXPECT_EQ(order, tc.timerFirst ? (std::vector<std::string>{"timer", "input"})
+                                   : (std::vector<std::string>{"input", "timer"}));
+    EXPECT_EQ(at[tc.timerFirst ? 0 : 1], due) << "the timer reads its own date";
+  }
+  loop.invalidateAllTimers();
+  kit::foundation::Clock::setCurrent(nullptr);
+}
+
 }  // namespace
