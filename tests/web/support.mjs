@@ -189,7 +189,16 @@ export async function toNamePanel(page, touch = true) {
   await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
 }
 
-export async function storedPreferences(page) {
-  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
+// The preferences in the page's storage, once a name is stored in them: one other than BEFORE (the
+// name the page was seeded with, which is there from the start).
+export async function storedPreferences(page, before = undefined) {
+  await page.waitForFunction((key, before) => {
+    try {
+      const name = JSON.parse(localStorage.getItem(key) || '{}').LastTopScorerName;
+      return name !== undefined && name !== before;
+    } catch {
+      return false;
+    }
+  }, {}, preferencesKey, before);
   return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
 }

@@ -590,7 +590,7 @@ test('a word composed on the phone\'s keyboard lands once and whole; a commit pa
     await waitForTrace(page, /vibrate/);
     await page.keyboard.press('Enter');
     await waitForTrace(page, /notify Update Scores \{\}/);
-    assert.equal((await storedPreferences(page)).LastTopScorerName, 'Ann Marie-Louise ');
+    assert.equal((await storedPreferences(page, 'Ann ')).LastTopScorerName, 'Ann Marie-Louise ');
     assert.equal((await trace(page)).filter((l) => / vibrate$/.test(l)).length, 1);
     assert.deepEqual(errors, []);
   } finally {
