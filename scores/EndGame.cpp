@@ -199,7 +199,7 @@ void EndGame::share() {
   namespace share = kit::services::share;
   share::URL link{Settings::FreeEditionStoreURL()};
   auto picture = sharePicture();
-  share::Text message{kit::format(kShareMessageFormat, _finalScore)};
+  share::Text message{kit::format(localized(kShareMessageFormat), _finalScore)};
   auto sheet = share::ActivityViewController::initWithActivityItems({message, link, picture}, nullptr);
   sheet->setExcludedActivityTypes({share::ActivityType::Print, share::ActivityType::CopyToPasteboard,
                                    share::ActivityType::AssignToContact, share::ActivityType::SaveToCameraRoll});

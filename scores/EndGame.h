@@ -34,6 +34,7 @@ class EndGame : public kit::ui::View,
   static constexpr const char* kGameCenterImage = style::kGameCenterImage;
   static constexpr const char* kShareImage = style::kShareImage;
   static constexpr const char* kAwardImage = style::kAwardImage;
+  // The share message (its key, and its English text): a format of the final score.
   static constexpr const char* kShareMessageFormat = "I just scored %d pops in #PopsheetFREE ";
   static constexpr const char* kBannerSlideAnimation = "BannerSlide";
   static constexpr const char* kAdFailedLog = "Failed to receive ad";

@@ -115,6 +115,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
 
 void Bundle::loadTables() const {
   _tables.clear();
+  _language = "en";
   bool found = false;
   for (const auto& lang : _languages) {
     // The first language with a table, and English under it.
@@ -122,6 +123,7 @@ void Bundle::loadTables() const {
     auto path = _resourcePath / "l10n" / (lang + ".json");
     auto doc = JsonReader::readFile(path);
     if (doc.missing) continue;
+    if (!found) _language = lang;
     found = true;
     std::map<std::string, std::string, std::less<>> table;
     if (doc.value && doc.value->is_object()) {
@@ -135,6 +137,11 @@ void Bundle::loadTables() const {
     _tables.push_back(std::move(table));
   }
   _tablesLoaded = true;
+}
+
+std::string Bundle::language() const {
+  if (!_tablesLoaded) loadTables();
+  return _language;
 }
 
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value, std::string_view) const {

@@ -50,6 +50,8 @@ class Bundle {
   const std::vector<std::string>& languages() const { return _languages; }
   void setLanguages(std::vector<std::string> languages);
   static std::vector<std::string> languagesFromEnvironment();
+  // The language the texts are shown in: the first of languages() that has a table ("en" if none).
+  std::string language() const;
 
  private:
   void loadTables() const;
@@ -57,6 +59,7 @@ class Bundle {
   std::filesystem::path _resourcePath;
   std::vector<std::string> _languages;
   mutable bool _tablesLoaded = false;
+  mutable std::string _language = "en";
   mutable std::vector<std::map<std::string, std::string, std::less<>>> _tables;  // the language's, English
   mutable std::set<std::string, std::less<>> _missingKeys;
 };

@@ -13,6 +13,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/NineSlice.h"
 #include "kit/graphics/TextBudget.h"
+#include "kit/graphics/Truncation.h"
 
 namespace kit::graphics {
 namespace {
@@ -477,9 +478,16 @@ void CairoCanvas::drawImageAtPoint(const Image* image, Point point) {
 Size CairoCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const Font& font,
                                  LineBreakMode lineBreakMode, TextAlignment alignment) {
   Rect r = rect.standardized();
-  bool wrap = lineBreakMode == LineBreakMode::WordWrap;  // every other mode draws as Clip
-  Rect box = utf8.empty() ? Rect(r.origin, Size{0, 0}) : _impl->layOut(utf8, r, font, wrap, alignment);
-  if (!utf8.empty()) {
+  bool wrap = lineBreakMode == LineBreakMode::WordWrap;  // every other mode draws as Clip,
+  std::string_view shown = utf8;
+  std::string truncated;  // a tail-truncated line as it is drawn
+  if (lineBreakMode == LineBreakMode::TailTruncation && !utf8.empty()) {
+    truncated = tailTruncated(TextBudget::prefix(utf8, TextBudget::maximumBytes(r.size, font.renderedSize(), false)),
+                              r.size.width, [&](std::string_view line) { return font.sizeWithText(line).width; });
+    shown = truncated;
+  }
+  Rect box = shown.empty() ? Rect(r.origin, Size{0, 0}) : _impl->layOut(shown, r, font, wrap, alignment);
+  if (!shown.empty()) {
     if (wrap) {
       _impl->draw(box, [&](cairo_t* c, double a) { _impl->showLines(c, a, nullptr); });
     } else {

@@ -82,7 +82,8 @@ class Canvas {
 
   // Text in the fill colour, from the rectangle's top. Clip (and every mode but WordWrap): one line,
   // aligned in the rectangle (a wider line overflows on both sides when centred, to the left when
-  // right-aligned) and clipped at the rectangle's edges. WordWrap: wrapped at word
+  // right-aligned) and clipped at the rectangle's edges; TailTruncation first shortens a line wider
+  // than the rectangle to fit, ending it in an ellipsis (Truncation.h). WordWrap: wrapped at word
   // boundaries to the width, each line aligned; lines that do not fit above the bottom are not drawn
   // (the first line always is). Returns the size of what was laid out: the widest line (at most the
   // rectangle's width) and the height of the lines drawn.

@@ -5,15 +5,19 @@
 
 namespace kit::graphics {
 
-Letterbox::Letterbox(Size window, Size screen) : _screen(screen) {
-  if (!(window.width > 0 && window.height > 0 && screen.width > 0 && screen.height > 0)) return;
-  double fit = std::min(window.width / screen.width, window.height / screen.height);
+Letterbox::Letterbox(Size window, Size screen, Insets safe) : _screen(screen) {
+  auto inset = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
+  double left = inset(safe.left), top = inset(safe.top);
+  Size area{window.width - left - inset(safe.right), window.height - top - inset(safe.bottom)};
+  if (!(area.width > 0 && area.height > 0 && screen.width > 0 && screen.height > 0)) return;
+  double fit = std::min(area.width / screen.width, area.height / screen.height);
   // Whole units, so the bars are crisp and the picture's edges land on pixels.
   double width = std::max(1.0, std::round(screen.width * fit));
   double height = std::max(1.0, std::round(screen.height * fit));
-  width = std::min(width, std::floor(window.width));
-  height = std::min(height, std::floor(window.height));
-  _viewport = Rect(std::floor((window.width - width) / 2), std::floor((window.height - height) / 2), width, height);
+  width = std::min(width, std::floor(area.width));
+  height = std::min(height, std::floor(area.height));
+  _viewport = Rect(std::floor(left + (area.width - width) / 2), std::floor(top + (area.height - height) / 2), width,
+                   height);
   _scale = fit;
 }
 

@@ -7,12 +7,19 @@
 
 namespace kit::graphics {
 
+// The window's edges that the picture keeps clear of (a phone's notch and home indicator: the page's
+// safe-area insets), in window units.
+struct Insets {
+  double top = 0, left = 0, bottom = 0, right = 0;
+};
+
 // The picture of a screen of SCREEN points scaled to fit a window of WINDOW units (pixels for drawing,
-// the window's own coordinates for input), its aspect kept and centred: black bars fill the rest,
-// left and right or above and below. A window of no area gets an empty viewport.
+// the window's own coordinates for input), less its SAFE insets, its aspect kept and centred there:
+// bars fill the rest, left and right or above and below (black on the desktop; the browser continues
+// the picture's edges into them). A window of no area gets an empty viewport.
 class Letterbox {
  public:
-  Letterbox(Size window, Size screen);
+  Letterbox(Size window, Size screen, Insets safe = {});
 
   // The picture's rectangle in window units, on whole units.
   const Rect& viewport() const { return _viewport; }

@@ -5,11 +5,20 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace art {
 
 namespace {
+
+// What a house ad says: its headline, the line under it and the label of its key.
+struct AdTexts {
+  const char* title;
+  const char* line;
+  const char* key;
+};
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kW = 320, kH = 50;
@@ -36,7 +45,8 @@ void edges(cairo_t* cr) {
 }
 
 // The key on the right: a glossy capsule with GET IT on it.
-void getItKey(cairo_t* cr, const Canvas& canvas, const Rgba& light, const Rgba& dark, const Rgba& ink) {
+void getItKey(cairo_t* cr, const Canvas& canvas, const Rgba& light, const Rgba& dark, const Rgba& ink,
+              const char* label) {
   const double x = 246, y = 12, w = 64, h = 26;
   softShadow(cr, canvas, [&](cairo_t* c) { capsule(c, x, y + 1.5, w, h); }, 2, {0, 0, 0, 0.35});
   cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
@@ -57,7 +67,7 @@ void getItKey(cairo_t* cr, const Canvas& canvas, const Rgba& light, const Rgba& 
   cairo_fill(cr);
   cairo_pattern_destroy(gloss);
   Lettering get;
-  get.text = "GET IT";
+  get.text = label;
   get.size = 11;
   get.fill = ink;
   drawLettering(cr, canvas, get, x + w / 2, y + h / 2);
@@ -93,7 +103,7 @@ void headline(cairo_t* cr, const Canvas& canvas, const char* title, const char* 
 }
 
 // Board blue with whole domes along the strip and a few popped ones; "No ads. Just bubbles."
-void drawHouseAd1(cairo_t* cr, const Canvas& canvas) {
+void drawHouseAd1(cairo_t* cr, const Canvas& canvas, const AdTexts& texts) {
   verticalGradient(cr, kBoardBlue.mixed(kWhite, 0.15), kBoardBlue.mixed(kShade, 0.3));
   cairo_save(cr);
   cairo_rectangle(cr, 0, 0, kW, kH);
@@ -118,13 +128,13 @@ void drawHouseAd1(cairo_t* cr, const Canvas& canvas) {
   cairo_fill(cr);
   cairo_pattern_destroy(band);
   proRosette(cr, canvas, 27, 25, 19);
-  headline(cr, canvas, "Popsheet PRO", "No ads. Just bubbles.", kWhite, {0.86, 0.93, 1.0, 1}, {0, 0, 0, 0.6});
-  getItKey(cr, canvas, {1.0, 0.80, 0.35, 1}, {0.92, 0.50, 0.10, 1}, kWhite);
+  headline(cr, canvas, texts.title, texts.line, kWhite, {0.86, 0.93, 1.0, 1}, {0, 0, 0, 0.6});
+  getItKey(cr, canvas, {1.0, 0.80, 0.35, 1}, {0.92, 0.50, 0.10, 1}, kWhite, texts.key);
   edges(cr);
 }
 
 // Night navy with confetti and gold stars: the PRO players' leaderboard.
-void drawHouseAd2(cairo_t* cr, const Canvas& canvas) {
+void drawHouseAd2(cairo_t* cr, const Canvas& canvas, const AdTexts& texts) {
   verticalGradient(cr, {0.16, 0.25, 0.42, 1}, {0.06, 0.10, 0.19, 1});
   Rng rng(0x4f5a11d2u);
   confetti(cr, rng, 0, 0, kW, kH, 70, {{27, 25, 24}, {147, 25, 92}, {278, 25, 40}});
@@ -134,14 +144,13 @@ void drawHouseAd2(cairo_t* cr, const Canvas& canvas) {
     cairo_fill(cr);
   }
   proRosette(cr, canvas, 27, 25, 19);
-  headline(cr, canvas, "Beat the PRO scores", "Popsheet PRO: the full game", kGoldLight, {0.85, 0.89, 0.96, 1},
-           {0, 0, 0, 0.7});
-  getItKey(cr, canvas, {0.45, 0.86, 0.55, 1}, {0.10, 0.55, 0.25, 1}, kWhite);
+  headline(cr, canvas, texts.title, texts.line, kGoldLight, {0.85, 0.89, 0.96, 1}, {0, 0, 0, 0.7});
+  getItKey(cr, canvas, {0.45, 0.86, 0.55, 1}, {0.10, 0.55, 0.25, 1}, kWhite, texts.key);
   edges(cr);
 }
 
 // Cream paper with a strip of film: "Pop without the banner".
-void drawHouseAd3(cairo_t* cr, const Canvas& canvas) {
+void drawHouseAd3(cairo_t* cr, const Canvas& canvas, const AdTexts& texts) {
   verticalGradient(cr, kCream, {0.95, 0.89, 0.74, 1});
   // Sun rays from behind the rosette.
   cairo_save(cr);
@@ -156,20 +165,47 @@ void drawHouseAd3(cairo_t* cr, const Canvas& canvas) {
   cairo_fill(cr);
   cairo_restore(cr);
   proRosette(cr, canvas, 27, 25, 19);
-  headline(cr, canvas, "Pop without the banner", "Get Popsheet PRO", {0.10, 0.24, 0.42, 1},
-           {0.45, 0.32, 0.16, 1}, kWhite.withAlpha(0.9));
-  getItKey(cr, canvas, {0.38, 0.66, 0.95, 1}, {0.10, 0.36, 0.72, 1}, kWhite);
+  headline(cr, canvas, texts.title, texts.line, {0.10, 0.24, 0.42, 1}, {0.45, 0.32, 0.16, 1},
+           kWhite.withAlpha(0.9));
+  getItKey(cr, canvas, {0.38, 0.66, 0.95, 1}, {0.10, 0.36, 0.72, 1}, kWhite, texts.key);
   edges(cr);
 }
 
 }  // namespace
 
+// Each house ad in each language the game speaks: "HouseAd1" in English, "HouseAd1-de" in German
+// and so on (the localization tables map the game's name for the picture to its language's).
 std::vector<Art> adArt() {
-  return {
-      {"HouseAd1", kW, kH, drawHouseAd1},
-      {"HouseAd2", kW, kH, drawHouseAd2},
-      {"HouseAd3", kW, kH, drawHouseAd3},
+  struct Language {
+    const char* suffix;
+    AdTexts ads[3];
   };
+  static const Language languages[] = {
+      {"",
+       {{"Popsheet PRO", "No ads. Just bubbles.", "GET IT"},
+        {"Beat the PRO scores", "Popsheet PRO: the full game", "GET IT"},
+        {"Pop without the banner", "Get Popsheet PRO", "GET IT"}}},
+      {"-de",
+       {{"Popsheet PRO", "Keine Werbung. Nur Blasen.", "HOLEN"},
+        {"Schlag die PRO-Punkte", "Popsheet PRO: das ganze Spiel", "HOLEN"},
+        {"Plopp ohne Banner", "Hol dir Popsheet PRO", "HOLEN"}}},
+      {"-fr",
+       {{"Popsheet PRO", "Sans pub. Que des bulles.", "OBTENIR"},
+        {"Battez les scores PRO", "Popsheet PRO : le jeu complet", "OBTENIR"},
+        {"\u00c9clatez sans banni\u00e8re", "Prenez Popsheet PRO", "OBTENIR"}}},
+  };
+  using Draw = void (*)(cairo_t*, const Canvas&, const AdTexts&);
+  static const Draw draws[] = {drawHouseAd1, drawHouseAd2, drawHouseAd3};
+  std::vector<Art> art;
+  for (const auto& language : languages) {
+    for (int i = 0; i < 3; ++i) {
+      const AdTexts& texts = language.ads[i];
+      Draw draw = draws[i];
+      art.push_back({"HouseAd" + std::to_string(i + 1) + language.suffix, kW, kH,
+                     [draw, texts](cairo_t* cr, const Canvas& canvas) { draw(cr, canvas, texts); }});
+    }
+  }
+  return art;
 }
 
 }  // namespace art

@@ -28,8 +28,9 @@ after(async () => {
   await server?.close();
 });
 
-for (const [name, viewport, layout] of [['the tall sheet', phone, 548],
-                                        ['the short sheet', { ...phone, height: 600 }, 460]]) {
+// The page has no status bar of the game's: the sheet is the whole screen, 568 or 480 points.
+for (const [name, viewport, layout] of [['the tall sheet', phone, 568],
+                                        ['the short sheet', { ...phone, height: 600 }, 480]]) {
   test(`a round on ${name} verifies natively to the score and pops the page counted`, async () => {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -39,7 +40,7 @@ for (const [name, viewport, layout] of [['the tall sheet', phone, 548],
     try {
       await waitForTrace(page, /touches allow 0/);
       // Every bubble in turn, again and again, until the round is over.
-      const rows = layout === 548 ? 8 : 6;
+      const rows = layout === 568 ? 8 : 6;
       for (let n = 0; !(await trace(page)).some((l) => / notify Game Over /.test(l)) && n < 2000; ++n) {
         await tap(page, ...bubble(n % 6, Math.floor(n / 6) % rows));
       }

@@ -173,9 +173,19 @@ export async function tap(page, x, y, holdMs = 0) {
   await page.touchscreen.touchEnd();
 }
 
-// The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points.
+// A click at (X, Y) in the game's screen points, with the mouse.
+export async function click(page, x, y) {
+  const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return [r.left, r.top, r.width / 320];
+  });
+  await page.mouse.click(left + x * perPoint, top + y * perPoint);
+}
+
+// The centre of bubble I (0 at the top) of COLUMN (0 to 5), in screen points (the page has no status
+// bar of the game's: the sheet starts at the screen's top).
 export function bubble(column, i) {
-  return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 20 + 29 + 59 * i];
+  return [3 + 51 * column + 29, (column % 2 ? 73 : 44) + 29 + 59 * i];
 }
 
 export const preferencesKey = 'popsheet/.config/popsheet/preferences.json';
@@ -193,17 +203,22 @@ export async function toNamePanel(page, touch = true) {
   if (touch) {
     await tap(page, x, y);
   } else {
-    const [left, top, perPoint] = await page.$eval('#screen', (c) => {
-      const r = c.getBoundingClientRect();
-      return [r.left, r.top, r.width / 320];
-    });
-    await page.mouse.click(left + x * perPoint, top + y * perPoint);
+    await click(page, x, y);
   }
   await waitForTrace(page, /notify Game Over /, 30000);
   await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
 }
 
-export async function storedPreferences(page) {
-  await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
+// The preferences in the page's storage, once a name is stored in them: one other than BEFORE (the
+// name the page was seeded with, which is there from the start).
+export async function storedPreferences(page, before = undefined) {
+  await page.waitForFunction((key, before) => {
+    try {
+      const name = JSON.parse(localStorage.getItem(key) || '{}').LastTopScorerName;
+      return name !== undefined && name !== before;
+    } catch {
+      return false;
+    }
+  }, {}, preferencesKey, before);
   return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
 }

@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, lowTable, openPage, phone, preferencesKey, siteAndBrowser, storedPreferences, tap, toNamePanel,
-  trace, waitForTrace } from './support.mjs';
+import { bubble, click, lowTable, openPage, phone, preferencesKey, serve, siteAndBrowser, storedPreferences, tap,
+  toNamePanel, trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 const site = siteAndBrowser();
@@ -32,6 +32,67 @@ test('the page draws the sheet at the phone\'s density, in the tall layout', asy
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+});
+
+// The page's pixel at (X, Y) CSS pixels, as the player sees it: the screen's canvas where it lies, the
+// backdrop around it.
+async function pagePixel(page, x, y) {
+  return page.evaluate((x, y) => {
+    for (const id of ['screen', 'backdrop']) {
+      const c = document.getElementById(id);
+      const r = c.getBoundingClientRect();
+      if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+      const px = Math.floor((x - r.left) * c.width / r.width), py = Math.floor((y - r.top) * c.height / r.height);
+      return Array.from(c.getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3));
+    }
+    return null;
+  }, x, y);
+}
+
+// A phone's page: the layout comes from its screen, whatever the browser's bars take of the page,
+// and the game fills the page: no status bar of its own, no black bands.
+test('a tall phone gets the tall sheet, also with the browser\'s bars showing, and the game fills the page', async () => {
+  const cases = [
+    { name: 'the whole screen', page: [390, 844], screen: [390, 844], points: '320x568@3.66' },
+    { name: 'the browser\'s bars showing', page: [390, 664], screen: [390, 844], points: '320x568@3.51' },
+    { name: 'a small phone', page: [360, 640], screen: [360, 640], points: '320x568@3.38' },
+    { name: 'a short phone', page: [320, 480], screen: [320, 480], points: '320x480@3' },
+  ];
+  for (const c of cases) {
+    const context = await site.browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width: c.page[0], height: c.page[1], deviceScaleFactor: 3,
+        mobile: true, screenWidth: c.screen[0], screenHeight: c.screen[1] });
+      await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+      await page.goto(site.server.url);
+      assert.match(await waitForTrace(page, /frame first/), new RegExp(`frame first ${c.points}$`), c.name);
+      await waitForTrace(page, /touches allow 0/);
+      await page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+      const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().toJSON());
+      // No status bar of the game's own: the header's backdrop from the picture's top. Every margin
+      // there is continues the game's edge beside it (a few points inside, past a bevel).
+      const [w, h] = c.page;
+      const inside = 3 * box.width / 320;
+      const near = (a, b) => a && b && a.every((v, i) => Math.abs(v - b[i]) <= 24);
+      const header = await pagePixel(page, w / 2, box.top + inside);
+      assert.ok(header[0] + header[1] + header[2] > 60 && header[2] > header[0], `${c.name}: the top is ${header}`);
+      const margins = [
+        [box.top, [w / 2, box.top / 2], [w / 2, box.top + inside], 'top'],
+        [h - box.bottom, [w / 2, (box.bottom + h) / 2], [w / 2, box.bottom - inside], 'bottom'],
+        [box.left, [box.left / 2, h / 2], [box.left + 0.5, h / 2], 'left'],
+        [w - box.right, [(box.right + w) / 2, h / 2], [box.right - 0.5, h / 2], 'right'],
+      ];
+      for (const [size, margin, edge, what] of margins) {
+        if (size < 2) continue;
+        const [m, e] = [await pagePixel(page, ...margin), await pagePixel(page, ...edge)];
+        assert.ok(near(m, e), `${c.name}: the ${what} margin is ${m}, the game's edge ${e}`);
+      }
+    } finally {
+      await context.close();
+    }
   }
 });
 
@@ -104,6 +165,53 @@ test('a round runs to Game Over and the board comes up', async () => {
   }
 });
 
+// The page's visibility as the browser reports it, switched by the test: window.setHidden(bool).
+// HIDEON: the trace line on which the page hides itself, once, as soon as the game has handled what it was
+// doing (a round in progress going out of sight).
+function visibility(hidden, hideOn = null) {
+  return `window.pageHidden = ${hidden};
+    Object.defineProperty(Document.prototype, 'visibilityState', { configurable: true, get: () => window.pageHidden ? 'hidden' : 'visible' });
+    Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => window.pageHidden });
+    window.setHidden = (h) => { window.pageHidden = h; document.dispatchEvent(new Event('visibilitychange')); };
+    let hideOn = ${hideOn ? hideOn.toString() : 'null'};
+    const lines = window.popsheetTrace = window.popsheetTrace || [];
+    const push = lines.push.bind(lines);
+    lines.push = (line) => { const n = push(line); if (hideOn && hideOn.test(line)) { hideOn = null; queueMicrotask(() => window.setHidden(true)); } return n; };`;
+}
+
+// While the page is hidden nothing of the game moves: a page opened in the background starts its
+// round when first seen, and a round that goes out of sight goes on where it stopped.
+test('the game\'s clock stands still while the page is hidden', async () => {
+  const cases = [
+    { name: 'opened hidden', setup: visibility(true), hidden: /touches allow 0/ },
+    { name: 'hidden with five seconds left', setup: visibility(false, / sound tickin2$/), hidden: /page hidden/ },
+  ];
+  for (const c of cases) {
+    // Ten times as fast: a round's 45 seconds take 4.5, its last five 0.5.
+    const { page, context, errors } = await openGame('?speed=10', c.setup);
+    try {
+      await waitForTrace(page, c.hidden, 30000);
+      // Hidden for longer than a whole round at this speed: a clock that ran would end it meanwhile.
+      const until = await page.evaluate(() => performance.now() + 8000);
+      await page.waitForFunction((t) => performance.now() > t, { timeout: 30000, polling: 100 }, until);
+      const unseen = await trace(page);
+      assert.ok(!unseen.some((l) => / notify Game Over /.test(l)), `${c.name}: the round ended unseen\n${unseen.join('\n')}`);
+      await page.evaluate(() => window.setHidden(false));
+      await waitForTrace(page, /notify Game Over /, 30000);
+      // The round kept its length on the game's clock: the five ticks and the end, one second apart.
+      const lines = await trace(page);
+      const at = (re) => lines.filter((l) => re.test(l)).map((l) => Number(l.split(' ')[0]));
+      const [start] = at(/ touches allow 0$/);
+      const ticks = at(/ sound tickin2$/).map((t) => Math.round(t - start));
+      assert.deepEqual(ticks, [40, 41, 42, 43, 44], `${c.name}\n${lines.join('\n')}`);
+      assert.equal(Math.round(at(/ notify Game Over /)[0] - start), 45, c.name);
+      assert.deepEqual(errors, [], c.name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('a name typed on the board is stored and still there after a reload', async () => {
   // A table of low scores, so that any round enters it.
   const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
@@ -159,12 +267,49 @@ test('preferences that do not parse are moved aside and logged, and the game sta
   }
 });
 
+// The site's own server goes away for real (the service worker's requests fail too, as on a phone
+// with no network): the page starts from the service worker's copy and plays, the competition file
+// fails as a download, and a browser that never visited gets nothing at all.
+test('after one visit the page starts from its service worker with the server gone, and plays', async () => {
+  const own = await serve();
+  let closed = false;
+  const context = await site.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.emulate({ viewport: phone, userAgent: await site.browser.userAgent() });
+    await page.goto(own.url);
+    await waitForTrace(page, /frame first/);
+    // The worker has installed (the whole site in its cache) and took the page over.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await own.close();
+    closed = true;
+    await page.reload();
+    await waitForTrace(page, /touches allow 0/);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+    await tap(page, ...bubble(1, 1));
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+    await waitForTrace(page, /http fail /);
+    // Without the worker's copy there is no game: the server is really gone.
+    const stranger = await site.browser.createBrowserContext();
+    try {
+      const fresh = await stranger.newPage();
+      await assert.rejects(fresh.goto(own.url), /ERR_CONNECTION_REFUSED/);
+    } finally {
+      await stranger.close();
+    }
+  } finally {
+    await context.close();
+    if (!closed) await own.close();
+  }
+});
+
 // After one visit, the page starts and plays from its service worker's copy whatever the network
 // does, and the copy is the build's own files only: a portal's page is never kept nor shown, and a
-// download (here the competition feed, on the site's own origin) is never kept in it.
-test('after one visit the page plays from its service worker offline, behind a portal, and on a network that never answers', async () => {
+// download (here the competition feed, on the site's own origin) is never kept in it. (No network
+// at all: the test before this one.)
+test('after one visit the page plays from its service worker behind a portal, and on a network that never answers', async () => {
   const cases = [
-    { name: 'offline', offline: true },
     { name: 'a portal answering 200 to everything', network: { portal: '<!doctype html><title>Sign in to the Wi-Fi</title>' } },
     { name: 'a network that accepts and never answers', network: { stall: true } },
   ];
@@ -176,7 +321,6 @@ test('after one visit the page plays from its service worker offline, behind a p
       await waitForTrace(page, /http (done|fail) /);
       await page.evaluate(() => navigator.serviceWorker.ready);
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { polling: 50 });
-      if (c.offline) await page.setOfflineMode(true);
       site.server.network = c.network || null;
       await page.reload();
       await waitForTrace(page, /touches allow 0/, 30000);
@@ -194,7 +338,6 @@ test('after one visit the page plays from its service worker offline, behind a p
     } finally {
       site.server.network = null;
       site.server.files.clear();
-      await page.setOfflineMode(false);
       await context.close();
     }
   }
@@ -215,7 +358,7 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
     await waitForTrace(page, /notify Game Over /, 30000);
     await waitForTrace(page, /games auth/, 30000);  // no name to enter: the board is up
     await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
-    await tap(page, 26, 40);
+    await tap(page, 26, 20);
     await waitForTrace(page, /share system done/);
     const lines = await trace(page);
     assert.ok(lines.some((l) => / share image 263 263$/.test(l)), lines.join('\n'));
@@ -230,10 +373,10 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
 });
 
 // The board after a round without a pop, in the web page and in the desktop's headless replay of the
-// same moment, compared tile by tile in screen points (the status bar's clock and the house ad, which
+// same moment, compared tile by tile in screen points (the desktop's status bar and the house ad, which
 // is chosen at random, left out): a missing picture or a text in the wrong place shows as a tile
 // far off, while the two renderers' small differences in antialiasing stay under the tolerance.
-// The worst 16-point tile (from below the status bar to above the ad) of the screen's picture WEB
+// The worst 16-point tile (the board above the ad) of the screen's picture WEB
 // against the desktop's DESKTOP (PNGs, base64), compared in PAGE: { diff, x, y, top }.
 function compareWithDesktop(page, web, desktop) {
   return page.evaluate(async (a, b) => {
@@ -256,13 +399,15 @@ function compareWithDesktop(page, web, desktop) {
     const tile = 16;
     let worst = { diff: 0, x: 0, y: 0 };
     const tiles = [];
-    for (let y = 20; y + tile <= 568 - 50; y += tile / 2) {
+    // The desktop draws its status bar above the board, the page none: the board starts 20 points
+    // further down in the desktop's picture.
+    for (let y = 0; y + tile <= 568 - 20 - 50; y += tile / 2) {
       for (let x = 0; x + tile <= 320; x += tile / 2) {
         let sum = 0;
         for (let j = y; j < y + tile; ++j) {
           for (let i = x; i < x + tile; ++i) {
-            const k = (j * 320 + i) * 4;
-            sum += Math.abs(pa[k] - pb[k]) + Math.abs(pa[k + 1] - pb[k + 1]) + Math.abs(pa[k + 2] - pb[k + 2]);
+            const k = (j * 320 + i) * 4, d = ((j + 20) * 320 + i) * 4;
+            sum += Math.abs(pa[k] - pb[d]) + Math.abs(pa[k + 1] - pb[d + 1]) + Math.abs(pa[k + 2] - pb[d + 2]);
           }
         }
         const diff = sum / (tile * tile * 3);
@@ -412,6 +557,28 @@ test('a touch in the name field places the caret where it lands', { todo: 'the p
   }
 });
 
+// A browser that shrinks the page for its keyboard (as Chrome on Android may) does not shrink the
+// game: the sheet and the name field stay where they were, and the page's text input over it.
+test('the phone\'s keyboard never shrinks the game', async () => {
+  const { page, context, errors } = await openGame('?speed=10', lowTable());
+  try {
+    await toNamePanel(page);
+    const rects = () => page.evaluate(() => ['screen', 'text'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map(Math.round);
+    }));
+    const before = await rects();
+    // The game's own listener came first: once this one has run, the game has seen the resize.
+    await page.evaluate(() => window.addEventListener('resize', () => { window.resized = true; }));
+    await page.setViewport({ ...phone, height: 450 });
+    await page.waitForFunction(() => window.resized === true && window.innerHeight === 450);
+    assert.deepEqual(await rects(), before);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // A phone keyboard composes a word (each letter changes the composition) and then commits it.
 test('a word composed on the phone\'s keyboard lands once and whole; a commit past 18 characters is refused as typing is', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable('Ann '));
@@ -446,7 +613,7 @@ test('a word composed on the phone\'s keyboard lands once and whole; a commit pa
     await waitForTrace(page, /vibrate/);
     await page.keyboard.press('Enter');
     await waitForTrace(page, /notify Update Scores \{\}/);
-    assert.equal((await storedPreferences(page)).LastTopScorerName, 'Ann Marie-Louise ');
+    assert.equal((await storedPreferences(page, 'Ann ')).LastTopScorerName, 'Ann Marie-Louise ');
     assert.equal((await trace(page)).filter((l) => / vibrate$/.test(l)).length, 1);
     assert.deepEqual(errors, []);
   } finally {
@@ -546,5 +713,69 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
+  }
+});
+
+// A computer's browser plays with the keys as the desktop's window does: the arrows move the focus
+// ring, Space presses what it is on, M mutes, Escape leaves the leaderboard.
+test('the desktop\'s keys play in the page', async () => {
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
+  const { page, context, errors } = await openGame('?speed=10', `${recordSounds};
+    localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`, { width: 800, height: 900 });
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await page.keyboard.press('ArrowRight');
+    await waitForTrace(page, /focus BubbleView /);
+    await page.keyboard.press('Space');
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
+    await page.waitForFunction(() => window.starts.some((s) => s.name !== 'gunshot'), { polling: 50 });
+    await page.keyboard.press('m');
+    await waitForTrace(page, /mute on$/);
+    const heard = await page.evaluate(() => window.starts.length);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/, 20000, /mute on$/);
+    assert.equal(await page.evaluate(() => window.starts.length), heard, 'a muted pop is heard');
+    // The board: the trophy opens the leaderboard, Escape leaves it.
+    await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+    await click(page, 294, 21);
+    await waitForTrace(page, /present LeaderboardViewController/);
+    await page.keyboard.press('Escape');
+    await waitForTrace(page, /dismiss LeaderboardViewController/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A page in German or French: what the page shows of its own, its lang, and the share message follow
+// the language, as the game's own texts do.
+test('the page\'s texts and the share message follow the browser\'s language', async () => {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
+  for (const lang of ['de', 'fr']) {
+    const texts = JSON.parse(fs.readFileSync(path.join(here, `../../resources/l10n/${lang}.json`), 'utf8'));
+    const { page, context, errors } = await openGame('?speed=10', `
+      Object.defineProperty(Navigator.prototype, 'language', { configurable: true, get: () => '${lang}-${lang.toUpperCase()}' });
+      Object.defineProperty(Navigator.prototype, 'languages', { configurable: true, get: () => ['${lang}-${lang.toUpperCase()}'] });
+      localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)});
+      window.shared = [];
+      navigator.canShare = () => true;
+      navigator.share = (data) => { window.shared.push(data.text); return Promise.resolve(); };`);
+    try {
+      await waitForTrace(page, /touches allow 0/);
+      assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.getElementById('crash-text').textContent,
+                                                  document.getElementById('crash-reload').textContent,
+                                                  document.getElementById('storage-full').textContent]),
+                       [lang, texts['page.crash'], texts['page.reload'], texts['page.storageFull']]);
+      await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await tap(page, 26, 20);
+      await waitForTrace(page, /share system done/);
+      const [message] = await page.evaluate(() => window.shared);
+      assert.equal(message, texts['I just scored %d pops in #PopsheetFREE '].replace('%d', '0'), lang);
+      assert.deepEqual(errors, [], lang);
+    } finally {
+      await context.close();
+    }
   }
 });

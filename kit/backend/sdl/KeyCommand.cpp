@@ -2,65 +2,35 @@
 
 namespace kit::backend::sdl {
 
-KeyCommand keyCommand(SDL_Keycode key, SDL_Keymod modifiers, bool repeat, bool textFieldActive) {
-  bool alt = (modifiers & KMOD_ALT) != 0;
-  bool shortcut = (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+ui::KeyCap keyCap(SDL_Keycode key) {
+  using ui::KeyCap;
   switch (key) {
-    case SDLK_BACKSPACE:
-      return shortcut ? KeyCommand::None : KeyCommand::Backspace;
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER:
-      if (repeat) return KeyCommand::None;
-      if (alt) return KeyCommand::ToggleFullScreen;
-      return shortcut ? KeyCommand::None : KeyCommand::Return;
-    case SDLK_F11:
-      return repeat ? KeyCommand::None : KeyCommand::ToggleFullScreen;
-    case SDLK_q:
-      // Ctrl+Q quits, also while a name is being typed.
-      if (repeat || (modifiers & KMOD_CTRL) == 0 || (modifiers & (KMOD_ALT | KMOD_GUI)) != 0) return KeyCommand::None;
-      return KeyCommand::Quit;
-    case SDLK_m:
-      // Shift (or Caps Lock) still mutes; Ctrl+M and the like belong to the desktop.
-      if (repeat || shortcut || textFieldActive) return KeyCommand::None;
-      return KeyCommand::ToggleMute;
-    default:
-      return KeyCommand::None;
+    case SDLK_LEFT: return KeyCap::Left;
+    case SDLK_RIGHT: return KeyCap::Right;
+    case SDLK_UP: return KeyCap::Up;
+    case SDLK_DOWN: return KeyCap::Down;
+    case SDLK_HOME: return KeyCap::Home;
+    case SDLK_END: return KeyCap::End;
+    case SDLK_SPACE: return KeyCap::Space;
+    case SDLK_TAB: return KeyCap::Tab;
+    case SDLK_ESCAPE: return KeyCap::Escape;
+    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return KeyCap::Return;
+    case SDLK_BACKSPACE: return KeyCap::Backspace;
+    case SDLK_DELETE: return KeyCap::Delete;
+    case SDLK_F11: return KeyCap::F11;
+    case SDLK_a: return KeyCap::A;
+    case SDLK_c: return KeyCap::C;
+    case SDLK_m: return KeyCap::M;
+    case SDLK_q: return KeyCap::Q;
+    case SDLK_v: return KeyCap::V;
+    case SDLK_x: return KeyCap::X;
+    default: return KeyCap::Other;
   }
 }
 
-std::optional<ui::KeyPress> keyPress(SDL_Keycode key, SDL_Keymod modifiers, bool repeat) {
-  if ((modifiers & (KMOD_ALT | KMOD_GUI)) != 0) return std::nullopt;
-  ui::KeyPress press;
-  press.shift = (modifiers & KMOD_SHIFT) != 0;
-  press.control = (modifiers & KMOD_CTRL) != 0;
-  bool once = false;  // keys that must not repeat while held
-  switch (key) {
-    case SDLK_LEFT: press.key = ui::Key::Left; break;
-    case SDLK_RIGHT: press.key = ui::Key::Right; break;
-    case SDLK_UP: press.key = ui::Key::Up; break;
-    case SDLK_DOWN: press.key = ui::Key::Down; break;
-    case SDLK_HOME: press.key = ui::Key::Home; break;
-    case SDLK_END: press.key = ui::Key::End; break;
-    case SDLK_DELETE: press.key = ui::Key::Delete; break;
-    case SDLK_SPACE: press.key = ui::Key::Space, once = true; break;
-    case SDLK_TAB: press.key = ui::Key::Tab, once = true; break;
-    case SDLK_ESCAPE: press.key = ui::Key::Escape, once = true; break;
-    case SDLK_BACKSPACE:
-      // Plain Backspace is a command of its own (keyCommand).
-      if (!press.control) return std::nullopt;
-      press.key = ui::Key::Backspace;
-      break;
-    case SDLK_a: case SDLK_c: case SDLK_v: case SDLK_x:
-      if (!press.control) return std::nullopt;
-      press.key = key == SDLK_a ? ui::Key::A : key == SDLK_c ? ui::Key::C : key == SDLK_v ? ui::Key::V : ui::Key::X;
-      once = true;
-      break;
-    default:
-      return std::nullopt;
-  }
-  if (once && repeat) return std::nullopt;
-  return press;
+ui::KeyModifiers keyModifiers(SDL_Keymod modifiers) {
+  return {(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0,
+          (modifiers & KMOD_GUI) != 0};
 }
 
 }  // namespace kit::backend::sdl

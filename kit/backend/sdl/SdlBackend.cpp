@@ -581,16 +581,17 @@ void SdlBackend::fingerEvent(const SDL_Event& event) {
 
 void SdlBackend::keyEvent(const SDL_Event& event) {
   bool textField = ui::TextField::firstResponder() != nullptr;
-  auto modifiers = static_cast<SDL_Keymod>(event.key.keysym.mod);
+  ui::KeyCap cap = keyCap(event.key.keysym.sym);
+  ui::KeyModifiers modifiers = keyModifiers(static_cast<SDL_Keymod>(event.key.keysym.mod));
   bool repeat = event.key.repeat != 0;
-  switch (keyCommand(event.key.keysym.sym, modifiers, repeat, textField)) {
-    case KeyCommand::Return: keyPressed({ui::Key::Return}); break;
-    case KeyCommand::Backspace: keyPressed({ui::Key::Backspace, (modifiers & KMOD_SHIFT) != 0}); break;
-    case KeyCommand::ToggleMute: toggleMute(); break;
-    case KeyCommand::ToggleFullScreen: toggleFullScreen(); break;
-    case KeyCommand::Quit: RunLoop::main().quit(); break;
-    case KeyCommand::None:
-      if (auto press = keyPress(event.key.keysym.sym, modifiers, repeat)) keyPressed(*press);
+  switch (ui::keyCommand(cap, modifiers, repeat, textField)) {
+    case ui::KeyCommand::Return: keyPressed({ui::Key::Return}); break;
+    case ui::KeyCommand::Backspace: keyPressed({ui::Key::Backspace, modifiers.shift}); break;
+    case ui::KeyCommand::ToggleMute: toggleMute(); break;
+    case ui::KeyCommand::ToggleFullScreen: toggleFullScreen(); break;
+    case ui::KeyCommand::Quit: RunLoop::main().quit(); break;
+    case ui::KeyCommand::None:
+      if (auto press = ui::keyPress(cap, modifiers, repeat)) keyPressed(*press);
       break;
   }
 }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "kit/audio/SystemSound.h"
 #include "kit/backend/web/WebBitmap.h"
@@ -25,6 +27,7 @@
 #include "kit/services/games/LocalPlayer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Backend.h"
+#include "kit/ui/KeyCommand.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -36,8 +39,6 @@ namespace {
 WebBackend* gCurrent = nullptr;
 constexpr std::size_t kKeptRounds = 20;
 
-
-
 void afterPageEvent() {
   if (auto* backend = WebBackend::current()) backend->afterEvent();
 }
@@ -46,6 +47,38 @@ void afterPageEvent() {
 void pageTraceEvent(const char* kind, int kindLength, const char* details, int detailsLength) {
   foundation::trace(text(kind, kindLength), text(details, detailsLength));
   afterPageEvent();
+}
+
+// The page went out of sight or came back.
+void pageVisibility(int hidden) {
+  if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
+}
+
+// The browser's name of a key (KeyboardEvent.key) as its cap.
+ui::KeyCap keyCapOfPageKey(std::string key) {
+  using ui::KeyCap;
+  static const std::pair<const char*, KeyCap> named[] = {
+      {"ArrowLeft", KeyCap::Left}, {"ArrowRight", KeyCap::Right}, {"ArrowUp", KeyCap::Up},
+      {"ArrowDown", KeyCap::Down}, {"Home", KeyCap::Home},         {"End", KeyCap::End},
+      {" ", KeyCap::Space},         {"Tab", KeyCap::Tab},           {"Escape", KeyCap::Escape},
+      {"Enter", KeyCap::Return},    {"Backspace", KeyCap::Backspace}, {"Delete", KeyCap::Delete},
+      {"F11", KeyCap::F11},
+  };
+  for (const auto& [name, cap] : named) {
+    if (key == name) return cap;
+  }
+  if (key.size() == 1) {
+    switch (key[0]) {
+      case 'a': case 'A': return KeyCap::A;
+      case 'c': case 'C': return KeyCap::C;
+      case 'm': case 'M': return KeyCap::M;
+      case 'q': case 'Q': return KeyCap::Q;
+      case 'v': case 'V': return KeyCap::V;
+      case 'x': case 'X': return KeyCap::X;
+      default: break;
+    }
+  }
+  return KeyCap::Other;
 }
 
 // Its type and, for the std::exception family, what(): libc++abi's own test of a catch clause
@@ -71,6 +104,45 @@ char* exceptionMessage(void* thrown, const void* type) {
 void pageHidden() { foundation::Preferences::standardUserDefaults().synchronize(); }
 
 }  // namespace
+
+int WebBackend::pageKey(const char* key, int keyLength, int modifiers, int repeat, int inTextInput) {
+  auto* backend = current();
+  if (!backend) return 0;
+  ui::KeyCap cap = keyCapOfPageKey(text(key, keyLength));
+  ui::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0};
+  auto& app = ui::Application::sharedApplication();
+  bool taken = false;
+  // A key is input like a touch: what fell due before it comes first.
+  foundation::RunLoop::main().dispatch(backend->_clock.reading(), [&] {
+    bool field = ui::TextField::firstResponder() != nullptr;
+    switch (ui::keyCommand(cap, held, repeat != 0, field)) {
+      // The text input sends its own return and backspace (WebImports.h's TextCallback).
+      case ui::KeyCommand::Return:
+        if (!inTextInput) taken = app.keyDown({ui::Key::Return});
+        break;
+      case ui::KeyCommand::Backspace:
+        if (!inTextInput) taken = app.keyDown({ui::Key::Backspace, held.shift});
+        break;
+      case ui::KeyCommand::ToggleMute:
+        backend->_sound.setMuted(!backend->_sound.muted());
+        foundation::trace("mute", backend->_sound.muted() ? "on" : "off");
+        taken = true;
+        break;
+      case ui::KeyCommand::ToggleFullScreen:
+      case ui::KeyCommand::Quit:
+        break;  // the browser's own
+      case ui::KeyCommand::None:
+        if (auto press = ui::keyPress(cap, held, repeat != 0)) {
+          // The text input's clipboard is the browser's.
+          bool clipboard = press->control && (press->key == ui::Key::C || press->key == ui::Key::V || press->key == ui::Key::X);
+          if (!(inTextInput && clipboard)) taken = app.keyDown(*press);
+        }
+        break;
+    }
+  });
+  backend->afterEvent();
+  return taken ? 1 : 0;
+}
 
 // The page's text input: typed or pasted text, the word a phone keyboard is composing (empty:
 // none, shown in the field until it is committed), the backspace and the return key.
@@ -109,7 +181,9 @@ class WebBackend::Waiter final : public foundation::RunLoop::Waiter {
 };
 
 WebBackend::WebBackend(Options options)
-    : _clock(options.speed), _start(_clock.now()), _waiter(std::make_unique<Waiter>(*this)) {
+    : _clock(options.speed, popsheet_page_watch_visibility(pageVisibility) != 0),
+      _start(_clock.now()),
+      _waiter(std::make_unique<Waiter>(*this)) {
   gCurrent = this;
   foundation::Clock::setCurrent(&_clock);
   foundation::RunLoop::main().setWaiter(_waiter.get());
@@ -131,6 +205,11 @@ WebBackend::WebBackend(Options options)
   // achievements under it); the leaderboard shows the player as "You".
   services::games::LocalPlayer::localPlayer().setAccount(
       "web_user", foundation::Bundle::mainBundle().localizedStringForKey("Local player"));
+  // What the page shows of its own, in the game's language.
+  const auto& bundle = foundation::Bundle::mainBundle();
+  auto localized = [&](const char* key) { return bundle.localizedStringForKey(key); };
+  popsheet_page_texts(bundle.language().c_str(), localized("page.crash").c_str(), localized("page.reload").c_str(),
+                      localized("page.storageFull").c_str(), localized("page.nameField").c_str());
 }
 
 WebBackend::~WebBackend() {
@@ -178,8 +257,16 @@ void WebBackend::afterEvent() {
   if (_textInput) placeTextInput();
 }
 
+void WebBackend::setHidden(bool hidden) {
+  if (hidden == _clock.hidden()) return;
+  _clock.setHidden(hidden);
+  foundation::trace("page", hidden ? "hidden" : "shown");
+  afterEvent();
+}
+
 void WebBackend::scheduleRunLoop() {
   double next = foundation::RunLoop::main().nextFireDate();
+  if (_clock.hidden()) next = INFINITY;  // nothing falls due while the clock stands still
   if (_timeout && next == _timeoutDate) return;
   if (_timeout) {
     emscripten_clear_timeout(_timeout);
@@ -198,6 +285,7 @@ void WebBackend::networkActivityIndicatorChanged(bool) {
 
 void WebBackend::textInputChanged(bool active) {
   _textInput = active;
+  if (_screen) _screen->setKeyboardMayShow(active);
   if (active) {
     placeTextInput();
   } else {

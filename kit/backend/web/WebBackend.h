@@ -7,6 +7,8 @@
 // the game's page, and keeps a text input of the page over the name field while it is editing, so
 // that a phone opens its keyboard (its return key labelled Done; kit shows no return-key bar of its
 // own). The local player is the browser's: the same ID on every visit, shown as the localized "You".
+// While the page is hidden its clock stands still (WebClock), so nothing of the game moves unseen;
+// the trace says "page hidden" and "page shown".
 //
 // One backend for the life of the page: the page has no process exit, so it is never destroyed
 // while the game runs. Main thread only (the page's only thread).
@@ -40,6 +42,9 @@ class WebBackend final : public ui::Backend {
   static void startPage();
   // The page's text input (see WebImports.h's TextCallback).
   static void pageText(int kind, const char* utf8, int length);
+  // A key of the page (see WebImports.h's KeyCallback): the desktop's keyboard play, through kit's
+  // rule (ui/KeyCommand.h). M mutes for the page's life; full screen and quitting are the browser's.
+  static int pageKey(const char* key, int keyLength, int modifiers, int repeat, int inTextInput);
   // The page's options: ?speed=N in its address (anything else is ignored).
   static Options optionsFromPage();
 
@@ -52,6 +57,8 @@ class WebBackend final : public ui::Backend {
   void scheduleRunLoop();
   // After an event from the page was handed to the game: timers, a frame, the text input's place.
   void afterEvent();
+  // The page went out of sight (its clock stands still: WebClock) or came back.
+  void setHidden(bool hidden);
   const WebClock& clock() const { return _clock; }
   WebScreen& screen() { return *_screen; }
   // Seconds since the backend started on its clock (the trace's times).

@@ -10,6 +10,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/NineSlice.h"
 #include "kit/graphics/TextBudget.h"
+#include "kit/graphics/Truncation.h"
 
 namespace kit::backend::web {
 namespace {
@@ -179,6 +180,9 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
   // Only what the rectangle can show goes to the page to be laid out.
   const std::size_t most = graphics::TextBudget::maximumBytes(r.size, font.renderedSize(), wrap);
   std::string shown(graphics::TextBudget::prefix(text, most));
+  if (lineBreakMode == graphics::LineBreakMode::TailTruncation) {
+    shown = graphics::tailTruncated(shown, r.size.width, [&](std::string_view line) { return font.sizeWithText(line).width; });
+  }
   double out[2] = {0, 0};
   popsheet_ctx_text(_context, shown.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height, wrap ? 1 : 0,
                     static_cast<int>(alignment), 1, out);

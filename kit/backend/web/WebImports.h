@@ -24,6 +24,13 @@ using PageHiddenCallback = void (*)();
 // PAGEX/PAGEY in the page's CSS pixels; TIMESTAMP the event's, in milliseconds of the page's clock.
 using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp);
 using ResizedCallback = void (*)();
+// HIDDEN 1 when the page went out of sight, 0 when it shows again.
+using VisibilityCallback = void (*)(int hidden);
+// A key pressed anywhere in the page: KEY its name as the browser gives it (KeyboardEvent.key),
+// MODIFIERS 1 Shift, 2 Ctrl, 4 Alt, 8 Meta; REPEAT 1 while the key is held; INTEXTINPUT 1 when the
+// name field's text input has it (which sends its own Return, Backspace and clipboard). Returns 1 when
+// the game took the key (the page then does nothing else with it).
+using KeyCallback = int (*)(const char* key, int keyLength, int modifiers, int repeat, int inTextInput);
 // KIND 0 inserted text, 1 the word being composed, 2 backspace, 3 return.
 using TextCallback = void (*)(int kind, const char* utf8, int length);
 using FetchChunkCallback = void (*)(int id, const char* bytes, int length);
@@ -45,7 +52,13 @@ void popsheet_page_trace(const char* line);
 double popsheet_page_speed();
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none
 int popsheet_page_open_url(const char* url);
+// The page's own texts in the game's language LANG (its lang attribute too): the crash notice and its
+// reload button, the storage-full line, the name field's label for assistive technology.
+void popsheet_page_texts(const char* lang, const char* crash, const char* reload, const char* storageFull,
+                         const char* nameField);
 void popsheet_page_frame_pending(int pending);
+// Whether the page is hidden now (1) or shows (0); VISIBILITY hears of every change from now on.
+int popsheet_page_watch_visibility(kit::backend::web::VisibilityCallback visibility);
 void popsheet_page_last_round(const char* record);  // window.popsheetLastRound
 void popsheet_crash_version(const char* version);
 int popsheet_crash_count();
@@ -57,6 +70,12 @@ int popsheet_storage_full();
 // js/canvas.js: the screen, canvases, pictures, fonts.
 int popsheet_screen_context();
 void popsheet_screen_layout(double left, double top, double width, double height, double ratio);
+// The device's screen in CSS pixels (OUT: width, height; 0 where the browser tells none), the page's
+// safe-area insets in CSS pixels (OUT: top, right, bottom, left), and the page's margins around the
+// screen redrawn from the screen's edges.
+void popsheet_screen_size(double* out);
+void popsheet_safe_area(double* out);
+void popsheet_screen_backdrop();
 double popsheet_viewport_width();
 double popsheet_viewport_height();
 double popsheet_pixel_ratio();
@@ -88,9 +107,9 @@ int popsheet_image_warm(const char* path, int* size);
 int popsheet_font_loaded(const char* family);
 void popsheet_font_measure(const char* family, int bold, double size, const char* text, double width, double* out);
 
-// js/input.js: pointer events and the name field's text input.
+// js/input.js: pointer events, keys and the name field's text input.
 void popsheet_input_start(kit::backend::web::TouchCallback touch, kit::backend::web::ResizedCallback resized,
-                          kit::backend::web::TextCallback text);
+                          kit::backend::web::TextCallback text, kit::backend::web::KeyCallback key);
 void popsheet_text_input(int active, double x, double y, double w, double h, double size);
 
 // js/fetch.js: HTTP.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "kit/backend/web/WebBackend.h"
 #include "kit/backend/web/WebImports.h"
@@ -23,19 +22,8 @@
 namespace kit::backend::web {
 namespace {
 
-constexpr double kWidth = 320, kHeight = 480, kTallHeight = 568;
-
 WebScreen* gScreen = nullptr;
 ui::TouchNumbers gFingers;  // the page's pointer ids of fingers and pens
-
-std::string localTimeText(double t) {
-  std::time_t whole = static_cast<std::time_t>(std::floor(t));
-  std::tm tm{};
-  localtime_r(&whole, &tm);
-  char text[8];
-  std::strftime(text, sizeof text, "%H:%M", &tm);
-  return text;
-}
 
 void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY);
 
@@ -79,17 +67,22 @@ void pageResized() {
 
 }  // namespace
 
-graphics::Size WebScreen::pointSizeForViewport(double width, double height) {
-  if (!(width > 0) || !(height > 0)) return {kWidth, kHeight};
-  return {kWidth, height / width >= kTallHeight / kWidth ? kTallHeight : kHeight};
+graphics::Size WebScreen::pointSizeForDisplay(graphics::Size screen, graphics::Size page) {
+  graphics::Size display = screen.width > 0 && screen.height > 0 ? screen : page;
+  return {ui::Screen::kWidth, ui::Screen::heightForDisplay(display)};
 }
 
 WebScreen::WebScreen() : _context(popsheet_screen_context()) {
   gScreen = this;
-  _points = pointSizeForViewport(popsheet_viewport_width(), popsheet_viewport_height());
+  double screen[2] = {0, 0};
+  popsheet_screen_size(screen);
+  _points = pointSizeForDisplay({screen[0], screen[1]}, {popsheet_viewport_width(), popsheet_viewport_height()});
   ui::Screen::setHeight(_points.height);
+  // The phone shows its own status bar (and a computer's browser its own bars): the game has the
+  // whole screen.
+  ui::Screen::setStatusBarHidden(true);
   layout();
-  popsheet_input_start(pageTouch, pageResized, WebBackend::pageText);
+  popsheet_input_start(pageTouch, pageResized, WebBackend::pageText, WebBackend::pageKey);
 }
 
 WebScreen::~WebScreen() {
@@ -97,19 +90,27 @@ WebScreen::~WebScreen() {
 }
 
 // The page's viewport in device pixels, the screen letterboxed in it on whole pixels (as the desktop's
-// window is), so the canvas's edges land on pixels and touches map back by the same rule.
+// window is), clear of the safe-area insets, so the canvas's edges land on pixels and touches map
+// back by the same rule.
 graphics::Letterbox WebScreen::pageLetterbox(double* ratio) const {
   double r = popsheet_pixel_ratio();
   if (!(r > 0) || !std::isfinite(r)) r = 1;
   if (ratio) *ratio = r;
-  return graphics::Letterbox({popsheet_viewport_width() * r, popsheet_viewport_height() * r}, _points);
+  double insets[4] = {0, 0, 0, 0};  // top, right, bottom, left
+  popsheet_safe_area(insets);
+  return graphics::Letterbox({popsheet_viewport_width() * r, popsheet_viewport_height() * r}, _points,
+                             {insets[0] * r, insets[3] * r, insets[2] * r, insets[1] * r});
 }
 
 void WebScreen::layout() {
   double ratio = 1;
   _box = pageLetterbox(&ratio);
   _ratio = ratio;
-  _scale = _box.scale() > 0 ? _box.scale() : ratio;
+  _pageWidth = popsheet_viewport_width() * ratio;
+  // The picture covers its whole rectangle of device pixels (both axes rounded to whole pixels): no
+  // last row or column half drawn, which would show as a line against the margins.
+  const graphics::Size& fit = _box.viewport().size;
+  _scale = _box.scale() > 0 ? std::max(fit.width / _points.width, fit.height / _points.height) : ratio;
   _css = _scale / ratio;
   const graphics::Rect& pixels = _box.viewport();
   popsheet_screen_layout(pixels.origin.x / ratio, pixels.origin.y / ratio, pixels.size.width / ratio,
@@ -133,12 +134,20 @@ graphics::Rect WebScreen::pageRect(const graphics::Rect& rect) const {
   return {origin.x / _ratio, origin.y / _ratio, rect.size.width * _css, rect.size.height * _css};
 }
 
+void WebScreen::setKeyboardMayShow(bool mayShow) {
+  _keyboardMayShow = mayShow;
+  if (!mayShow) update();
+}
+
 void WebScreen::update() {
   double ratio = 1;
   graphics::Letterbox box = pageLetterbox(&ratio);
-  if (ratio != _ratio || box.viewport() != _box.viewport() || box.scale() != _box.scale()) layout();
-  double now = foundation::Clock::current().now();
-  if (_forceFrame || ui::Compositor::needsFrame() || localTimeText(now) != _shownTime) requestFrame();
+  // A browser that makes room for its keyboard by shrinking the page: the game keeps its size and
+  // place (the keyboard covers the sheet's lower part, not the name field) until the keyboard goes.
+  bool keyboard = _keyboardMayShow && ratio == _ratio && box.viewport().size.height < _box.viewport().size.height &&
+                  popsheet_viewport_width() * ratio == _pageWidth;
+  if (!keyboard && (ratio != _ratio || box.viewport() != _box.viewport() || box.scale() != _box.scale())) layout();
+  if (_forceFrame || ui::Compositor::needsFrame()) requestFrame();
 }
 
 void WebScreen::requestFrame() {
@@ -167,18 +176,21 @@ std::string WebScreen::description() const {
 }
 
 void WebScreen::drawFrame() {
-  double now = foundation::Clock::current().now();
   ui::StatusBar bar;
-  bar.time = localTimeText(now);
-  bar.networkActivity = ui::Application::sharedApplication().isNetworkActivityIndicatorVisible();
+  bar.visible = false;
   auto& canvas = *_canvas;
   canvas.resetState();
   int width = static_cast<int>(std::lround(_points.width * _scale));
   int height = static_cast<int>(std::lround(_points.height * _scale));
-  _compositor.composeFrame(ui::Window::keyWindow(), canvas, width, height, _scale, bar, graphics::screenScale());
+  auto drawn = _compositor.composeFrame(ui::Window::keyWindow(), canvas, width, height, _scale, bar,
+                                        graphics::screenScale());
   ui::Compositor::frameDrawn();
-  _shownTime = bar.time;
   _forceFrame = false;
+  // The page's margins continue the picture's edges: redrawn when a frame drew on an edge.
+  bool edge = std::any_of(drawn.begin(), drawn.end(), [&](const ui::PixelRect& r) {
+    return r.x <= 0 || r.y <= 0 || r.x + r.width >= width || r.y + r.height >= height;
+  });
+  if (edge) popsheet_screen_backdrop();
   if (++_frames == 1) {
     foundation::trace("frame", "first " + description());
     popsheet_first_frame();

@@ -1,12 +1,16 @@
 #pragma once
 // The page's screen: one <canvas id="screen"> at the device's pixel ratio, showing the game's
-// 320-point-wide screen letterboxed in the viewport: 480 points tall, or 568 (the tall layout) when
-// the viewport is at least that tall for its width. The screen's size is chosen once, at start (the
-// game lays its views out for it); a resize only scales and centres it again.
+// 320-point-wide screen letterboxed in the viewport, clear of the safe-area insets (a phone's notch
+// and home indicator), with no status bar of the kit's (the phone shows its own). Its height is
+// chosen once, at start, from the device's screen (ui::Screen::heightForDisplay: a tall phone gets
+// the tall layout whatever the browser's bars take of the page, and in either orientation); the
+// game lays its views out for it. A resize or a turn only scales and centres it again; a page that
+// shrinks for the keyboard does not even do that. The margins around it continue the picture's
+// edges (a <canvas id="backdrop"> under it), so the game fills the screen.
 //
 // Frames: the key window is composed on the browser's animation frames, and only while the
-// compositor has something new (a change, an animation in flight) or the status bar's clock turned:
-// an idle page asks for no frames at all. The screen's canvas keeps its picture between frames and
+// compositor has something new (a change, an animation in flight): an idle page asks for no frames
+// at all. The screen's canvas keeps its picture between frames and
 // each frame redraws only what changed (ui::Compositor::composeFrame), at the device's own pixels per
 // point; the backing stores are drawn at whole pixels per point (at most 3) and blended larger. window.popsheetFramePending tells the page (and tests)
 // whether a frame is on its way.
@@ -28,8 +32,9 @@ namespace kit::backend::web {
 
 class WebScreen {
  public:
-  // The screen's size in points for a viewport of WIDTH x HEIGHT CSS pixels.
-  static graphics::Size pointSizeForViewport(double width, double height);
+  // The screen's size in points on a device whose SCREEN (CSS pixels; none where the browser gives
+  // none) shows a PAGE.
+  static graphics::Size pointSizeForDisplay(graphics::Size screen, graphics::Size page);
 
   WebScreen();
   ~WebScreen();
@@ -42,6 +47,8 @@ class WebScreen {
   double cssScale() const { return _css; }
   // Asks for a frame when the compositor has something to show. Cheap; call after anything ran.
   void update();
+  // While the name field edits, the phone's keyboard may shrink the page: the screen stays.
+  void setKeyboardMayShow(bool mayShow);
   // "320x568@3.66": points and device pixels per point.
   std::string description() const;
   int framesDrawn() const { return _frames; }
@@ -67,7 +74,8 @@ class WebScreen {
   ui::Compositor _compositor;
   bool _framePending = false;
   bool _forceFrame = true;
-  std::string _shownTime;
+  bool _keyboardMayShow = false;
+  double _pageWidth = 0;  // device pixels, at the last layout
   int _frames = 0;
 };
 

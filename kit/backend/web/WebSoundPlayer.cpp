@@ -32,7 +32,9 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   return true;
 }
 
-void WebSoundPlayer::play(audio::SystemSoundID id) { popsheet_audio_play(static_cast<int>(id)); }
+void WebSoundPlayer::play(audio::SystemSoundID id) {
+  if (!_muted) popsheet_audio_play(static_cast<int>(id));
+}
 
 void WebSoundPlayer::unload(audio::SystemSoundID id) { popsheet_audio_unload(static_cast<int>(id)); }
 

@@ -20,6 +20,13 @@ class WebSoundPlayer final : public audio::SoundPlayer {
   void play(audio::SystemSoundID id) override;
   void unload(audio::SystemSoundID id) override;
   void vibrate() override;
+
+  // M mutes and unmutes (for the page's life): a muted player starts no sound.
+  bool muted() const { return _muted; }
+  void setMuted(bool muted) { _muted = muted; }
+
+ private:
+  bool _muted = false;
 };
 
 }  // namespace kit::backend::web

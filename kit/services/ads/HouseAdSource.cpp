@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "kit/foundation/Bundle.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/graphics/Image.h"
 
@@ -28,7 +29,8 @@ void HouseAdSource::deliver() {
   _completion = nullptr;
   constexpr std::size_t count = std::size(kImageNames);
   for (std::size_t tried = 0; tried < count; ++tried) {
-    const char* name = kImageNames[_next];
+    // The picture in the player's language: the tables name it ("HouseAd1-de"), else the English one.
+    const std::string name = foundation::Bundle::mainBundle().localizedStringForKey(kImageNames[_next]);
     _next = (_next + 1) % count;
     if (auto image = graphics::Image::imageNamed(name)) {
       if (completion) completion(Ad{std::move(image), ""});

@@ -1,6 +1,7 @@
 #pragma once
 // The advertisements that ship with the game: promotions of the paid edition, drawn by the resource
-// generator as HouseAd1.png ... HouseAd3.png (320 x 50, with @2x). Each fetch hands out the next one
+// generator as HouseAd1.png ... HouseAd3.png (320 x 50, with @2x), each in every language the game
+// speaks (HouseAd1-de.png: the localization table maps "HouseAd1" to it). Each fetch hands out the next one
 // in rotation, kDelay seconds later on the main run loop, as an ad server's answer would come; the
 // ad unit does not matter. A picture missing from the bundle is skipped; with none at all the fetch
 // fails.

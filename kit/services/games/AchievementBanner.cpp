@@ -41,7 +41,7 @@ bool isShowing() {
 
 Rect shownFrame() {
   double x = (ui::Screen::kWidth - AchievementBanner::kWidth) / 2;
-  return Rect(x, ui::Screen::kStatusBarHeight + AchievementBanner::kGapBelowStatusBar, AchievementBanner::kWidth,
+  return Rect(x, ui::Screen::statusBarHeight() + AchievementBanner::kGapBelowStatusBar, AchievementBanner::kWidth,
               AchievementBanner::kHeight);
 }
 

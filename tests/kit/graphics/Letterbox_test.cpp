@@ -23,6 +23,7 @@ struct LetterboxCase {
   Size window;
   Size screen;
   Rect viewport;
+  kit::graphics::Insets safe = {};
 };
 
 TEST(Letterbox, FitsThePictureWithItsAspectKept) {
@@ -37,9 +38,14 @@ TEST(Letterbox, FitsThePictureWithItsAspectKept) {
       {"odd bar splits downwards", {641, 960}, {320, 480}, {0, 0, 640, 960}},
       {"smaller than the screen", {160, 240}, {320, 480}, {0, 0, 160, 240}},
       {"no area", {0, 0}, {320, 480}, {}},
+      // A phone's page (device pixels) with its notch and home indicator kept clear.
+      {"safe area: the width still fits", {1170, 2532}, {320, 568}, {0, 247, 1170, 2077}, {141, 0, 102, 0}},
+      {"safe area: the height fits, centred in it", {1170, 2100}, {320, 568}, {62, 141, 1046, 1857}, {141, 0, 102, 0}},
+      {"safe area at the sides (landscape)", {2532, 1170}, {320, 568}, {956, 0, 659, 1170}, {0, 141, 0, 102}},
+      {"insets that leave nothing", {100, 100}, {320, 480}, {}, {60, 0, 60, 0}},
   };
   for (const auto& c : cases) {
-    Letterbox box(c.window, c.screen);
+    Letterbox box(c.window, c.screen, c.safe);
     EXPECT_EQ(box.viewport(), c.viewport) << c.what;
   }
 }

@@ -28,6 +28,82 @@ mergeInto(LibraryManager.library, {
       canvas.style.height = height + 'px';
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
+      PopsheetCanvas.screenBox = { left: left, top: top, width: width, height: height };
+    },
+
+    // The page's safe-area insets (CSS pixels), as the page's own CSS reads them; read again after a
+    // resize only (reading styles costs a style pass, and the game asks after every event).
+    safeArea: function () {
+      if (PopsheetCanvas.insets) return PopsheetCanvas.insets;
+      var probe = PopsheetCanvas.safeAreaProbe;
+      if (!probe) {
+        window.addEventListener('resize', function () { PopsheetCanvas.insets = null; }, true);
+        probe = PopsheetCanvas.safeAreaProbe = document.createElement('div');
+        probe.style.cssText = 'position: fixed; visibility: hidden; pointer-events: none; left: 0; top: 0;' +
+          'padding: env(safe-area-inset-top, 0px) env(safe-area-inset-right, 0px) ' +
+          'env(safe-area-inset-bottom, 0px) env(safe-area-inset-left, 0px);';
+        document.body.appendChild(probe);
+      }
+      var style = getComputedStyle(probe);
+      PopsheetCanvas.insets = [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft].map(function (v) {
+        var n = parseFloat(v);
+        return isFinite(n) && n > 0 ? n : 0;
+      });
+      return PopsheetCanvas.insets;
+    },
+
+    // The margins around the screen continue its edges. Above and below, the screen's row two points
+    // inside the edge (past the bevel of a header, or the antialiased last row of a screen that ends
+    // mid-pixel) is averaged into a few stretches and spread smoothly across the band, so a banner's
+    // pattern does not run on as stripes; left and right, the column two points inside is stretched
+    // across as it is; each corner is a pixel. The backdrop is drawn at CSS pixels.
+    drawBackdrop: function () {
+      var screen = document.getElementById('screen'), backdrop = document.getElementById('backdrop');
+      var box = PopsheetCanvas.screenBox;
+      if (!screen || !backdrop || !box || !screen.width || !screen.height) return;
+      var w = Math.max(1, Math.ceil(window.innerWidth)), h = Math.max(1, Math.ceil(window.innerHeight));
+      if (backdrop.width !== w || backdrop.height !== h) {
+        backdrop.width = w;
+        backdrop.height = h;
+      }
+      var g = backdrop.getContext('2d', { alpha: false });
+      var sw = screen.width, sh = screen.height;
+      var inset = Math.min(Math.round(2 * sw / 320), Math.floor(Math.min(sw, sh) / 2));
+      var l = inset, t = inset, r = sw - 1 - inset, b = sh - 1 - inset;
+      var x0 = box.left, y0 = box.top, x1 = box.left + box.width, y1 = box.top + box.height;
+      // Each averaged row in a canvas of its own: smoothing never blends one into the other.
+      var rows = PopsheetCanvas.backdropRows;
+      if (!rows) {
+        rows = PopsheetCanvas.backdropRows = [0, 1].map(function () {
+          var c = document.createElement('canvas');
+          c.width = 16;
+          c.height = 1;
+          return c;
+        });
+      }
+      [t, b].forEach(function (y, i) {
+        var rg = rows[i].getContext('2d');
+        rg.imageSmoothingEnabled = true;
+        rg.imageSmoothingQuality = 'high';
+        rg.drawImage(screen, 0, y, sw, 1, 0, 0, 16, 1);
+      });
+      g.imageSmoothingEnabled = true;
+      if (y0 > 0) g.drawImage(rows[0], 0, 0, 16, 1, x0, 0, box.width, y0);
+      if (h - y1 > 0) g.drawImage(rows[1], 0, 0, 16, 1, x0, y1, box.width, h - y1);
+      g.imageSmoothingEnabled = false;
+      // [source x, y, width, height], [target x, y, width, height]
+      var pieces = [
+        [[l, 0, 1, sh], [0, y0, x0, box.height]],       // left
+        [[r, 0, 1, sh], [x1, y0, w - x1, box.height]],  // right
+        [[l, t, 1, 1], [0, 0, x0, y0]],
+        [[r, t, 1, 1], [x1, 0, w - x1, y0]],
+        [[l, b, 1, 1], [0, y1, x0, h - y1]],
+        [[r, b, 1, 1], [x1, y1, w - x1, h - y1]],
+      ];
+      pieces.forEach(function (p) {
+        var s = p[0], d = p[1];
+        if (d[2] > 0 && d[3] > 0) g.drawImage(screen, s[0], s[1], s[2], s[3], d[0], d[1], d[2], d[3]);
+      });
     },
 
     // A picture the module decoded: WIDTH x HEIGHT straight RGBA pixels at POINTER in the module's
@@ -276,6 +352,16 @@ mergeInto(LibraryManager.library, {
   popsheet_screen_layout: function (left, top, width, height, ratio) {
     PopsheetCanvas.layoutScreen(left, top, width, height, ratio);
   },
+  popsheet_screen_size: function (out) {
+    HEAPF64[out >> 3] = (window.screen && window.screen.width) || 0;
+    HEAPF64[(out >> 3) + 1] = (window.screen && window.screen.height) || 0;
+  },
+  popsheet_safe_area__deps: ['$PopsheetCanvas'],
+  popsheet_safe_area: function (out) {
+    PopsheetCanvas.safeArea().forEach(function (v, i) { HEAPF64[(out >> 3) + i] = v; });
+  },
+  popsheet_screen_backdrop__deps: ['$PopsheetCanvas'],
+  popsheet_screen_backdrop: function () { PopsheetCanvas.drawBackdrop(); },
   popsheet_viewport_width: function () { return window.innerWidth; },
   popsheet_viewport_height: function () { return window.innerHeight; },
   popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },

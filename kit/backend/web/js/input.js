@@ -1,4 +1,4 @@
-// Input: pointer events of the screen, and the name field's text input.
+// Input: pointer events of the screen, the page's keys, and the name field's text input.
 //
 // Only pointer events are listened to, and their default actions are prevented, so no emulated mouse
 // event pops a second time and the page neither scrolls nor zooms. The game numbers the touches and
@@ -11,6 +11,7 @@ mergeInto(LibraryManager.library, {
     touch: 0,      // the game's callbacks
     resized: 0,
     text: 0,
+    key: 0,
 
     // A pointer event to the game: PHASE 0 down, 1 moved, 2 up, 3 cancel all; where it is in the
     // page's CSS pixels (the game maps them to screen points and numbers the touches) and when
@@ -57,6 +58,20 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('resize', function () { popsheetCallback(PopsheetInput.resized)(); });
     },
 
+    // Every key of the page goes to the game, which says what it means (kit's keyboard rule) and
+    // whether it took it; a key the game leaves is the browser's.
+    watchKeys: function () {
+      window.addEventListener('keydown', function (event) {
+        if (event.isComposing || event.keyCode === 229) return;
+        var inTextInput = event.target && event.target.id === 'text' ? 1 : 0;
+        var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
+        var taken = popsheetWithText(event.key || '', function (utf8, length) {
+          return popsheetCallback(PopsheetInput.key)(utf8, length, modifiers, event.repeat ? 1 : 0, inTextInput);
+        });
+        if (taken) event.preventDefault();
+      });
+    },
+
     // The name field: a text input of the page over the field while it edits, so that a phone opens its
     // keyboard. Its value stays empty: every insertion goes to the game's field (whose rule may refuse
     // it), a paste whole; backspace and return are the field's keys.
@@ -71,7 +86,7 @@ mergeInto(LibraryManager.library, {
         input.setAttribute('autocorrect', 'off');
         input.setAttribute('spellcheck', 'false');
         input.setAttribute('enterkeyhint', 'done');
-        input.setAttribute('aria-label', 'Name');
+        input.setAttribute('aria-label', (Popsheet.texts && Popsheet.texts.nameField) || 'Name');
         input.addEventListener('beforeinput', function (event) {
           var type = event.inputType;
           // A phone keyboard composing a word: the word goes over whole when the composition ends.
@@ -150,13 +165,16 @@ mergeInto(LibraryManager.library, {
   $PopsheetInput__postset: 'Popsheet.input = PopsheetInput;',
 
   // The game's callbacks: TOUCH(phase, pointer, mouse, pageX, pageY, timeStamp), RESIZED(),
-  // TEXT(kind, utf8, length); and the screen's pointer events from now on.
+  // TEXT(kind, utf8, length), KEY(key, length, modifiers, repeat, inTextInput); and the screen's
+  // pointer events and the page's keys from now on.
   popsheet_input_start__deps: ['$PopsheetInput'],
-  popsheet_input_start: function (touch, resized, text) {
+  popsheet_input_start: function (touch, resized, text, key) {
     PopsheetInput.touch = touch;
     PopsheetInput.resized = resized;
     PopsheetInput.text = text;
+    PopsheetInput.key = key;
     PopsheetInput.watchInput();
+    PopsheetInput.watchKeys();
   },
 
   popsheet_text_input__deps: ['$PopsheetInput'],

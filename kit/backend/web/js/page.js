@@ -1,5 +1,5 @@
-// The page itself: the trace, the page's address (?speed), opening links, the self-hoster's
-// settings.json, the first frame, and crash reports.
+// The page itself: its texts in the game's language, the trace, the page's address (?speed), whether it is seen, opening links, the
+// self-hoster's settings.json, the first frame, and crash reports.
 //
 // - window.popsheetTrace: the trace lines "T KIND DETAILS", appended as they happen.
 // - ?speed=N runs the game's clock N times as fast (tests), within PopsheetPage.speedRange.
@@ -178,6 +178,33 @@ mergeInto(LibraryManager.library, {
     var tab = window.open(text, '_blank', 'noopener,noreferrer');
     PopsheetPage.lastOpenedURL = text;
     return tab !== undefined ? 1 : 0;
+  },
+
+  popsheet_page_watch_visibility__deps: ['$popsheetCallback'],
+  popsheet_page_watch_visibility: function (visibility) {
+    var hidden = document.visibilityState === 'hidden';
+    document.addEventListener('visibilitychange', function () {
+      var now = document.visibilityState === 'hidden';
+      if (now === hidden) return;
+      hidden = now;
+      popsheetCallback(visibility)(hidden ? 1 : 0);
+    });
+    return hidden ? 1 : 0;
+  },
+
+  popsheet_page_texts__deps: ['$Popsheet', '$popsheetText'],
+  popsheet_page_texts: function (lang, crash, reload, storageFull, nameField) {
+    Popsheet.texts = { nameField: popsheetText(nameField) };
+    document.documentElement.lang = popsheetText(lang);
+    function set(id, text) {
+      var element = document.getElementById(id);
+      if (element) element.textContent = text;
+    }
+    set('crash-text', popsheetText(crash));
+    set('crash-reload', popsheetText(reload));
+    set('storage-full', popsheetText(storageFull));
+    var input = document.getElementById('text');
+    if (input) input.setAttribute('aria-label', Popsheet.texts.nameField);
   },
 
   popsheet_page_frame_pending: function (pending) {

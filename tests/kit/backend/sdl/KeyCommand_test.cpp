@@ -4,8 +4,18 @@
 
 namespace {
 
-using kit::backend::sdl::KeyCommand;
-using kit::backend::sdl::keyCommand;
+using kit::ui::KeyCommand;
+
+// A press as SDL reports it, read by kit's rule.
+KeyCommand keyCommand(SDL_Keycode key, SDL_Keymod modifiers, bool repeat, bool textField) {
+  using namespace kit::backend::sdl;
+  return kit::ui::keyCommand(keyCap(key), keyModifiers(modifiers), repeat, textField);
+}
+
+std::optional<kit::ui::KeyPress> keyPress(SDL_Keycode key, SDL_Keymod modifiers, bool repeat) {
+  using namespace kit::backend::sdl;
+  return kit::ui::keyPress(keyCap(key), keyModifiers(modifiers), repeat);
+}
 
 struct KeyCase {
   const char* what;
@@ -54,7 +64,6 @@ TEST(KeyCommand, MapsTheDesktopKeys) {
 
 // The keys the kit knows, after the desktop's commands have had their pick.
 TEST(KeyCommand, MapsTheKitsKeys) {
-  using kit::backend::sdl::keyPress;
   using kit::ui::Key;
   using kit::ui::KeyPress;
   struct Case {

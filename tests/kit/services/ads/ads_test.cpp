@@ -12,6 +12,7 @@
 #include "kit/foundation/Timer.h"
 #include "kit/graphics/Image.h"
 #include "kit/services/ads/BannerView.h"
+#include "kit/foundation/Bundle.h"
 #include "kit/services/ads/HouseAdSource.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Screen.h"
@@ -199,6 +200,25 @@ TEST_F(BannerTest, ADelegateMayReleaseTheBannerFromInsideAReport) {
   harness.advance(HouseAdSource::kDelay);
   EXPECT_EQ(delegate.reports, Strings{"received"});
   EXPECT_TRUE(watch.expired());
+}
+
+// The house ads speak the player's language: the tables name each language's picture.
+TEST_F(BannerTest, HouseAdsAreThePlayersLanguagesPictures) {
+  auto& bundle = kit::foundation::Bundle::mainBundle();
+  struct BackToEnglish {
+    kit::foundation::Bundle& bundle;
+    ~BackToEnglish() { bundle.setLanguages({"en"}); }
+  } restore{bundle};
+  for (const char* language : {"de", "fr"}) {
+    SCOPED_TRACE(language);
+    bundle.setLanguages({language, "en"});
+    banner->loadRequest(Request::request());
+    harness.advance(HouseAdSource::kDelay);
+    ASSERT_TRUE(banner->currentAd());
+    auto localized = Image::imageNamed(std::string("HouseAd") + (language[0] == 'd' ? "1" : "2") + "-" + language);
+    ASSERT_NE(localized, nullptr);
+    EXPECT_EQ(banner->currentAd()->image, localized);
+  }
 }
 
 TEST_F(BannerTest, ATapOnAShownHouseAdOpensTheStorePage) {
