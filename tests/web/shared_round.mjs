@@ -37,7 +37,7 @@ try {
   console.log('delivered');
   await waitForTrace(page, /games auth/, 30000, /notify Game Over /);  // inside the flip to the board
   await new Promise((resolve) => setTimeout(resolve, 300));
-  await tap(page, 294, 41);
+  await tap(page, 294, 21);  // the leaderboard button (the page has no status bar)
   console.log(await waitForTrace(page, /games leaderboard shared/, 30000));
   if (screenshot) await page.screenshot({ path: screenshot });
   status = 0;
