@@ -102,9 +102,12 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
     await waitForTrace(page, /touches allow 0/);
     for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
     await tap(page, ...bubble(0, 0));  // popped already: nothing
-    await waitForTrace(page, /pop[123]$/);
+    // Each pop has its sound: a plain pop, a 2X or a 5X, as the round's numbers fall.
+    const isPop = (l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l);
+    await page.waitForFunction(() => window.popsheetTrace.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length >= 3,
+                               { polling: 50 });
     const lines = await trace(page);
-    const pops = lines.filter((l) => / sound (pop[123]|SillyPop_1)$/.test(l));
+    const pops = lines.filter(isPop);
     assert.equal(pops.length, 3, lines.join('\n'));
     assert.deepEqual(errors, []);
   } finally {
