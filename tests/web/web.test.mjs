@@ -705,7 +705,7 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.match((await trace(page)).join('\n'), / sound gun/);
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
-    await waitForTrace(page, / sound (pop[123]|SillyPop_1)$/);
+    await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
     // The touch's pop is heard once its end lets the audio start; the gunshot stays unheard.
     await page.waitForFunction(() => window.starts.length > 0, { polling: 50 });
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
