@@ -538,9 +538,9 @@ test('on a phone the name is finished with the keyboard\'s own Done key, and the
 });
 
 // Last time's name, edited by touch: a finger at its start puts the caret there (the kit's text
-// field, as on the desktop), and the hidden text input of the page types into it. The page's input
-// lies over the field and keeps the touch from the game for now: it has to hand it on as a touch.
-test('a touch in the name field places the caret where it lands', { todo: 'the page\'s text input over the field takes the touch' }, async () => {
+// field, as on the desktop), and the hidden text input of the page, which lies over the field and
+// hands its touches on to the game, types into it.
+test('a touch in the name field places the caret where it lands', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable('Ann Lee'));
   try {
     await toNamePanel(page);

@@ -23,29 +23,37 @@ mergeInto(LibraryManager.library, {
                                             event ? event.timeStamp : performance.now());
     },
 
-    watchInput: function () {
-      var canvas = document.getElementById('screen');
-      canvas.addEventListener('pointerdown', function (event) {
-        event.preventDefault();
+    // The pointers of ELEMENT go to the game as touches: the screen's, and those of the name field's
+    // text input, which lies over the field the game draws, so a touch there places the game's caret.
+    // PREVENT: the element's default actions are the game's (the screen); the input keeps its own,
+    // so it stays focused and the phone's keyboard stays up.
+    watchPointers: function (element, prevent) {
+      element.addEventListener('pointerdown', function (event) {
+        if (prevent) event.preventDefault();
         if (event.pointerType === 'mouse' && event.button !== 0) return;
         if (PopsheetInput.pointers[event.pointerId]) return;
         PopsheetInput.pointers[event.pointerId] = true;
-        try { canvas.setPointerCapture(event.pointerId); } catch (e) { /* synthetic pointers */ }
+        try { element.setPointerCapture(event.pointerId); } catch (e) { /* synthetic pointers */ }
         PopsheetInput.sendTouch(0, event);
       });
-      canvas.addEventListener('pointermove', function (event) {
+      element.addEventListener('pointermove', function (event) {
         if (!PopsheetInput.pointers[event.pointerId]) return;
-        event.preventDefault();
+        if (prevent) event.preventDefault();
         PopsheetInput.sendTouch(1, event);
       });
       function end(event) {
         if (!PopsheetInput.pointers[event.pointerId]) return;
         delete PopsheetInput.pointers[event.pointerId];
-        event.preventDefault();
+        if (prevent) event.preventDefault();
         PopsheetInput.sendTouch(2, event);
       }
-      canvas.addEventListener('pointerup', end);
-      canvas.addEventListener('pointercancel', end);
+      element.addEventListener('pointerup', end);
+      element.addEventListener('pointercancel', end);
+    },
+
+    watchInput: function () {
+      var canvas = document.getElementById('screen');
+      PopsheetInput.watchPointers(canvas, true);
       // A page that loses the focus may never see the release of a press that began on it.
       window.addEventListener('blur', function () {
         if (!Object.keys(PopsheetInput.pointers).length) return;
@@ -123,6 +131,9 @@ mergeInto(LibraryManager.library, {
           var text = (event.clipboardData || window.clipboardData).getData('text');
           PopsheetInput.insertText(text.replace(/[\r\n]+/g, ' '));
         });
+        PopsheetInput.watchPointers(input, false);
+        // A held finger selects in the game's field, not the browser's menu over the input.
+        input.addEventListener('contextmenu', function (event) { event.preventDefault(); });
         document.body.appendChild(input);
       }
       if (!active) {
