@@ -43,6 +43,9 @@ Connection::~Connection() {
 }
 
 void Connection::connect() {
+  // A server that went away (restarted, stopped) has said so on the socket, or closed it; reading
+  // what waits there finds out before a statement is sent into a dead connection.
+  if (_conn && PQtransactionStatus(_conn) == PQTRANS_IDLE) PQconsumeInput(_conn);
   if (_conn && PQstatus(_conn) == CONNECTION_OK) return;
   if (_conn) PQfinish(_conn);
   _conn = PQconnectdb(_conninfo.c_str());

@@ -97,6 +97,9 @@ class Session : public std::enable_shared_from_this<Session> {
       HttpResponse r;
       r.status = ec == http::error::body_limit ? 413 : 431;
       r.body = R"({"error":{"code":"request_too_large","message":"the request is too large"}})";
+      // The client may still be sending the rest: closing now would reset the connection and take
+      // the answer with it, so what it sends is read and dropped after the answer (a little of it).
+      _drain = true;
       return write(r, false);
     }
     if (ec) return close();
@@ -129,9 +132,22 @@ class Session : public std::enable_shared_from_this<Session> {
     _stream.expires_after(std::chrono::seconds(30));
     http::async_write(_stream, *response,
                       [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
+                        if (!ec && self->_drain) return self->drain();
                         if (ec || !keepAlive) return self->close();
                         self->read();
                       });
+  }
+
+  void drain() {
+    beast::error_code ignored;
+    _stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    _stream.expires_after(std::chrono::seconds(5));
+    _scratch.resize(64 * 1024);
+    _stream.async_read_some(asio::buffer(_scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->_drained += n;
+      if (ec || self->_drained > 4 * kMaxBodyBytes) return self->close();
+      self->drain();
+    });
   }
 
   void close() {
@@ -145,6 +161,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::request_parser<http::string_body>> _parser;
   Shared& _shared;
   bool _busy = false;
+  bool _drain = false;
+  std::size_t _drained = 0;
+  std::vector<char> _scratch;
 };
 
 // Each thread runs its own io_context: connections are dealt out in turn, and a connection lives on

@@ -62,35 +62,40 @@ void limit(int resource, rlim_t value) {
 
 }  // namespace
 
-Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std::string& rulesVersion,
-                       const WorkerOptions& options) {
+std::vector<Verdict> verifyBatchIsolated(const std::vector<Judged>& records, const WorkerOptions& options) {
+  std::vector<Verdict> verdicts;
+  if (records.empty()) return verdicts;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {"verifier_unavailable"};
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::vector<Verdict>(records.size(), Verdict{"verifier_unavailable"});
   pid_t child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
-    return {"verifier_unavailable"};
+    return std::vector<Verdict>(records.size(), Verdict{"verifier_unavailable"});
   }
   if (child == 0) {
     // The child: only the pipe stays open, no file can be opened or grown, CPU time and memory are
     // capped. It leaves with _exit, so nothing of the parent's (its database connection) is touched.
     if (dup2(fds[1], 3) < 0) _exit(2);
     closefrom(4);
-    limit(RLIMIT_CPU, static_cast<rlim_t>(options.verifySeconds));
+    limit(RLIMIT_CPU, static_cast<rlim_t>(options.verifySeconds) * records.size());
     if (!kSanitized) limit(RLIMIT_AS, static_cast<rlim_t>(options.verifyMemoryMiB) << 20);
     limit(RLIMIT_FSIZE, 0);
     limit(RLIMIT_NOFILE, 4);
     limit(RLIMIT_NPROC, 0);
-    std::string line = judge(record, seed, rulesVersion) + "\n";
-    ssize_t ignored = write(3, line.data(), line.size());
-    (void)ignored;
+    // One line per record, as each is judged: a crash or a hang leaves the lines before it.
+    for (const auto& r : records) {
+      std::string line = judge(*r.record, r.seed, *r.rulesVersion) + "\n";
+      if (write(3, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
+    }
     _exit(0);
   }
   close(fds[1]);
   std::string out;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.verifySeconds * 2);
   bool timedOut = false;
+  auto perRecord = std::chrono::seconds(options.verifySeconds * 2);
+  auto deadline = std::chrono::steady_clock::now() + perRecord;
+  std::size_t lines = 0;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -104,27 +109,48 @@ Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std:
       timedOut = n == 0;
       break;
     }
-    char buffer[256];
+    char buffer[4096];
     ssize_t got = read(fds[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     out.append(buffer, static_cast<std::size_t>(got));
-    if (out.size() > 1024) break;
+    std::size_t now = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+    if (now > lines) {
+      lines = now;
+      deadline = std::chrono::steady_clock::now() + perRecord;  // each record gets its own time
+    }
+    if (out.size() > 64 * records.size() + 1024) break;
   }
   close(fds[0]);
   if (timedOut) kill(child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) return {"verifier_timeout"};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty() || out.back() != '\n') {
-    return {"verifier_crashed"};
-  }
+  bool clean = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::istringstream in(out);
-  Verdict v;
-  in >> v.outcome;
-  if (v.outcome == "verified") in >> v.score >> v.pops;
-  return v;
+  std::string line;
+  while (verdicts.size() < records.size() && std::getline(in, line)) {
+    if (in.eof()) break;  // a line cut short
+    std::istringstream fields(line);
+    Verdict v;
+    fields >> v.outcome;
+    if (v.outcome == "verified") fields >> v.score >> v.pops;
+    verdicts.push_back(v);
+  }
+  if (clean && verdicts.size() == records.size()) return verdicts;
+  // The child died or hung on the record after the last line it wrote: that record is judged by
+  // what killed it, and the rest again in a child of their own, so a hostile record costs itself.
+  std::size_t culprit = verdicts.size();
+  bool hung = timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU);
+  verdicts.push_back({hung ? "verifier_timeout" : "verifier_crashed"});
+  std::vector<Judged> rest(records.begin() + static_cast<std::ptrdiff_t>(culprit) + 1, records.end());
+  for (auto& v : verifyBatchIsolated(rest, options)) verdicts.push_back(std::move(v));
+  return verdicts;
+}
+
+Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std::string& rulesVersion,
+                       const WorkerOptions& options) {
+  return verifyBatchIsolated({{&record, seed, &rulesVersion}}, options).front();
 }
 
 namespace {
@@ -167,15 +193,29 @@ bool runJobs(Connection& db, const WorkerOptions& options) {
       "       rec.submitted_at::text, rec.body"
       " FROM rounds r JOIN records rec ON rec.round_id = r.id WHERE r.id = ANY($1::bigint[])",
       {arrayLiteral(ids)});
+  // The texts the child judges, kept alive here for the length of the batch.
+  std::vector<std::string> bodies, rules;
+  bodies.reserve(static_cast<std::size_t>(rounds.rows()));
+  rules.reserve(static_cast<std::size_t>(rounds.rows()));
+  std::vector<Judged> toJudge;
+  std::vector<std::size_t> judgedJob;
   for (int i = 0; i < rounds.rows(); ++i) {
     Job job{rounds.text(i, 0), rounds.integer(i, 1), rounds.text(i, 2), rounds.text(i, 7), {}};
     if (attempts[job.roundId] > options.maxAttempts) job.verdict.outcome = "verification_failed";
     else if (rounds.boolean(i, 6)) job.verdict.outcome = "round_expired";
     else if (rounds.real(i, 5) < options.minRoundSeconds) job.verdict.outcome = "round_too_short";
-    else job.verdict = verifyIsolated(rounds.text(i, 8), std::stoull(rounds.text(i, 3)), rounds.text(i, 4), options);
-    // Nothing learnt about the record (no child could be made): its lease runs out and another tries.
-    if (job.verdict.outcome != "verifier_unavailable") jobs.push_back(std::move(job));
+    else {
+      bodies.push_back(rounds.text(i, 8));
+      rules.push_back(rounds.text(i, 4));
+      toJudge.push_back({&bodies.back(), std::stoull(rounds.text(i, 3)), &rules.back()});
+      judgedJob.push_back(jobs.size());
+    }
+    jobs.push_back(std::move(job));
   }
+  std::vector<Verdict> verdicts = verifyBatchIsolated(toJudge, options);
+  for (std::size_t k = 0; k < verdicts.size(); ++k) jobs[judgedJob[k]].verdict = verdicts[k];
+  // Nothing learnt about a record when no child could be made: its lease runs out and another tries.
+  std::erase_if(jobs, [](const Job& j) { return j.verdict.outcome == "verifier_unavailable"; });
   // Count rows are locked in the order of their values, so that workers finishing batches at the
   // same time wait for each other instead of deadlocking.
   std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {

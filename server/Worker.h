@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/Database.h"
 
@@ -34,6 +35,16 @@ struct Verdict {
 // record's seed and rules version must be the issued round's.
 Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std::string& rulesVersion,
                        const WorkerOptions& options);
+
+// The same for several records in one child, one verdict each, in order. When the child crashes or
+// hangs, the record it was on gets "verifier_crashed" or "verifier_timeout" and the rest are judged
+// again in a new child.
+struct Judged {
+  const std::string* record;
+  std::uint64_t seed;
+  const std::string* rulesVersion;
+};
+std::vector<Verdict> verifyBatchIsolated(const std::vector<Judged>& records, const WorkerOptions& options);
 
 // Claims up to options.batch jobs, verifies each in its own child, and finishes them in one
 // transaction; false when the queue had none to claim.

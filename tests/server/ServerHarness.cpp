@@ -1,6 +1,7 @@
 #include "tests/server/ServerHarness.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::st
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   _pid = fork();
   if (_pid == 0) {
+    // Dies with the test, even when the test is killed (a timeout) before its destructors run.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) _exit(127);
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
@@ -107,37 +111,44 @@ std::unique_ptr<ServerProcess> startApi(const std::string& conninfo, std::vector
 HttpAnswer http(unsigned short port, const std::string& method, const std::string& target, const std::string& body,
                 const std::string& token, const std::map<std::string, std::string>& headers) {
   HttpAnswer answer;
-  try {
-    boost::asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.expires_after(std::chrono::seconds(60));
-    stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-    http_::request<http_::string_body> request(http_::string_to_verb(method), target, 11);
-    request.set(http_::field::host, "127.0.0.1");
-    if (!token.empty()) request.set(http_::field::authorization, "Bearer " + token);
-    if (!body.empty()) request.set(http_::field::content_type, "application/json");
-    for (const auto& [k, v] : headers) request.set(k, v);
-    request.body() = body;
-    request.prepare_payload();
-    http_::write(stream, request);
-    beast::flat_buffer buffer;
-    http_::response_parser<http_::string_body> parser;
-    parser.body_limit(64 * 1024 * 1024);
-    http_::read(stream, buffer, parser);
-    auto& response = parser.get();
-    answer.status = static_cast<int>(response.result_int());
-    answer.text = response.body();
-    for (const auto& field : response) {
-      std::string name(field.name_string());
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
-      answer.headers[name] = std::string(field.value());
-    }
-    answer.body = nlohmann::json::parse(answer.text, nullptr, false);
-    beast::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  } catch (const std::exception&) {
-    answer.status = 0;
+  boost::asio::io_context io;
+  beast::tcp_stream stream(io);
+  http_::request<http_::string_body> request(http_::string_to_verb(method), target, 11);
+  request.set(http_::field::host, "127.0.0.1");
+  if (!token.empty()) request.set(http_::field::authorization, "Bearer " + token);
+  if (!body.empty()) request.set(http_::field::content_type, "application/json");
+  for (const auto& [k, v] : headers) request.set(k, v);
+  request.body() = body;
+  request.prepare_payload();
+  beast::flat_buffer buffer;
+  http_::response_parser<http_::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  bool answered = false;
+  // Asynchronous, so that the deadline holds for every step: a server that stops answering fails
+  // the request instead of holding the test.
+  stream.expires_after(std::chrono::seconds(60));
+  stream.async_connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), [&](beast::error_code ec) {
+    if (ec) return;
+    http_::async_write(stream, request, [&](beast::error_code, std::size_t) {
+      // A server may answer (413) before it has read the whole body and close: read what it said.
+      http_::async_read(stream, buffer, parser, [&](beast::error_code readError, std::size_t) {
+        answered = !readError;
+      });
+    });
+  });
+  io.run();
+  if (!answered) return answer;
+  auto& response = parser.get();
+  answer.status = static_cast<int>(response.result_int());
+  answer.text = response.body();
+  for (const auto& field : response) {
+    std::string name(field.name_string());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    answer.headers[name] = std::string(field.value());
   }
+  answer.body = nlohmann::json::parse(answer.text, nullptr, false);
+  beast::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   return answer;
 }
 

@@ -84,12 +84,17 @@ TEST_F(Verification, ForgedRecordsAreRejectedWithTheirReason) {
       {"an honest round", [](verify::RoundRecord&) {}, ""},
       {"one touch moved",
        [](verify::RoundRecord& r) {
-         // The first touch, to the first place that changes what the round gives.
+         // The first touch, to the first place that changes what the round gives (the same total
+         // can come out of other pops by chance, so the search goes on until it does not).
          verify::RoundRecord moved = r;
-         for (std::int64_t x = 100; x < 32000; x += 700) {
-           moved.touches[0].x100 = x;
-           if (!verify::verifyRound(moved).ok) break;
+         for (std::int64_t y = 2100; y < 46000 && verify::verifyRound(moved).ok; y += 1300) {
+           for (std::int64_t x = 100; x < 32000; x += 700) {
+             moved.touches[0].x100 = x;
+             moved.touches[0].y100 = y;
+             if (!verify::verifyRound(moved).ok) break;
+           }
          }
+         if (verify::verifyRound(moved).ok) ADD_FAILURE() << "no single move of the first touch changed the round";
          r = moved;
        },
        "score_mismatch"},
