@@ -36,7 +36,7 @@ try {
   await waitForTrace(page, /games service delivered/, 60000);
   console.log('delivered');
   await waitForTrace(page, /games auth/, 30000, /notify Game Over /);  // inside the flip to the board
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);  // the round's end lets touches through
   await tap(page, 294, 21);  // the leaderboard button (the page has no status bar)
   console.log(await waitForTrace(page, /games leaderboard shared/, 30000));
   if (screenshot) await page.screenshot({ path: screenshot });
