@@ -7,12 +7,16 @@ namespace popsheet::server {
 
 std::string implausibility(const verify::RoundRecord& record) {
   std::deque<std::int64_t> begins, events;
-  std::map<int, std::int64_t> lastEventOfFinger;
+  // A finger may end a touch at the instant it began (a quick click on a millisecond clock, a key
+  // that presses the bubble under the focus ring), but it cannot begin two touches at one instant.
+  std::map<int, std::int64_t> lastBeginOfFinger;
   for (const auto& touch : record.touches) {
-    auto [it, fresh] = lastEventOfFinger.try_emplace(touch.finger, touch.micros);
-    if (!fresh) {
-      if (it->second == touch.micros) return "finger_twice_at_one_instant";
-      it->second = touch.micros;
+    if (touch.phase == verify::TouchPhase::Begin) {
+      auto [it, fresh] = lastBeginOfFinger.try_emplace(touch.finger, touch.micros);
+      if (!fresh) {
+        if (it->second == touch.micros) return "finger_twice_at_one_instant";
+        it->second = touch.micros;
+      }
     }
     // Sliding one-second windows over the events, and over the new touches alone.
     events.push_back(touch.micros);

@@ -1,6 +1,6 @@
 #pragma once
 // Whether a record's touches are ones a hand can make, before the round is replayed: no more than a
-// few new touches a second, no flood of moves, and no finger doing two things at one instant.
+// few new touches a second, no flood of moves, and no finger beginning two touches at one instant.
 
 #include <string>
 

@@ -114,6 +114,17 @@ TEST_F(Verification, ForgedRecordsAreRejectedWithTheirReason) {
          r.pops = replay.pops;
        },
        "too_many_touches_per_second"},
+      {"every tap ended at the instant it began (quick clicks, the keyboard's presses)",
+       [](verify::RoundRecord& r) {
+         for (std::size_t i = 1; i < r.touches.size(); ++i) {
+           auto& t = r.touches[i];
+           const auto& before = r.touches[i - 1];
+           if (t.phase == verify::TouchPhase::End && before.phase == verify::TouchPhase::Begin && t.finger == before.finger) {
+             t.micros = before.micros;
+           }
+         }
+       },
+       ""},
       {"one finger twice at one instant",
        [](verify::RoundRecord& r) { r.touches.insert(r.touches.begin() + 1, r.touches[0]); }, "finger_twice_at_one_instant"},
   };
@@ -147,10 +158,10 @@ TEST_F(Verification, ForgedRecordsAreRejectedWithTheirReason) {
       EXPECT_EQ(s["reason"], reason) << s.dump();
     }
   }
-  // The board holds the honest round alone, and the metrics count the rejections by reason.
-  EXPECT_EQ(db->exec("SELECT count(*) FROM scores").integer(0, 0), 1);
+  // The board holds the honest rounds alone, and the metrics count the rejections by reason.
+  EXPECT_EQ(db->exec("SELECT count(*) FROM scores").integer(0, 0), 2);
   std::string metrics = http(port, "GET", "/metrics").text;
-  for (const char* line : {"popsheet_verifications_total{outcome=\"verified\"} 1",
+  for (const char* line : {"popsheet_verifications_total{outcome=\"verified\"} 2",
                            "popsheet_verifications_total{outcome=\"score_mismatch\"} 2",
                            "popsheet_verifications_total{outcome=\"seed_mismatch\"} 1",
                            "popsheet_verifications_total{outcome=\"malformed_record\"} 1"}) {
