@@ -47,9 +47,13 @@ std::vector<LeaderboardView::Row> sharedRows(const SharedBoard& board, const std
         localized(it->state == Submission::State::Rejected ? "not ranked" : "being checked"), false});
     --room;
   }
+  // The player's own rows go by the player's name now, as on the local board; a player who never
+  // entered a name has none on the service, and is not shown as a blank.
   auto row = [&](const SharedScore& s) {
     bool own = !me.empty() && s.playerID == me;
-    return LeaderboardView::Row{s.rank, s.alias, std::to_string(s.score), own, {}, false};
+    std::string name = own ? alias : s.alias;
+    if (name.empty()) name = localized("Player without a name");
+    return LeaderboardView::Row{s.rank, name, std::to_string(s.score), own, {}, false};
   };
   std::vector<SharedScore> top = board.top, around;
   int lastTop = top.empty() ? 0 : top.back().rank;

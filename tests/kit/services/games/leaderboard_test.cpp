@@ -442,7 +442,7 @@ TEST_F(SharedLeaderboardTest, TheSharedBoardShowsTheTopThePlayersRankAndWhatIsBe
     std::string notice;
   };
   const std::vector<Row> top7 = {{"1", "Zed", "300"}, {"2", "Yul", "290"}, {"3", "Xia", "280"}, {"4", "Wim", "270"},
-                                 {"5", "Val", "260"}, {"6", "Uma", "250"}, {"7", "Tom", "240"}};
+                                 {"5", "Val", "260"}, {"6", "Uma", "250"}, {"7", "a player without a name", "240"}};
   auto with = [&](std::vector<Row> more) {
     auto rows = top7;
     rows.insert(rows.end(), more.begin(), more.end());
@@ -464,14 +464,15 @@ TEST_F(SharedLeaderboardTest, TheSharedBoardShowsTheTopThePlayersRankAndWhatIsBe
     const std::size_t since = harness.traceOf("games").size();
     auto seen = [&](const std::string& prefix) { return traced(prefix, since); };
     FakeGameService service;
-    // Ten others on top: the first seven stay when the player's three rows take the last bands.
-    const char* names[] = {"Zed", "Yul", "Xia", "Wim", "Val", "Uma", "Tom", "Sue", "Ray", "Quin"};
+    // Ten others on top: the first seven stay when the player's three rows take the last bands. One
+    // never entered a name; the player's own row on the service still has an old one.
+    const char* names[] = {"Zed", "Yul", "Xia", "Wim", "Val", "Uma", "", "Sue", "Ray", "Quin"};
     Value entries = Value::array();
     for (int i = 0; i < 10; ++i)
       entries.push_back({{"rank", i + 1}, {"player_id", "o" + std::to_string(i)}, {"alias", names[i]}, {"score", 300 - 10 * i}});
     service.setBoard(entries, {{"rank", 42}, {"score", 77}},
                      Value::array({{{"rank", 41}, {"player_id", "o41"}, {"alias", "Sam"}, {"score", 78}},
-                                   {{"rank", 42}, {"player_id", "p1"}, {"alias", "Ann"}, {"score", 77}},
+                                   {{"rank", 42}, {"player_id", "p1"}, {"alias", "Annie"}, {"score", 77}},
                                    {{"rank", 43}, {"player_id", "o43"}, {"alias", "Rob"}, {"score", 76}}}));
     service.setVerifies(c.verifies);
     seed(local, 12, localNoon() - kHour);
