@@ -39,15 +39,21 @@ void fillArc(Canvas& canvas, const Corner& corner, double inner, double outer) {
 }  // namespace
 
 void fillRoundedRect(Canvas& canvas, const Rect& rect, double radius) {
-  radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-  if (radius <= 0) {
-    canvas.fillRect(rect);
-    return;
+  Rect r = rect.standardized();
+  radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+  // Each curved edge is a stack of half-point strips, which land on whole pixels at scale 1 and 2;
+  // no two fills overlap, so a translucent colour stays even.
+  constexpr double kStrip = 0.5;
+  int strips = static_cast<int>(std::floor(radius / kStrip));
+  double curved = strips * kStrip;
+  for (int i = 0; i < strips; ++i) {
+    double dy = curved - (i + 0.5) * kStrip;  // from the strip's middle to the corner circle's centre line
+    double inset = radius - std::sqrt(std::max(radius * radius - dy * dy, 0.0));
+    double width = r.width() - 2 * inset;
+    canvas.fillRect(Rect(r.minX() + inset, r.minY() + i * kStrip, width, kStrip));
+    canvas.fillRect(Rect(r.minX() + inset, r.maxY() - (i + 1) * kStrip, width, kStrip));
   }
-  canvas.fillRect(Rect(rect.minX() + radius, rect.minY(), rect.width() - 2 * radius, rect.height()));
-  canvas.fillRect(Rect(rect.minX(), rect.minY() + radius, radius, rect.height() - 2 * radius));
-  canvas.fillRect(Rect(rect.maxX() - radius, rect.minY() + radius, radius, rect.height() - 2 * radius));
-  for (const Corner& c : corners(rect, radius)) fillArc(canvas, c, 0, radius);
+  if (r.height() > 2 * curved) canvas.fillRect(Rect(r.minX(), r.minY() + curved, r.width(), r.height() - 2 * curved));
 }
 
 void strokeRoundedRect(Canvas& canvas, const Rect& rect, double radius, double width) {

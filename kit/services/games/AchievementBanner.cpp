@@ -5,7 +5,7 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/graphics/Color.h"
 #include "kit/graphics/Font.h"
-#include "kit/services/games/Shapes.h"
+#include "kit/graphics/Shapes.h"
 #include "kit/services/games/TextFitting.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/ViewAnimation.h"

@@ -6,7 +6,7 @@
 #include "kit/foundation/Format.h"
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/Font.h"
-#include "kit/services/games/Shapes.h"
+#include "kit/graphics/Shapes.h"
 #include "kit/services/games/TextFitting.h"
 #include "kit/ui/GraphicsContext.h"
 

@@ -7,6 +7,7 @@
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Canvas.h"
 #include "kit/graphics/ImageContext.h"
+#include "kit/graphics/Shapes.h"
 #include "tests/kit/graphics/GraphicsFixture.h"
 
 namespace kit::graphics {
@@ -38,6 +39,28 @@ TEST(CanvasTest, GlobalAlphaMultipliesAndIsSavedAndRestored) {
   EXPECT_TRUE(colorNear(out->pixelAt(15, 5), {0, 0, 1, 0.25}));
   EXPECT_TRUE(colorNear(out->pixelAt(25, 5), kRed)) << "alpha back to 1 after restore";
   EXPECT_EQ(c.alpha(), 1);
+}
+
+// A rounded rectangle in a translucent colour is even: no two of its fills cover one pixel twice,
+// its corners are cut, and it keeps inside its rectangle, at every scale the game draws at.
+TEST(CanvasTest, ARoundedRectangleInATranslucentColourIsEvenAndCutAtItsCorners) {
+  for (double scale : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE(scale);
+    ImageContext ctx({40, 24}, scale);
+    ctx.canvas().setFillColor({0, 0, 0, 0.5});
+    fillRoundedRect(ctx.canvas(), {2, 2, 36, 20}, 8);
+    auto out = ctx.image();
+    int w = static_cast<int>(40 * scale), h = static_cast<int>(24 * scale);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        double a = out->pixelAt(x, y).alpha;
+        ASSERT_LE(a, 0.5 + 0.02) << "covered twice at " << x << ", " << y;
+      }
+    }
+    EXPECT_TRUE(colorNear(out->pixelAt(w / 2, h / 2), {0, 0, 0, 0.5}));
+    EXPECT_EQ(out->pixelAt(static_cast<int>(2.5 * scale), static_cast<int>(2.5 * scale)).alpha, 0) << "a corner";
+    EXPECT_EQ(out->pixelAt(static_cast<int>(1 * scale), h / 2).alpha, 0) << "outside the rectangle";
+  }
 }
 
 TEST(CanvasTest, ShadowOffsetsAreRootPointsWithYDown) {
