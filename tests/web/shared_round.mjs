@@ -29,9 +29,9 @@ try {
 
   await page.reload();
   await waitForTrace(page, /touches allow 0/, 30000);
+  // Each touch held a little, as a finger is; one after the other, so no finger begins two at once.
   for (const [column, i] of [[0, 0], [1, 1], [2, 2], [3, 3], [4, 4], [5, 5], [0, 3], [2, 5]]) {
     await tap(page, ...bubble(column, i), 30);
-    await new Promise((resolve) => setTimeout(resolve, 30));
   }
   await waitForTrace(page, /games service delivered/, 60000);
   console.log('delivered');
