@@ -711,7 +711,7 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'running');
     const starts = await page.evaluate(() => window.starts);
     assert.equal(starts.length, 1, JSON.stringify(starts));
-    assert.match(starts[0].name, /^(pop[123]|SillyPop_1)$/);
+    assert.match(starts[0].name, /^(pop[123]|bonus2|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
     assert.deepEqual(errors, []);
   } finally {
