@@ -358,7 +358,8 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
   try {
     await waitForTrace(page, /touches allow 0/);
     await tap(page, ...bubble(4, 1));
-    await waitForTrace(page, /notify Game Over /, 30000);
+    const over = await waitForTrace(page, /notify Game Over /, 30000);
+    const score = /"finalScore":(\d+)/.exec(over)[1];  // the pop's worth: 1, 2 or 5
     await waitForTrace(page, /games auth/, 30000);  // no name to enter: the board is up
     await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
     await tap(page, 26, 20);
@@ -367,7 +368,7 @@ test('the share button hands the text, the link and the 263 x 263 picture to the
     assert.ok(lines.some((l) => / share image 263 263$/.test(l)), lines.join('\n'));
     assert.ok(lines.some((l) => / share done system$/.test(l)));
     const [shared] = await page.evaluate(() => window.shared);
-    assert.match(shared.text, /1/);
+    assert.ok(shared.text.includes(` ${score} `), shared.text);
     assert.match(shared.url, /^https?:\/\//);
     assert.deepEqual(shared.files, [['popsheet.png', 'image/png']]);
   } finally {
