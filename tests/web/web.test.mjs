@@ -489,6 +489,61 @@ test('a paste reaches the name field whole, and the next edit meets the 18-chara
   }
 });
 
+test('a pasted lone surrogate is stored as U+FFFD with the letter after it, and a pasted NUL is kept, as the desktop\'s field keeps it', async () => {
+  const { page, context, errors } = await openGame('?speed=10', lowTable());
+  try {
+    await toNamePanel(page);
+    for (const text of ['A\uD800B', '\u0000e']) {
+      await page.evaluate((text) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', text);
+        document.getElementById('text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      }, text);
+    }
+    await page.keyboard.press('Enter');
+    assert.equal((await storedPreferences(page)).LastTopScorerName, 'A\uFFFDB\u0000e');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a C++ exception the game did not catch is reported with its type, message and stack, and the game plays on', async () => {
+  const { page, context, errors } = await openGame();
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    // The game throws from its next timer: reached from the browser's timer or an animation frame,
+    // whichever comes first, or from a touch that finds the timer due before it (dispatched in the
+    // same task, before either can come).
+    const cases = [
+      { via: '(a timer|an animation frame)', fault: () => Module.popsheet.page.faultInGame() },
+      { via: 'a touch', fault: () => {
+        Module.popsheet.page.faultInGame();
+        const screen = document.getElementById('screen'), r = screen.getBoundingClientRect();
+        const at = { pointerId: 9, pointerType: 'touch', isPrimary: true, clientX: r.left + 2, clientY: r.bottom - 2, bubbles: true };
+        screen.dispatchEvent(new PointerEvent('pointerdown', at));
+        screen.dispatchEvent(new PointerEvent('pointerup', at));
+      } },
+    ];
+    for (const [i, c] of cases.entries()) {
+      await page.evaluate(c.fault);
+      const line = await waitForTrace(page, / crash /, 20000, i ? / crash / : null);
+      assert.match(line, new RegExp(`crash Uncaught C\\+\\+ exception std::runtime_error: a fault the page asked for \\(in ${c.via}\\)$`));
+      const reports = JSON.parse(await page.evaluate(() => localStorage.getItem('popsheet/crashes')));
+      assert.equal(reports.length, i + 1, c.via);
+      // The stack is where the game threw, inside the module.
+      assert.match(reports[i].stack, /wasm/, c.via);
+    }
+    assert.equal(await page.$eval('#crash', (notice) => notice.hidden), true);
+    // The page did not die: its timers and touches still reach the game.
+    await tap(page, ...bubble(2, 3));
+    await waitForTrace(page, / sound (pop[123]|SillyPop_1|bonus2)$/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('an uncaught error keeps a report, shows the reload notice, and the next start counts it', async () => {
   const { page, context } = await openGame();
   try {

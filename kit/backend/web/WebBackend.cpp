@@ -2,14 +2,10 @@
 
 #include <emscripten/eventloop.h>
 
-#include <cxxabi.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
+#include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "kit/audio/SystemSound.h"
@@ -31,27 +27,23 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
-extern "C" int __cxa_can_catch(const std::type_info* catchType, const std::type_info* thrownType, void** thrown);
-
 namespace kit::backend::web {
 namespace {
 
 WebBackend* gCurrent = nullptr;
 constexpr std::size_t kKeptRounds = 20;
 
-void afterPageEvent() {
-  if (auto* backend = WebBackend::current()) backend->afterEvent();
-}
-
 // A trace event of the page's own (the browser's share sheet answering), with the backend's time.
 void pageTraceEvent(const char* kind, int kindLength, const char* details, int detailsLength) {
-  foundation::trace(text(kind, kindLength), text(details, detailsLength));
-  afterPageEvent();
+  WebBackend::handleFromPage("the page's event",
+                             [&] { foundation::trace(text(kind, kindLength), text(details, detailsLength)); });
 }
 
 // The page went out of sight or came back.
 void pageVisibility(int hidden) {
-  if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
+  fromPage("the page showing or hiding", [hidden] {
+    if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
+  });
 }
 
 // The browser's name of a key (KeyboardEvent.key) as its cap.
@@ -81,109 +73,100 @@ ui::KeyCap keyCapOfPageKey(std::string key) {
   return KeyCap::Other;
 }
 
-// Its type and, for the std::exception family, what(): libc++abi's own test of a catch clause
-// (kept in builds without exception catching) tells whether it is one.
-char* exceptionMessage(void* thrown, const void* type) {
-  std::string message = "of an unknown type";
-  if (const auto* info = static_cast<const std::type_info*>(type)) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(info->name(), nullptr, nullptr, &status);
-    message = status == 0 && name ? name : info->name();
-    std::free(name);
-    void* adjusted = thrown;
-    if (__cxa_can_catch(&typeid(std::exception), info, &adjusted)) {
-      message += std::string(": ") + static_cast<const std::exception*>(adjusted)->what();
-    }
-  }
-  return strdup(message.c_str());
-}
-
 // The page went out of sight (another tab, the phone's home screen) or away: it may be closed
 // without another word, so the preferences are written now rather than at their timer (or, after a
 // write the storage refused, again).
-void pageHidden() { foundation::Preferences::standardUserDefaults().synchronize(); }
+void pageHidden() {
+  fromPage("the page hiding", [] { foundation::Preferences::standardUserDefaults().synchronize(); });
+}
+
+// Only the page's own script reaches this (Module.popsheet.page.faultInGame()), and that script can do
+// anything to the game already: no address, input or stored file can ask for it.
+void pageFault() {
+  WebBackend::handleFromPage("the page's fault", [] {
+    foundation::RunLoop::main().performSelector([] { throw std::runtime_error("a fault the page asked for"); }, 0);
+  });
+}
 
 }  // namespace
 
 int WebBackend::pageKey(const char* key, int keyLength, int modifiers, int repeat, int inTextInput) {
   auto* backend = current();
   if (!backend) return 0;
-  ui::KeyCap cap = keyCapOfPageKey(text(key, keyLength));
-  ui::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0};
-  auto& app = ui::Application::sharedApplication();
   bool taken = false;
-  // A key is input like a touch: what fell due before it comes first.
-  foundation::RunLoop::main().dispatch(backend->_clock.reading(), [&] {
-    bool field = ui::TextField::firstResponder() != nullptr;
-    switch (ui::keyCommand(cap, held, repeat != 0, field)) {
-      // The text input sends its own return and backspace (WebImports.h's TextCallback).
-      case ui::KeyCommand::Return:
-        if (!inTextInput) taken = app.keyDown({ui::Key::Return});
-        break;
-      case ui::KeyCommand::Backspace:
-        if (!inTextInput) taken = app.keyDown({ui::Key::Backspace, held.shift});
-        break;
-      case ui::KeyCommand::ToggleMute:
-        backend->_sound.setMuted(!backend->_sound.muted());
-        foundation::trace("mute", backend->_sound.muted() ? "on" : "off");
-        taken = true;
-        break;
-      case ui::KeyCommand::ToggleFullScreen:
-      case ui::KeyCommand::Quit:
-        break;  // the browser's own
-      case ui::KeyCommand::None:
-        if (auto press = ui::keyPress(cap, held, repeat != 0)) {
-          // The text input's clipboard is the browser's.
-          bool clipboard = press->control && (press->key == ui::Key::C || press->key == ui::Key::V || press->key == ui::Key::X);
-          if (!(inTextInput && clipboard)) taken = app.keyDown(*press);
-        }
-        break;
-    }
+  handleFromPage("a key", [&] {
+    ui::KeyCap cap = keyCapOfPageKey(text(key, keyLength));
+    ui::KeyModifiers held{(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0};
+    auto& app = ui::Application::sharedApplication();
+    // A key is input like a touch: what fell due before it comes first.
+    foundation::RunLoop::main().dispatch(backend->_clock.reading(), [&] {
+      bool field = ui::TextField::firstResponder() != nullptr;
+      switch (ui::keyCommand(cap, held, repeat != 0, field)) {
+        // The text input sends its own return and backspace (WebImports.h's TextCallback).
+        case ui::KeyCommand::Return:
+          if (!inTextInput) taken = app.keyDown({ui::Key::Return});
+          break;
+        case ui::KeyCommand::Backspace:
+          if (!inTextInput) taken = app.keyDown({ui::Key::Backspace, held.shift});
+          break;
+        case ui::KeyCommand::ToggleMute:
+          backend->_sound.setMuted(!backend->_sound.muted());
+          foundation::trace("mute", backend->_sound.muted() ? "on" : "off");
+          taken = true;
+          break;
+        case ui::KeyCommand::ToggleFullScreen:
+        case ui::KeyCommand::Quit:
+          break;  // the browser's own
+        case ui::KeyCommand::None:
+          if (auto press = ui::keyPress(cap, held, repeat != 0)) {
+            // The text input's clipboard is the browser's.
+            bool clipboard = press->control && (press->key == ui::Key::C || press->key == ui::Key::V || press->key == ui::Key::X);
+            if (!(inTextInput && clipboard)) taken = app.keyDown(*press);
+          }
+          break;
+      }
+    });
   });
-  backend->afterEvent();
   return taken ? 1 : 0;
 }
 
 // The page's text input: typed or pasted text, the word a phone keyboard is composing (empty:
 // none, shown in the field until it is committed), the backspace and the return key.
 void WebBackend::pageText(int kind, const char* utf8, int length) {
-  auto& app = ui::Application::sharedApplication();
-  switch (kind) {
-    case 0: app.insertText(text(utf8, length)); break;
-    case 1: app.setMarkedText(text(utf8, length)); break;
-    case 2: app.deleteBackward(); break;
-    default: app.returnKey(); break;
-  }
-  afterPageEvent();
+  handleFromPage("the name field's text", [&] {
+    auto& app = ui::Application::sharedApplication();
+    switch (kind) {
+      case 0: app.insertText(text(utf8, length)); break;
+      case 1: app.setMarkedText(text(utf8, length)); break;
+      case 2: app.deleteBackward(); break;
+      default: app.returnKey(); break;
+    }
+  });
 }
 
 // Posts from the run loop (the only thread there is) come back through a zero-delay browser timer.
 class WebBackend::Waiter final : public foundation::RunLoop::Waiter {
  public:
-  explicit Waiter(WebBackend& backend) : _backend(backend) {}
   void waitUntil(double) override {}  // never called: the page never blocks in the loop
   void wake() override {
     if (_woken) return;
     _woken = true;
     emscripten_set_timeout(
         [](void* self) {
-          auto* waiter = static_cast<Waiter*>(self);
-          waiter->_woken = false;
-          foundation::RunLoop::main().runDue();
-          waiter->_backend.afterEvent();
+          static_cast<Waiter*>(self)->_woken = false;
+          handleFromPage("a timer", [] { foundation::RunLoop::main().runDue(); });
         },
         0, this);
   }
 
  private:
-  WebBackend& _backend;
   bool _woken = false;
 };
 
 WebBackend::WebBackend(Options options)
     : _clock(options.speed, popsheet_page_watch_visibility(pageVisibility) != 0),
       _start(_clock.now()),
-      _waiter(std::make_unique<Waiter>(*this)) {
+      _waiter(std::make_unique<Waiter>()) {
   gCurrent = this;
   foundation::Clock::setCurrent(&_clock);
   foundation::RunLoop::main().setWaiter(_waiter.get());
@@ -229,7 +212,7 @@ WebBackend* WebBackend::current() { return gCurrent; }
 
 void WebBackend::startPage() {
   const auto& identity = foundation::applicationIdentity();
-  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, exceptionMessage, pageHidden);
+  popsheet_page_start(identity.folderName.c_str(), pageTraceEvent, pageHidden, pageFault);
   popsheet_storage_start(identity.folderName.c_str());
 }
 
@@ -240,15 +223,12 @@ WebBackend::Options WebBackend::optionsFromPage() {
 }
 
 void WebBackend::run(const std::function<void()>& launch) {
-  foundation::RunLoop::main().dispatch(_clock.reading(), launch);
-  afterEvent();
+  handleFromPage("the launch", [&] { foundation::RunLoop::main().dispatch(_clock.reading(), launch); });
 }
 
 void WebBackend::runLoopFired(void* self) {
-  auto* backend = static_cast<WebBackend*>(self);
-  backend->_timeout = 0;
-  foundation::RunLoop::main().runDue();
-  backend->afterEvent();
+  static_cast<WebBackend*>(self)->_timeout = 0;
+  handleFromPage("a timer", [] { foundation::RunLoop::main().runDue(); });
 }
 
 void WebBackend::afterEvent() {

@@ -15,8 +15,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kit/backend/TraceRecorder.h"
+#include "kit/backend/web/WebBoundary.h"
 #include "kit/backend/web/WebClock.h"
 #include "kit/backend/web/WebScreen.h"
 #include "kit/backend/web/WebSoundPlayer.h"
@@ -57,6 +59,15 @@ class WebBackend final : public ui::Backend {
   void scheduleRunLoop();
   // After an event from the page was handed to the game: timers, a frame, the text input's place.
   void afterEvent();
+  // An event of the page (WHERE, see WebBoundary.h) for the game: BODY, then afterEvent, which runs
+  // even when BODY ended in an exception, so the game's timers and frames go on.
+  template <class Body>
+  static void handleFromPage(const char* where, Body&& body) noexcept {
+    fromPage(where, std::forward<Body>(body));
+    fromPage(where, [] {
+      if (auto* backend = current()) backend->afterEvent();
+    });
+  }
   // The page went out of sight (its clock stands still: WebClock) or came back.
   void setHidden(bool hidden);
   const WebClock& clock() const { return _clock; }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 
+#include "kit/backend/web/WebBoundary.h"
 #include "kit/backend/web/WebImports.h"
 #include "kit/foundation/RunLoop.h"
 #include "kit/foundation/Trace.h"
@@ -66,7 +67,7 @@ void end(int id, bool ok, long status, const std::string& reason) {
 }
 
 // Called by the page as the body arrives and when it ends.
-void fetchChunk(int id, const char* data, int length) {
+void receiveChunk(int id, const char* data, int length) {
   auto it = running().find(id);
   if (it == running().end()) return;
   auto transfer = it->second;
@@ -83,8 +84,12 @@ void fetchChunk(int id, const char* data, int length) {
   });
 }
 
+void fetchChunk(int id, const char* data, int length) {
+  fromPage("a download", [&] { receiveChunk(id, data, length); });
+}
+
 void fetchEnd(int id, int ok, int status, const char* reason, int reasonLength) {
-  end(id, ok != 0, status, text(reason, reasonLength));
+  fromPage("a download", [&] { end(id, ok != 0, status, text(reason, reasonLength)); });
 }
 
 }  // namespace

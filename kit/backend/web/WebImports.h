@@ -17,9 +17,10 @@ namespace kit::backend::web {
 
 // The game's callbacks, in the page's calling convention.
 using TraceEventCallback = void (*)(const char* kind, int kindLength, const char* details, int detailsLength);
-// The words for a C++ exception that nothing caught (THROWN, of TYPE, a std::type_info): malloc'd.
-using ExceptionMessageCallback = char* (*)(void* thrown, const void* type);
 using PageHiddenCallback = void (*)();
+// Makes the game throw a C++ exception from its next timer: the tests' way to see that one ends at the
+// page's call into the game (WebBoundary.h) and the page goes on.
+using PageFaultCallback = void (*)();
 // PHASE 0 down, 1 moved, 2 up, 3 cancel all; POINTER the page's pointer id; MOUSE 1 for the mouse;
 // PAGEX/PAGEY in the page's CSS pixels; TIMESTAMP the event's, in milliseconds of the page's clock.
 using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp);
@@ -46,8 +47,12 @@ extern "C" {
 
 // js/page.js: the trace, the page's address, links, settings.json, crash reports.
 void popsheet_page_start(const char* folder, kit::backend::web::TraceEventCallback traceEvent,
-                         kit::backend::web::ExceptionMessageCallback exceptionMessage,
-                         kit::backend::web::PageHiddenCallback hidden);
+                         kit::backend::web::PageHiddenCallback hidden, kit::backend::web::PageFaultCallback fault);
+// A C++ exception is being thrown: the page notes the stack here, for the report should nothing catch it.
+void popsheet_page_thrown();
+// A C++ exception that nothing in the game caught ended at the page's call (WebBoundary.h): MESSAGE
+// says its type, what() and where; the page keeps a crash report with the stack noted at its throw.
+void popsheet_page_exception(const char* message);
 void popsheet_page_trace(const char* line);
 double popsheet_page_speed();
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "kit/backend/web/WebBackend.h"
+#include "kit/backend/web/WebBoundary.h"
 #include "kit/backend/web/WebImports.h"
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
@@ -30,10 +31,11 @@ void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY);
 // The page's pointer events (see WebImports.h): the mouse is touch 0, each finger numbered by kit.
 // Each is handled at its own time stamp, in order with the timers (RunLoop::dispatch).
 void pageTouch(int phase, int pointer, int mouse, double pageX, double pageY, double timeStamp) {
-  auto* backend = WebBackend::current();
-  double stamp = backend ? backend->clock().dateOfPageTime(timeStamp) : foundation::Clock::current().reading();
-  foundation::RunLoop::main().dispatch(stamp, [&] { handleTouch(phase, pointer, mouse, pageX, pageY); });
-  if (backend) backend->afterEvent();
+  WebBackend::handleFromPage("a touch", [&] {
+    auto* backend = WebBackend::current();
+    double stamp = backend ? backend->clock().dateOfPageTime(timeStamp) : foundation::Clock::current().reading();
+    foundation::RunLoop::main().dispatch(stamp, [&] { handleTouch(phase, pointer, mouse, pageX, pageY); });
+  });
 }
 
 void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY) {
@@ -62,7 +64,9 @@ void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY) 
 
 // The viewport changed size or pixel ratio.
 void pageResized() {
-  if (gScreen) gScreen->update();
+  fromPage("a resize", [] {
+    if (gScreen) gScreen->update();
+  });
 }
 
 }  // namespace
@@ -161,11 +165,16 @@ int WebScreen::animationFrame(double, void* self) {
   auto* screen = static_cast<WebScreen*>(self);
   screen->_framePending = false;
   // A frame belongs to the moment it is drawn: what fell due by then comes first.
-  foundation::RunLoop::main().dispatch(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
-  // An animation in flight wants the next frame too; a still screen asks for none.
-  screen->update();
-  if (!screen->_framePending) popsheet_page_frame_pending(0);
-  if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
+  fromPage("an animation frame", [screen] {
+    foundation::RunLoop::main().dispatch(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
+  });
+  // An animation in flight wants the next frame too (also after a frame that threw); a still screen
+  // asks for none.
+  fromPage("an animation frame", [screen] {
+    screen->update();
+    if (!screen->_framePending) popsheet_page_frame_pending(0);
+    if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
+  });
   return 0;
 }
 

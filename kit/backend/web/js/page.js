@@ -10,10 +10,14 @@
 //   the build's values.
 // - Crash reports: a trap in the game or an uncaught error of the page writes a report (message,
 //   stack, time, version) to localStorage (PopsheetPage.crashKey) and shows a notice with a reload
-//   button over the game, so the player never faces a frozen sheet.
+//   button over the game, so the player never faces a frozen sheet. A C++ exception that nothing in
+//   the game caught ends where the page called the game (WebBoundary.h): it is reported with its
+//   type, what() and the stack where it was thrown, and the game goes on (the first
+//   PopsheetPage.keptExceptions of a visit are kept, so one that comes back every frame does not
+//   write the storage sixty times a second).
 
 mergeInto(LibraryManager.library, {
-  $PopsheetPage__deps: ['$Popsheet', '$popsheetWithText', '$popsheetCallback', '$popsheetText', 'free'],
+  $PopsheetPage__deps: ['$Popsheet', '$popsheetWithText', '$popsheetCallback', '$popsheetText'],
   $PopsheetPage: {
     startTime: 0,  // when the page started, on performance.now()'s clock
     speedRange: [0.1, 100],
@@ -22,9 +26,10 @@ mergeInto(LibraryManager.library, {
     crashKey: 'popsheet/crashes',
     version: '',
     traceEvent: 0,        // the game's callbacks: the page's own trace events,
-    exceptionMessage: 0,  // the words of a C++ exception,
-    hidden: 0,            // and the page going out of sight
-    thrown: null,         // the last C++ exception thrown: { pointer, type, stack }
+    hidden: 0,            // the page going out of sight,
+    fault: 0,             // and a fault asked for (faultInGame)
+    thrownStack: '',      // where the last C++ exception was thrown
+    keptExceptions: 3,    // C++ exceptions reported in a visit, at most
     lastOpenedURL: null,
 
     trace: function (line) {
@@ -81,9 +86,8 @@ mergeInto(LibraryManager.library, {
       localStorage.setItem(PopsheetPage.crashKey, JSON.stringify(reports));
     },
 
-    crashed: function (message, stack) {
-      if (PopsheetPage.hasCrashed) return;
-      PopsheetPage.hasCrashed = true;
+    // Keeps a report, and says so in the trace.
+    report: function (message, stack) {
       var reports = PopsheetPage.crashReports();
       reports.push({ message: String(message), stack: String(stack || ''), time: new Date().toISOString(),
                      version: PopsheetPage.version });
@@ -101,39 +105,32 @@ mergeInto(LibraryManager.library, {
       // The game may be gone: the line is written here, timed by the page.
       var seconds = (performance.now() - PopsheetPage.startTime) * PopsheetPage.speed() / 1000;
       PopsheetPage.trace(seconds.toFixed(3) + ' crash ' + String(message).split('\n')[0]);
+    },
+
+    // For tests: the game throws a C++ exception from its next timer (WebImports.h).
+    faultInGame: function () {
+      popsheetCallback(PopsheetPage.fault)();
+    },
+
+    // The game is gone: the report, and the notice with its reload button.
+    crashed: function (message, stack) {
+      if (PopsheetPage.hasCrashed) return;
+      PopsheetPage.hasCrashed = true;
+      PopsheetPage.report(message, stack);
       var notice = document.getElementById('crash');
       if (notice) notice.hidden = false;
     },
 
-    // The message and stack of what was thrown: an Error's own, or, for a C++ exception (which
-    // reaches the page as its bare pointer), its type and what() as the game says them, and the
-    // stack where it was thrown.
+    // The message and stack of what was thrown: an Error's own, or what the thing says of itself.
     describe: function (error) {
       if (error && typeof error === 'object' && error.message !== undefined) {
         return { message: String(error.message), stack: String(error.stack || '') };
-      }
-      var thrown = PopsheetPage.thrown;
-      if (typeof error === 'number' && thrown && thrown.pointer === error) {
-        var message = 'Uncaught C++ exception';
-        if (PopsheetPage.exceptionMessage) {
-          try {
-            var text = popsheetCallback(PopsheetPage.exceptionMessage)(thrown.pointer, thrown.type);
-            message += ' ' + popsheetText(text);
-            _free(text);
-          } catch (e) { /* the game may be gone: the type stays unsaid */ }
-        }
-        return { message: message, stack: thrown.stack };
       }
       return { message: String(error), stack: new Error(String(error)).stack };
     },
   },
   $PopsheetPage__postset:
     'Popsheet.page = PopsheetPage; PopsheetPage.startTime = performance.now();' +
-    // Every C++ throw notes where it happened, for the report should nothing catch it.
-    "if (typeof ___cxa_throw === 'function') { var popsheetThrow = ___cxa_throw;" +
-    '  ___cxa_throw = function (pointer, type, destructor) {' +
-    '    PopsheetPage.thrown = { pointer: pointer, type: type, stack: new Error().stack };' +
-    '    return popsheetThrow(pointer, type, destructor); }; }' +
     "Module['onAbort'] = function (what) { PopsheetPage.crashed('Aborted: ' + what, new Error().stack); };" +
     "window.addEventListener('error', function (event) {" +
     '  var d = PopsheetPage.describe(event.error !== undefined && event.error !== null ? event.error : event.message);' +
@@ -143,16 +140,30 @@ mergeInto(LibraryManager.library, {
     "Module['preRun'] = (Module['preRun'] || []).concat([function () { PopsheetPage.loadSettings(); }]);",
 
   popsheet_page_start__deps: ['$PopsheetPage', '$popsheetText'],
-  popsheet_page_start: function (folder, traceEvent, exceptionMessage, hidden) {
+  popsheet_page_start: function (folder, traceEvent, hidden, fault) {
     PopsheetPage.crashKey = popsheetText(folder) + '/crashes';
     PopsheetPage.traceEvent = traceEvent;
-    PopsheetPage.exceptionMessage = exceptionMessage;
+    PopsheetPage.fault = fault;
     PopsheetPage.hidden = hidden;
     // A page out of sight may be closed without another word: what waits to be written goes now.
     document.addEventListener('visibilitychange', function () {
       if (document.visibilityState === 'hidden') popsheetCallback(PopsheetPage.hidden)();
     });
     window.addEventListener('pagehide', function () { popsheetCallback(PopsheetPage.hidden)(); });
+  },
+
+  popsheet_page_thrown__deps: ['$PopsheetPage'],
+  popsheet_page_thrown: function () {
+    PopsheetPage.thrownStack = new Error().stack;
+  },
+
+  popsheet_page_exception__deps: ['$PopsheetPage', '$popsheetText'],
+  popsheet_page_exception: function (message) {
+    var stack = PopsheetPage.thrownStack || new Error().stack;
+    PopsheetPage.thrownStack = '';
+    if (PopsheetPage.keptExceptions <= 0) return;
+    --PopsheetPage.keptExceptions;
+    PopsheetPage.report(popsheetText(message), stack);
   },
 
   popsheet_page_trace__deps: ['$PopsheetPage', '$popsheetText'],
