@@ -283,7 +283,7 @@ struct CairoCanvas::Impl {
       double top = static_cast<double>(inLayout.y) / PANGO_SCALE;
       double h = static_cast<double>(inLayout.height) / PANGO_SCALE;
       double w = static_cast<double>(own.width) / PANGO_SCALE;
-      if (!first && top + h > r.size.height + 1e-6) {  // below the bottom: not drawn
+      if (!TextBudget::showsLine(lines.size(), top + h, r.size.height)) {
         if (pastTheEdge) *pastTheEdge = true;
         break;
       }

@@ -24,4 +24,17 @@ std::string_view prefix(std::string_view text, std::size_t bytes) {
   return text.substr(0, at);
 }
 
+bool showsLine(std::size_t index, double bottom, double height) { return index == 0 || bottom <= height + 1e-6; }
+
+std::size_t linesShown(double height, double lineHeight) {
+  if (!(lineHeight > 0) || !showsLine(1, 2 * lineHeight, height)) return 1;  // NaN too
+  const double fit = std::floor(height / lineHeight);
+  if (!(fit < static_cast<double>(kMostLines))) return kMostLines;
+  // The division's rounding settled by the rule itself.
+  auto count = static_cast<std::size_t>(std::max(fit, 1.0));
+  while (count > 1 && !showsLine(count - 1, static_cast<double>(count) * lineHeight, height)) --count;
+  while (count < kMostLines && showsLine(count, static_cast<double>(count + 1) * lineHeight, height)) ++count;
+  return count;
+}
+
 }  // namespace kit::graphics::TextBudget

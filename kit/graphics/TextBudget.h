@@ -23,4 +23,13 @@ std::size_t nextLength(std::size_t length, std::size_t most);
 // The longest prefix of TEXT of at most BYTES that does not split a UTF-8 sequence.
 std::string_view prefix(std::string_view text, std::size_t bytes);
 
+// Of the lines a rectangle HEIGHT points high wraps text into, line INDEX (0 the first), whose bottom
+// lies BOTTOM points below the rectangle's top, is drawn: the first always, any other only when it
+// ends inside the rectangle (a hair's breadth of rounding allowed).
+bool showsLine(std::size_t index, double bottom, double height);
+// How many wrapped lines of LINEHEIGHT points each a rectangle HEIGHT points high draws by that
+// rule: at least one, at most kMostLines.
+std::size_t linesShown(double height, double lineHeight);
+inline constexpr std::size_t kMostLines = 1 << 20;
+
 }  // namespace kit::graphics::TextBudget

@@ -184,7 +184,9 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
     shown = graphics::tailTruncated(shown, r.size.width, [&](std::string_view line) { return font.sizeWithText(line).width; });
   }
   double out[2] = {0, 0};
-  popsheet_ctx_text(_context, shown.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height, wrap ? 1 : 0,
+  // Wrapped, the page draws as many lines as the rectangle shows (TextBudget's rule, as every canvas).
+  const int lines = wrap ? static_cast<int>(graphics::TextBudget::linesShown(r.size.height, font.lineHeight())) : 0;
+  popsheet_ctx_text(_context, shown.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height, lines,
                     static_cast<int>(alignment), 1, out);
   if (hasTextObserver()) {
     graphics::DrawnText drawn;

@@ -66,7 +66,7 @@ void end(int id, bool ok, long status, const std::string& reason) {
   });
 }
 
-// Called by the page as the body arrives and when it ends.
+// Bytes of a transfer's body, within its cap.
 void receiveChunk(int id, const char* data, int length) {
   auto it = running().find(id);
   if (it == running().end()) return;
@@ -84,6 +84,7 @@ void receiveChunk(int id, const char* data, int length) {
   });
 }
 
+// Called by the page as the body arrives and when it ends.
 void fetchChunk(int id, const char* data, int length) {
   fromPage("a download", [&] { receiveChunk(id, data, length); });
 }

@@ -100,7 +100,8 @@ void popsheet_ctx_clear_rect(int ctx, double x, double y, double w, double h);
 void popsheet_ctx_clear_all(int ctx);
 void popsheet_ctx_shadow(int ctx, double dx, double dy, double blur, double r, double g, double b, double a);
 void popsheet_ctx_font(int ctx, const char* family, int bold, double size);
-void popsheet_ctx_text(int ctx, const char* text, double x, double y, double w, double h, int wrap, int align,
+// LINES above 0: wrapped, at most that many lines drawn; 0: one line.
+void popsheet_ctx_text(int ctx, const char* text, double x, double y, double w, double h, int lines, int align,
                        int limited, double* out);
 void popsheet_ctx_image(int ctx, int image, double sx, double sy, double sw, double sh, double x, double y, double w,
                         double h, double alpha);

@@ -57,4 +57,35 @@ TEST(TextBudget, PrefixesGrowByDoublingToTheMostAndNeverSplitACharacter) {
   for (const auto& c : cases) EXPECT_EQ(TextBudget::prefix(c.text, c.bytes), c.prefix) << c.text << " " << c.bytes;
 }
 
+TEST(TextBudget, AWrappedRectangleDrawsItsFirstLineAlwaysAndTheOthersThatEndInsideIt) {
+  struct Case {
+    const char* what;
+    double height, lineHeight;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      // The board's competition message: 50 points high, lines of the system font at 11 points (about 12.65).
+      {"the board's message", 50, 12.65, 3},
+      {"exactly two lines", 40, 20, 2},
+      {"a rounding short of two lines still draws both", 40 - 1e-9, 20, 2},
+      {"a shade more than one line", 20.5, 20, 1},
+      {"lower than one line: the first all the same", 5, 20, 1},
+      {"no height", 0, 20, 1},
+      {"a negative height", -10, 20, 1},
+      {"a line of no height", 40, 0, 1},
+      {"not a number", std::nan(""), 20, 1},
+      {"thirds that do not divide evenly", 1.0, 1.0 / 3, 3},
+      {"without end", INFINITY, 10, TextBudget::kMostLines},
+  };
+  for (const auto& c : cases) {
+    std::size_t lines = TextBudget::linesShown(c.height, c.lineHeight);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    // The count and the line-by-line rule a canvas that measures each line asks agree.
+    if (lines < TextBudget::kMostLines && c.lineHeight > 0) {
+      EXPECT_TRUE(TextBudget::showsLine(lines - 1, static_cast<double>(lines) * c.lineHeight, c.height)) << c.what;
+      EXPECT_FALSE(TextBudget::showsLine(lines, static_cast<double>(lines + 1) * c.lineHeight, c.height)) << c.what;
+    }
+  }
+}
+
 }  // namespace

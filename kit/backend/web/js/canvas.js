@@ -246,12 +246,14 @@ mergeInto(LibraryManager.library, {
       return lines;
     },
 
-    // Draws TEXT from the top of the rectangle (x, y, w, h). WRAP: lines at word boundaries, each
-    // aligned, lines below the bottom dropped but the first. Otherwise one line, aligned and, when
-    // LIMITED, clipped to the rectangle. ALIGN 0 left, 1 centre, 2 right. Returns [width, height].
-    drawText: function (context, text, x, y, w, h, wrap, align, limited) {
+    // Draws TEXT from the top of the rectangle (x, y, w, h). LINES above 0: wrapped at word
+    // boundaries, each line aligned, the first LINES drawn (the game counts those the rectangle
+    // shows). 0: one line, aligned and, when LIMITED, clipped to the rectangle. ALIGN 0 left,
+    // 1 centre, 2 right. Returns [width, height].
+    drawText: function (context, text, x, y, w, h, lines, align, limited) {
+      var wrap = lines > 0;
       var metrics = PopsheetCanvas.lineHeight(context);
-      var lines = wrap ? PopsheetCanvas.wrapLines(context, text, w) : [text.replace(/\n.*$/s, '')];
+      var shown = wrap ? PopsheetCanvas.wrapLines(context, text, w).slice(0, lines) : [text.replace(/\n.*$/s, '')];
       var widest = 0, drawn = 0;
       context.save();
       if (limited && !wrap) {
@@ -259,13 +261,12 @@ mergeInto(LibraryManager.library, {
         context.rect(x, y, w, h);
         context.clip();
       }
-      for (var i = 0; i < lines.length; ++i) {
-        if (wrap && i > 0 && (i + 1) * metrics.height > h + 1e-6) break;
-        var lineWidth = context.measureText(lines[i]).width;
+      for (var i = 0; i < shown.length; ++i) {
+        var lineWidth = context.measureText(shown[i]).width;
         var left = x;
         if (limited && align === 1) left = x + (w - lineWidth) / 2;
         else if (limited && align === 2) left = x + w - lineWidth;
-        context.fillText(lines[i], left, y + i * metrics.height + metrics.ascent);
+        context.fillText(shown[i], left, y + i * metrics.height + metrics.ascent);
         widest = Math.max(widest, lineWidth);
         ++drawn;
       }
@@ -455,9 +456,9 @@ mergeInto(LibraryManager.library, {
   },
   // Lays out and draws; writes the width and height of what was laid out to OUT[0] and OUT[1].
   popsheet_ctx_text__deps: ['$PopsheetCanvas', '$popsheetText'],
-  popsheet_ctx_text: function (ctx, text, x, y, w, h, wrap, align, limited, out) {
+  popsheet_ctx_text: function (ctx, text, x, y, w, h, lines, align, limited, out) {
     var size = PopsheetCanvas.drawText(PopsheetCanvas.contexts.get(ctx), popsheetText(text), x, y, w, h,
-                                     !!wrap, align, !!limited);
+                                     lines, align, !!limited);
     HEAPF64[out >> 3] = size[0];
     HEAPF64[(out >> 3) + 1] = size[1];
   },
