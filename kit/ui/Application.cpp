@@ -135,6 +135,10 @@ void Application::insertText(const std::string& text) {
   if (auto* field = TextField::firstResponder()) field->insertText(utf8::makeValid(text));
 }
 
+void Application::pasteText(const std::string& text) {
+  if (auto* field = TextField::firstResponder()) field->pasteText(utf8::makeValid(text));
+}
+
 void Application::setMarkedText(const std::string& text) {
   if (auto* field = TextField::firstResponder()) field->setMarkedText(utf8::makeValid(text));
 }

@@ -45,6 +45,9 @@ class Application {
   // Text typed or committed by an input method: one edit of the first responder, however long,
   // with every ill-formed UTF-8 sequence replaced by U+FFFD.
   void insertText(const std::string& text);
+  // Text pasted from outside the game's clipboard (a page's paste event): a paste of the first
+  // responder, made valid UTF-8 as typed text is.
+  void pasteText(const std::string& text);
   // The text an input method is composing, shown by the first responder at its caret until it is
   // committed (insertText) or dropped (empty); made valid UTF-8 as typed text is.
   void setMarkedText(const std::string& text);

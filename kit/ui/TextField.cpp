@@ -180,8 +180,12 @@ void TextField::returnKey() {
 }
 
 void TextField::paste() {
+  pasteText(Application::sharedApplication().clipboardText());
+}
+
+void TextField::pasteText(const std::string& pasted) {
   dropMarkedText();
-  std::string text = oneLine(Application::sharedApplication().clipboardText());
+  std::string text = oneLine(pasted);
   if (text.empty()) return;
   replaceRange(selectedRange(), text, true);
 }

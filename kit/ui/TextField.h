@@ -102,7 +102,10 @@ class TextField : public View {
   const std::string& markedText() const { return _marked; }
   void deleteBackward();
   void returnKey();
+  // A paste of the clipboard's text (paste) or of TEXT a page's paste event carries (pasteText): made
+  // one line, then one edit that the delegate is asked about as a paste.
   void paste();
+  void pasteText(const std::string& text);
   void selectAll();
   // Editing and caret keys; returns whether the key meant anything to the field.
   bool keyDown(KeyPress press);

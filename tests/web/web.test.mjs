@@ -464,7 +464,7 @@ test('the board looks as the desktop draws it', { skip: !fs.existsSync(desktopPr
   }
 });
 
-test('a paste reaches the name field whole, and the next edit meets the 18-character rule', async () => {
+test('a paste meets the desktop\'s rule: taken whole, on one line, when the name stays within 18 characters, else refused with a vibration', async () => {
   const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
   const { page, context } = await openGame('?speed=10', `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`);
   try {
@@ -472,18 +472,20 @@ test('a paste reaches the name field whole, and the next edit meets the 18-chara
     await tap(page, ...bubble(5, 2));
     await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
     await page.keyboard.type('Ann');
-    await page.evaluate(() => {
+    const paste = (text) => page.evaluate((text) => {
       const data = new DataTransfer();
-      data.setData('text/plain', ' Marie-Louise Beaumont');
+      data.setData('text/plain', text);
       document.getElementById('text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    });
-    await page.keyboard.type('!');  // too long now: vibrates, and the name is cut back
+    }, text);
+    await paste(' Marie-Louise Beaumont');  // 25 characters: refused
     await waitForTrace(page, /vibrate/);
+    await paste(' Marie-Louise\tB\n');     // 18, the tab a space and the line end gone: taken
     await page.keyboard.press('Enter');
     await waitForTrace(page, /notify Update Scores \{\}/);
     await page.waitForFunction((key) => (localStorage.getItem(key) || '').includes('LastTopScorerName'), {}, preferencesKey);
     const stored = JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
-    assert.equal(stored.LastTopScorerName, 'Ann Marie-Louise Beaumont'.slice(0, 17));
+    assert.equal(stored.LastTopScorerName, 'Ann Marie-Louise B');
+    assert.equal((await trace(page)).filter((l) => / vibrate$/.test(l)).length, 1);
   } finally {
     await context.close();
   }
@@ -667,7 +669,7 @@ test('a word composed on the phone\'s keyboard lands once and whole; a commit pa
       assert.ok(composing > before, `the field shows no composition: ${before} dark pixels before, ${composing} after`);
       await ime.send('Input.insertText', { text: word });
     };
-    await compose('Marie-Louise Bea');  // 4 + 16: accepted whole, as a paste is
+    await compose('Marie-Louise Bea');  // 4 + 16: accepted whole, as an input method's commit is
     await compose('x');                 // 20 already: vibrates, cuts the name to 17, and is refused
     await waitForTrace(page, /vibrate/);
     await page.keyboard.press('Enter');

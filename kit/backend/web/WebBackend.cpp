@@ -130,8 +130,9 @@ int WebBackend::pageKey(const char* key, int keyLength, int modifiers, int repea
   return taken ? 1 : 0;
 }
 
-// The page's text input: typed or pasted text, the word a phone keyboard is composing (empty:
-// none, shown in the field until it is committed), the backspace and the return key.
+// The page's text input: typed text, the word a phone keyboard is composing (empty: none, shown in
+// the field until it is committed), the backspace, the return key, and pasted or dropped text (a
+// paste, under the name panel's rule for pastes, as the desktop's Ctrl+V).
 void WebBackend::pageText(int kind, const char* utf8, int length) {
   handleFromPage("the name field's text", [&] {
     auto& app = ui::Application::sharedApplication();
@@ -139,6 +140,7 @@ void WebBackend::pageText(int kind, const char* utf8, int length) {
       case 0: app.insertText(text(utf8, length)); break;
       case 1: app.setMarkedText(text(utf8, length)); break;
       case 2: app.deleteBackward(); break;
+      case 4: app.pasteText(text(utf8, length)); break;
       default: app.returnKey(); break;
     }
   });

@@ -484,9 +484,9 @@ mergeInto(LibraryManager.library, {
   popsheet_image_png__deps: ['$PopsheetCanvas', 'malloc'],
   popsheet_image_png: function (handle, size) {
     var bytes = PopsheetCanvas.imagePNG(handle);
-    HEAP32[size >> 2] = bytes.length;
-    if (!bytes.length) return 0;
-    var buffer = _malloc(bytes.length);
+    var buffer = bytes.length ? _malloc(bytes.length) : 0;
+    HEAP32[size >> 2] = buffer ? bytes.length : 0;
+    if (!buffer) return 0;
     HEAPU8.set(bytes, buffer);
     return buffer;
   },

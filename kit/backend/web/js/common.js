@@ -7,7 +7,8 @@
 // - Strings to the game: popsheetWithText(text, call) encodes TEXT as valid UTF-8 (a lone surrogate
 //   becomes U+FFFD, as every browser encodes it), hands CALL the bytes' address and length (a NUL
 //   in the text is kept, the bytes end with one besides), and frees them after. popsheetNewText(text)
-//   is the same for an answer: its bytes are the game's to free.
+//   is the same for an answer: its bytes are the game's to free (0 when the game's memory is full).
+// - popsheetMalloc(size): the game's memory, or an Error when none is left.
 // - The game's callbacks: popsheetCallback(pointer), the function the game handed over (C++ takes
 //   the address of the function, so a renamed or missing callback fails to compile, not at run time).
 // - Handles: new PopsheetHandles() keeps objects under small positive numbers (0 is none).
@@ -20,10 +21,19 @@ mergeInto(LibraryManager.library, {
     return pointer ? UTF8ToString(pointer) : '';
   },
 
-  $popsheetUTF8__deps: ['malloc'],
+  // SIZE bytes of the game's memory, or an Error thrown when it has none left (nothing is ever
+  // written at address 0).
+  $popsheetMalloc__deps: ['malloc'],
+  $popsheetMalloc: function (size) {
+    var pointer = _malloc(size);
+    if (!pointer) throw new Error('Out of memory for ' + size + ' bytes');
+    return pointer;
+  },
+
+  $popsheetUTF8__deps: ['$popsheetMalloc'],
   $popsheetUTF8: function (text) {
     var bytes = new TextEncoder().encode(String(text));
-    var pointer = _malloc(bytes.length + 1);
+    var pointer = popsheetMalloc(bytes.length + 1);
     HEAPU8.set(bytes, pointer);
     HEAPU8[pointer + bytes.length] = 0;
     return { pointer: pointer, length: bytes.length };
@@ -41,7 +51,11 @@ mergeInto(LibraryManager.library, {
 
   $popsheetNewText__deps: ['$popsheetUTF8'],
   $popsheetNewText: function (text) {
-    return popsheetUTF8(text).pointer;
+    try {
+      return popsheetUTF8(text).pointer;
+    } catch (e) {
+      return 0;  // as if there were no text
+    }
   },
 
   $popsheetCallback: function (pointer) {

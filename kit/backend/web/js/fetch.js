@@ -2,7 +2,7 @@
 // through the two callbacks the game hands over first (popsheet_fetch_connect).
 
 mergeInto(LibraryManager.library, {
-  $PopsheetFetch__deps: ['$Popsheet', '$popsheetWithText', '$popsheetCallback', 'malloc', 'free'],
+  $PopsheetFetch__deps: ['$Popsheet', '$popsheetWithText', '$popsheetCallback', '$popsheetMalloc', 'free'],
   $PopsheetFetch: {
     fetches: {},
     chunk: 0,  // the game's callbacks
@@ -71,9 +71,9 @@ mergeInto(LibraryManager.library, {
 
     fetchChunk: function (id, bytes) {
       if (!bytes.length) return;
-      var buffer = _malloc(bytes.length);
+      var buffer = popsheetMalloc(bytes.length);  // none left: the download fails
       try {
-      HEAPU8.set(bytes, buffer);
+        HEAPU8.set(bytes, buffer);
         popsheetCallback(PopsheetFetch.chunk)(id, buffer, bytes.length);
       } finally {
         _free(buffer);

@@ -82,7 +82,7 @@ mergeInto(LibraryManager.library, {
 
     // The name field: a text input of the page over the field while it edits, so that a phone opens its
     // keyboard. Its value stays empty: every insertion goes to the game's field (whose rule may refuse
-    // it), a paste whole; backspace and return are the field's keys.
+    // it), a paste or a drop as a paste; backspace and return are the field's keys.
     textInput: function (active, x, y, w, h, size) {
       var input = document.getElementById('text');
       if (!input) {
@@ -104,10 +104,10 @@ mergeInto(LibraryManager.library, {
             PopsheetInput.sendText(2, '');
           } else if (type === 'insertLineBreak' || type === 'insertParagraph') {
             PopsheetInput.sendText(3, '');
+          } else if (type === 'insertFromPaste' || type === 'insertFromDrop' || (!event.data && event.dataTransfer)) {
+            PopsheetInput.sendText(4, event.dataTransfer ? event.dataTransfer.getData('text/plain') : event.data || '');
           } else if (event.data) {
             PopsheetInput.insertText(event.data);
-          } else if (event.dataTransfer) {
-            PopsheetInput.insertText(event.dataTransfer.getData('text/plain'));
           }
         });
         // The word as it is composed shows in the game's field; its commit is the edit.
@@ -128,8 +128,7 @@ mergeInto(LibraryManager.library, {
         });
         input.addEventListener('paste', function (event) {
           event.preventDefault();
-          var text = (event.clipboardData || window.clipboardData).getData('text');
-          PopsheetInput.insertText(text.replace(/[\r\n]+/g, ' '));
+          PopsheetInput.sendText(4, (event.clipboardData || window.clipboardData).getData('text'));
         });
         PopsheetInput.watchPointers(input, false);
         // A held finger selects in the game's field, not the browser's menu over the input.
@@ -160,7 +159,7 @@ mergeInto(LibraryManager.library, {
       if (document.activeElement !== input) input.focus({ preventScroll: true });
     },
 
-    // KIND 0 inserted text, 1 the word being composed, 2 backspace, 3 return.
+    // KIND 0 inserted text, 1 the word being composed, 2 backspace, 3 return, 4 pasted text.
     sendText: function (kind, text) {
       popsheetWithText(text, function (utf8, length) { popsheetCallback(PopsheetInput.text)(kind, utf8, length); });
     },
