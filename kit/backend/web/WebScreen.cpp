@@ -193,6 +193,8 @@ void WebScreen::drawFrame() {
   if (edge) popsheet_screen_backdrop();
   if (++_frames == 1) {
     foundation::trace("frame", "first " + description());
+    // The game's clock starts with the first picture (WebClock).
+    if (auto* backend = WebBackend::current()) backend->firstFrameDrawn();
     popsheet_first_frame();
   }
 }
