@@ -766,6 +766,28 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
   }
 });
 
+// A silent page lets the browser's audio rest: the context is suspended after a quiet spell (cut
+// short here) and the next pop runs it again and is heard.
+test('the audio rests while nothing sounds, and the next pop wakes it', async () => {
+  const { page, context, errors } = await openGame('', recordSounds);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await page.evaluate(() => { Module.popsheet.audio.quietSeconds = 0.3; });
+    await tap(page, ...bubble(1, 2));
+    await page.waitForFunction(() => window.starts.some((s) => s.name !== 'gunshot'), { polling: 50 });
+    await page.waitForFunction(() => Module.popsheet.audio.context.state === 'suspended', { timeout: 20000, polling: 50 });
+    const heard = await page.evaluate(() => window.starts.length);
+    // A key (no touch to resume the audio on its own way) pops the bubble with the focus ring.
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Space');
+    await page.waitForFunction((n) => window.starts.length > n, { timeout: 20000, polling: 50 }, heard);
+    await page.waitForFunction(() => Module.popsheet.audio.context.state === 'running', { timeout: 20000, polling: 50 });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // A computer's browser plays with the keys as the desktop's window does: the arrows move the focus
 // ring, Space presses what it is on, M mutes, Escape leaves the leaderboard.
 test('the desktop\'s keys play in the page', async () => {
