@@ -218,7 +218,7 @@ try {
   await game.page.mouse.click(...at(15));
   await waitForTrace(game.page, /notify Game Over /, 90000);
   await game.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
-  await wait(1000);  // the board has turned in
+  await wait(5000);  // the board has turned in, and the round's last sounds have faded
   const idle = [];
   for (let i = 0; i < rounds; ++i) idle.push(await measure(game, (end) => wait(end - Date.now())));
   idle.forEach((f) => console.log(`idle board: cpu ${f.cpu.toFixed(1)}% (${f.kinds}), main thread ${f.main.toFixed(1)}%`));
