@@ -365,7 +365,7 @@ std::shared_ptr<graphics::Image> Compositor::snapshot(View& view, bool model) {
       renderTree(*overlay, canvas, pass, true);
     }
   }
-  return context.image();
+  return context.takeImage();
 }
 
 bool Compositor::needsFrame() {

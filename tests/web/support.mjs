@@ -9,6 +9,9 @@ import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
+// For the benchmarks beside the tests (bench/web/), which have no packages of their own.
+export { puppeteer };
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const siteDir = process.env.POPSHEET_WEB_SITE || path.resolve(here, '../../build-web/site');
 
@@ -16,6 +19,9 @@ const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
   '.woff2': 'font/woff2', '.data': 'application/octet-stream',
+  // and what another game's site may hold (bench/web/tapping.mjs serves one)
+  '.css': 'text/css', '.ttf': 'font/ttf', '.woff': 'font/woff', '.jpg': 'image/jpeg', '.gif': 'image/gif',
+  '.svg': 'image/svg+xml', '.ogg': 'audio/ogg', '.mp3': 'audio/mpeg', '.wav': 'audio/wav',
 };
 
 // The built site served and a browser for the tests of one file: { server, browser }, set before
@@ -90,7 +96,7 @@ export function serve(dir = siteDir, forward = null) {
   });
 }
 
-function chromiumPath() {
+export function chromiumPath() {
   for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
     try {
       return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();

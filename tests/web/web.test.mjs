@@ -215,6 +215,52 @@ test('the game\'s clock stands still while the page is hidden', async () => {
   }
 });
 
+// The page's sounds as the game hands them to its audio: window.soundsPlayed, [name, visibility].
+const soundsPlayed = `window.soundsPlayed = [];
+  Object.defineProperty(window, 'Module', { configurable: true, get: () => undefined, set: (module) => {
+    delete window.Module;
+    window.Module = module;
+    module.preRun = [() => {
+      const audio = module.popsheet.audio, play = audio.audioPlay;
+      audio.audioPlay = (id) => { window.soundsPlayed.push([audio.soundNames[id], document.visibilityState]); return play(id); };
+    }];
+  } });`;
+
+// The round starts with its first picture on the screen, even on a phone's slow CPU (the launch's
+// work does not eat the "GO!" banner), and a page opened out of sight starts it, gunshot and all,
+// when it is first seen.
+test('the round starts with the first frame, and its gunshot is never played unseen', async () => {
+  const cases = [
+    { name: 'a slow phone', setup: soundsPlayed, throttle: 4 },
+    { name: 'opened hidden', setup: `${visibility(true)}; ${soundsPlayed}`, hidden: true },
+  ];
+  for (const c of cases) {
+    const context = await site.browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      await page.emulate({ viewport: phone, userAgent: await site.browser.userAgent() });
+      if (c.throttle) await (await page.createCDPSession()).send('Emulation.setCPUThrottlingRate', { rate: c.throttle });
+      await page.evaluateOnNewDocument(c.setup);
+      await page.goto(site.server.url);
+      await waitForTrace(page, / sound gunshot$/, 30000);
+      if (c.hidden) {
+        // The launch is done (its sounds registered and asked for), and nothing was heard.
+        await page.waitForFunction(() => window.Module && Module.calledRun, { timeout: 30000 });
+        assert.deepEqual(await page.evaluate(() => window.soundsPlayed), [], c.name);
+        await page.evaluate(() => window.setHidden(false));
+      }
+      await waitForTrace(page, / frame first /, 30000);
+      await page.waitForFunction(() => window.soundsPlayed.length > 0, { timeout: 30000 });
+      assert.deepEqual(await page.evaluate(() => window.soundsPlayed[0]), ['gunshot', 'visible'], c.name);
+      const lines = await trace(page);
+      const at = (re) => Number(lines.find((l) => re.test(l)).split(' ')[0]);
+      assert.ok(at(/ frame first /) - at(/ sound gunshot$/) < 0.02, `${c.name}: the clock ran before the first frame\n${lines.join('\n')}`);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('a name typed on the board is stored and still there after a reload', async () => {
   // A table of low scores, so that any round enters it.
   const table = JSON.stringify({ topScores: [1, 1, 1, 1, 1].map((s, i) => ({ Name: `Low ${i}`, Score: s })) });
@@ -771,6 +817,28 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
     assert.equal(starts.length, 1, JSON.stringify(starts));
     assert.match(starts[0].name, /^(pop[123]|bonus2|SillyPop_1)$/);
     assert.ok(starts[0].peak > 0.05, `the pop's samples are silence: ${starts[0].peak}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A silent page lets the browser's audio rest: the context is suspended after a quiet spell (cut
+// short here) and the next pop runs it again and is heard.
+test('the audio rests while nothing sounds, and the next pop wakes it', async () => {
+  const { page, context, errors } = await openGame('', recordSounds);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await page.evaluate(() => { Module.popsheet.audio.quietSeconds = 0.3; });
+    await tap(page, ...bubble(1, 2));
+    await page.waitForFunction(() => window.starts.some((s) => s.name !== 'gunshot'), { polling: 50 });
+    await page.waitForFunction(() => Module.popsheet.audio.context.state === 'suspended', { timeout: 20000, polling: 50 });
+    const heard = await page.evaluate(() => window.starts.length);
+    // A key (no touch to resume the audio on its own way) pops the bubble with the focus ring.
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Space');
+    await page.waitForFunction((n) => window.starts.length > n, { timeout: 20000, polling: 50 }, heard);
+    await page.waitForFunction(() => Module.popsheet.audio.context.state === 'running', { timeout: 20000, polling: 50 });
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -175,6 +175,7 @@ WebBackend::WebBackend(Options options)
   _recorder = std::make_unique<TraceRecorder>([this] { return uptime(); },
                                               [](const std::string& line) { popsheet_page_trace(line.c_str()); });
   _screen = std::make_unique<WebScreen>();
+  _sound.setHeld(_clock.stopped());
   audio::setSoundPlayer(&_sound);
   ui::Application::sharedApplication().setBackend(this);
   // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
@@ -242,8 +243,16 @@ void WebBackend::afterEvent() {
 void WebBackend::setHidden(bool hidden) {
   if (hidden == _clock.hidden()) return;
   _clock.setHidden(hidden);
+  _sound.setHeld(_clock.stopped());
   foundation::trace("page", hidden ? "hidden" : "shown");
   afterEvent();
+}
+
+void WebBackend::firstFrameDrawn() {
+  if (_clock.started()) return;
+  _clock.start();
+  _sound.setHeld(_clock.stopped());
+  scheduleRunLoop();
 }
 
 void WebBackend::scheduleRunLoop() {
@@ -254,9 +263,11 @@ void WebBackend::scheduleRunLoop() {
     emscripten_clear_timeout(_timeout);
     _timeout = 0;
   }
-  if (!std::isfinite(next)) return;
+  // Before the first frame only what is due now runs (the clock stands still until then).
+  double ms = std::isfinite(next) ? _clock.millisecondsUntil(next) : INFINITY;
+  if (!std::isfinite(ms)) return;
   _timeoutDate = next;
-  _timeout = emscripten_set_timeout(runLoopFired, _clock.millisecondsUntil(next), this);
+  _timeout = emscripten_set_timeout(runLoopFired, ms, this);
 }
 
 bool WebBackend::openURL(const std::string& url) { return popsheet_page_open_url(url.c_str()) != 0; }

@@ -70,6 +70,8 @@ class WebBackend final : public ui::Backend {
   }
   // The page went out of sight (its clock stands still: WebClock) or came back.
   void setHidden(bool hidden);
+  // The screen's first frame is drawn: the clock starts (WebClock::start).
+  void firstFrameDrawn();
   const WebClock& clock() const { return _clock; }
   WebScreen& screen() { return *_screen; }
   // Seconds since the backend started on its clock (the trace's times).

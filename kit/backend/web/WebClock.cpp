@@ -11,15 +11,15 @@ namespace kit::backend::web {
 WebClock::WebClock(double speed, bool hidden)
     : _speed(std::isfinite(speed) && speed > 0 ? speed : 1.0),
       _epochAtStart(emscripten_date_now() / 1000.0),
-      _monotonicAtStart(emscripten_get_now()) {
-  if (hidden) _hiddenSince = _monotonicAtStart;
-}
+      _monotonicAtStart(emscripten_get_now()),
+      _hidden(hidden),
+      _stoppedSince(_monotonicAtStart) {}
 
 double WebClock::runningMilliseconds(double t) const {
   double ms = t - _monotonicAtStart;
-  if (_hiddenSince >= 0 && t > _hiddenSince) ms -= t - _hiddenSince;
+  if (_stoppedSince >= 0 && t > _stoppedSince) ms -= t - _stoppedSince;
   if (_spells.empty() || t >= _spells.back().to) {
-    ms -= _hiddenTotal;
+    ms -= _stoppedTotal;
   } else {
     // A time stamp from before the last spell ended (an event that waited in the queue).
     for (const auto& spell : _spells) {
@@ -36,21 +36,29 @@ double WebClock::dateOfPageTime(double milliseconds) const {
 }
 
 double WebClock::millisecondsUntil(double date) const {
-  if (!std::isfinite(date) || hidden()) return INFINITY;
+  if (!std::isfinite(date)) return INFINITY;
   double ms = (date - reading()) * 1000.0 / _speed;
-  return ms > 0 ? ms : 0;
+  if (ms <= 0) return 0;
+  return stopped() ? INFINITY : ms;
 }
 
-void WebClock::setHidden(bool hidden) {
-  if (hidden == this->hidden()) return;
+void WebClock::setHidden(bool hidden) { update(hidden, _started); }
+
+void WebClock::start() { update(_hidden, true); }
+
+void WebClock::update(bool hidden, bool started) {
+  _hidden = hidden;
+  _started = started;
+  bool stop = hidden || !started;
+  if (stop == stopped()) return;
   double t = emscripten_get_now();
-  if (hidden) {
-    _hiddenSince = t;
+  if (stop) {
+    _stoppedSince = t;
     return;
   }
-  _spells.push_back({_hiddenSince, t});
-  _hiddenTotal += t - _hiddenSince;
-  _hiddenSince = -1;
+  _spells.push_back({_stoppedSince, t});
+  _stoppedTotal += t - _stoppedSince;
+  _stoppedSince = -1;
 }
 
 }  // namespace kit::backend::web

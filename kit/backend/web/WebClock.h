@@ -8,6 +8,10 @@
 // page is seen again (its countdown with the same seconds left, each timer with the time it had
 // left). A page opened hidden starts its clock when it is first seen, so the first round starts
 // then. Time stamps of the page's events map onto the clock without the hidden spells.
+//
+// The clock also stands still from the start until the first frame has been drawn (start()): what
+// the launch sets going (the round's countdown, the "GO!" banner) starts with the first picture on
+// the screen, not with the launch's work, which a phone's slow CPU may make last half a second.
 
 #include <vector>
 
@@ -23,12 +27,17 @@ class WebClock final : public foundation::Clock {
   bool isVirtual() const override { return false; }
   double speed() const { return _speed; }
   // Milliseconds of the browser's timers until DATE on this clock (0 for a date in the past; none,
-  // infinity, while the clock stands still).
+  // infinity, for a later one while the clock stands still).
   double millisecondsUntil(double date) const;
 
   // The page was hidden or shown again (its visibility changed).
   void setHidden(bool hidden);
-  bool hidden() const { return _hiddenSince >= 0; }
+  bool hidden() const { return _hidden; }
+  // The first frame is drawn: the clock runs from now on (while the page shows).
+  void start();
+  bool started() const { return _started; }
+  // Whether the clock stands still: the page is hidden, or its first frame is not drawn yet.
+  bool stopped() const { return _stoppedSince >= 0; }
   // The date on this clock of the page's time stamp MILLISECONDS (performance.now()'s clock, as
   // an event's timeStamp): a moment while the page was hidden maps to the moment it was hidden.
   double dateOfPageTime(double milliseconds) const;
@@ -40,12 +49,17 @@ class WebClock final : public foundation::Clock {
   double _speed;
   double _epochAtStart;      // seconds
   double _monotonicAtStart;  // milliseconds, the browser's performance.now()
-  double _hiddenSince = -1;  // page time the page was hidden at, -1 while it shows
+  // The hidden or not yet started clock stopped or went on.
+  void update(bool hidden, bool started);
+
+  bool _hidden = false;
+  bool _started = false;
+  double _stoppedSince = -1;  // page time the clock stopped at, -1 while it runs
   struct Spell {
     double from, to;  // page times, milliseconds
   };
-  std::vector<Spell> _spells;  // the hidden spells that have ended, oldest first
-  double _hiddenTotal = 0;     // their length, milliseconds
+  std::vector<Spell> _spells;  // the spells the clock stood still that have ended, oldest first
+  double _stoppedTotal = 0;    // their length, milliseconds
 };
 
 }  // namespace kit::backend::web

@@ -169,10 +169,16 @@ int WebScreen::animationFrame(double, void* self) {
     foundation::RunLoop::main().dispatch(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
   });
   // An animation in flight wants the next frame too (also after a frame that threw); a still screen
-  // asks for none.
+  // asks for none, and has its margins drawn again if they are out of date.
   fromPage("an animation frame", [screen] {
     screen->update();
-    if (!screen->_framePending) popsheet_page_frame_pending(0);
+    if (!screen->_framePending) {
+      if (screen->_backdropStale) {
+        screen->_backdropStale = false;
+        popsheet_screen_backdrop();
+      }
+      popsheet_page_frame_pending(0);
+    }
     if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
   });
   return 0;
@@ -191,17 +197,28 @@ void WebScreen::drawFrame() {
   canvas.resetState();
   int width = static_cast<int>(std::lround(_points.width * _scale));
   int height = static_cast<int>(std::lround(_points.height * _scale));
+  // The first picture, and one after the page's layout changed, bring the margins at once.
+  bool whole = _forceFrame || _frames == 0;
   auto drawn = _compositor.composeFrame(ui::Window::keyWindow(), canvas, width, height, _scale, bar,
                                         graphics::screenScale());
   ui::Compositor::frameDrawn();
   _forceFrame = false;
-  // The page's margins continue the picture's edges: redrawn when a frame drew on an edge.
+  // The page's margins continue the picture's edges: redrawn when a frame drew on an edge, once the
+  // screen stands still (animationFrame). Reading the screen back costs a copy of all of its pixels
+  // (tens of milliseconds on a phone's CPU), far too much for every frame of a flip or a badge.
   bool edge = std::any_of(drawn.begin(), drawn.end(), [&](const ui::PixelRect& r) {
     return r.x <= 0 || r.y <= 0 || r.x + r.width >= width || r.y + r.height >= height;
   });
-  if (edge) popsheet_screen_backdrop();
+  if (edge && whole) {
+    _backdropStale = false;
+    popsheet_screen_backdrop();
+  } else if (edge) {
+    _backdropStale = true;
+  }
   if (++_frames == 1) {
     foundation::trace("frame", "first " + description());
+    // The game's clock starts with the first picture (WebClock).
+    if (auto* backend = WebBackend::current()) backend->firstFrameDrawn();
     popsheet_first_frame();
   }
 }

@@ -75,6 +75,7 @@ class WebScreen {
   bool _framePending = false;
   bool _forceFrame = true;
   bool _keyboardMayShow = false;
+  bool _backdropStale = false;  // a frame drew on the screen's edge since the margins were redrawn
   double _pageWidth = 0;  // device pixels, at the last layout
   int _frames = 0;
 };

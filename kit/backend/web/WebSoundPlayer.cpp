@@ -1,5 +1,6 @@
 #include "kit/backend/web/WebSoundPlayer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -33,10 +34,26 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
 }
 
 void WebSoundPlayer::play(audio::SystemSoundID id) {
-  if (!_muted) popsheet_audio_play(static_cast<int>(id));
+  if (_muted) return;
+  if (_held) {
+    if (std::find(_waiting.begin(), _waiting.end(), id) == _waiting.end()) _waiting.push_back(id);
+    return;
+  }
+  popsheet_audio_play(static_cast<int>(id));
 }
 
-void WebSoundPlayer::unload(audio::SystemSoundID id) { popsheet_audio_unload(static_cast<int>(id)); }
+void WebSoundPlayer::setHeld(bool held) {
+  _held = held;
+  if (held) return;
+  auto waiting = std::move(_waiting);
+  _waiting.clear();
+  for (auto id : waiting) play(id);
+}
+
+void WebSoundPlayer::unload(audio::SystemSoundID id) {
+  std::erase(_waiting, id);
+  popsheet_audio_unload(static_cast<int>(id));
+}
 
 void WebSoundPlayer::vibrate() { popsheet_vibrate(); }
 

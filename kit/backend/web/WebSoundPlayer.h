@@ -4,11 +4,15 @@
 // source of its own, so overlapping pops are never dropped. Browsers start audio only after the
 // player's first touch or key, unless they allow sound at once (an installed app): the launch's
 // gunshot is heard where sound is allowed at launch, and is not played late where it is not; the
-// first touch's pop waits for the audio that touch starts (js/audio.js). Vibration is
+// first touch's pop waits for the audio that touch starts (js/audio.js). A sound asked for while the
+// game's clock stands still (before the first frame, or while the page is hidden) belongs to that
+// moment of the game and starts when the clock goes on (so a page opened hidden plays its launch's
+// gunshot when it is first seen, with the round's start). Vibration is
 // navigator.vibrate on a touch screen whose browser has it, else a short shake of the screen. Main
 // thread only.
 
 #include <filesystem>
+#include <vector>
 
 #include "kit/audio/SystemSound.h"
 
@@ -25,8 +29,13 @@ class WebSoundPlayer final : public audio::SoundPlayer {
   bool muted() const { return _muted; }
   void setMuted(bool muted) { _muted = muted; }
 
+  // Whether the game's clock stands still; when it goes on, the sounds asked for meanwhile start.
+  void setHeld(bool held);
+
  private:
   bool _muted = false;
+  bool _held = false;
+  std::vector<audio::SystemSoundID> _waiting;  // each sound once
 };
 
 }  // namespace kit::backend::web

@@ -7,6 +7,11 @@
 // launch's gunshot is heard where the browser allows sound at launch, and is never played late,
 // under the first pop.
 //
+// A running context keeps the browser's audio stack busy even when it plays nothing (about 2 % of
+// a core on the idle board): after PopsheetAudio.quietSeconds without a sound the page suspends it,
+// and the next sound resumes it and starts at once (it is heard as the context runs again, a few
+// milliseconds later).
+//
 // Vibration: navigator.vibrate where the browser has it and the device has a touch screen; else (no
 // vibrate, as on some phones, or a computer, whose browser may have the call but no motor to run)
 // a short shake of the screen, as the desktop edition shakes its window.
@@ -20,6 +25,10 @@ mergeInto(LibraryManager.library, {
     waitingSounds: [],  // [{ buffer, at }]: asked for while the context was not running
     soundWait: 1,       // seconds a sound may wait for the context
     touched: false,     // the player's first touch or key has come
+    quietSeconds: 3,    // of silence, after which the context is suspended
+    quietTimer: 0,
+    soundsEnd: 0,       // performance.now() when the last sound started ends
+    quiet: false,       // the page suspended the context for the silence
     audioContext: function () {
       if (!PopsheetAudio.context) {
         var Context = window.AudioContext || window.webkitAudioContext;
@@ -43,8 +52,25 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Suspends the context once it has been silent for quietSeconds (checked again then).
+    whenQuiet: function () {
+      clearTimeout(PopsheetAudio.quietTimer);
+      var wait = Math.max(0, PopsheetAudio.soundsEnd - performance.now()) + PopsheetAudio.quietSeconds * 1000;
+      PopsheetAudio.quietTimer = setTimeout(function () {
+        var context = PopsheetAudio.context;
+        if (!context || context.state !== 'running' || PopsheetAudio.waitingSounds.length) return;
+        if (performance.now() < PopsheetAudio.soundsEnd) { PopsheetAudio.whenQuiet(); return; }
+        PopsheetAudio.quiet = true;
+        context.suspend().catch(function () { PopsheetAudio.quiet = false; });
+      }, wait);
+    },
+
     audioStateChanged: function () {
       var context = PopsheetAudio.context;
+      if (context && context.state === 'running') {
+        PopsheetAudio.quiet = false;
+        PopsheetAudio.whenQuiet();
+      }
       if (!context || context.state !== 'running' || !PopsheetAudio.waitingSounds.length) return;
       var waiting = PopsheetAudio.waitingSounds, now = performance.now() / 1000;
       PopsheetAudio.waitingSounds = [];
@@ -59,6 +85,8 @@ mergeInto(LibraryManager.library, {
       source.buffer = buffer;
       source.connect(context.destination);
       source.start();
+      PopsheetAudio.soundsEnd = Math.max(PopsheetAudio.soundsEnd, performance.now() + buffer.duration * 1000);
+      PopsheetAudio.whenQuiet();
     },
 
     audioLoad: function (id, name, channels, rate, frames, samples) {
@@ -73,6 +101,13 @@ mergeInto(LibraryManager.library, {
     audioPlay: function (id) {
       var context = PopsheetAudio.context, buffer = PopsheetAudio.sounds[id];
       if (!context || !buffer || context.state === 'closed') return;
+      if (PopsheetAudio.quiet) {
+        // Suspended by the page for the silence: it may run again without the player.
+        PopsheetAudio.quiet = false;
+        if (context.state !== 'running') context.resume().then(PopsheetAudio.audioStateChanged, function () {});
+        PopsheetAudio.startSound(buffer);
+        return;
+      }
       if (context.state === 'running') {
         PopsheetAudio.startSound(buffer);
         return;

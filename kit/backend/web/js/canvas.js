@@ -71,6 +71,8 @@ mergeInto(LibraryManager.library, {
       var inset = Math.min(Math.round(2 * sw / 320), Math.floor(Math.min(sw, sh) / 2));
       var l = inset, t = inset, r = sw - 1 - inset, b = sh - 1 - inset;
       var x0 = box.left, y0 = box.top, x1 = box.left + box.width, y1 = box.top + box.height;
+      // No margins to fill: the screen covers the page (reading it back is the costly part).
+      if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) return;
       // Each averaged row in a canvas of its own: smoothing never blends one into the other.
       var rows = PopsheetCanvas.backdropRows;
       if (!rows) {

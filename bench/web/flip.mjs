@@ -1,0 +1,72 @@
+// The start and the end of a round on a phone's CPU: node bench/web/flip.mjs [runs] [--trace FILE]
+//
+// A phone-sized page (390 x 844, DPR 3, touch) in headless Chromium with the CPU 4x slower
+// (Chromium's throttling) plays a whole round at the game's own speed, RUNS times (1 by default), and
+// tells, from the page's own clock (performance.now):
+//   - the delay, on the game's clock, from the round's start (its gunshot) to the first frame: the
+//     GO! banner's time that the player never sees;
+//   - the frames of the 0.85 s flip to the board after "Game Over": how many, the largest gap between
+//     two, and the longest main-thread task from the end of the round to the end of the flip.
+// --trace FILE writes a Chromium trace of the last run's flip, to see what the long task is.
+// Needs the web build (scripts/web --build) and tests/web's packages; POPSHEET_WEB_SITE names another
+// site folder (an older build, to compare side by side).
+import { launch, phone, serve, waitForTrace } from '../../tests/web/support.mjs';
+
+const args = process.argv.slice(2);
+const traceAt = args.indexOf('--trace');
+const traceFile = traceAt >= 0 ? args.splice(traceAt, 2)[1] : null;
+const runs = Number(args[0] || 1);
+const flipSeconds = 0.85;
+
+const server = await serve();
+const browser = await launch();
+try {
+  for (let run = 0; run < runs; ++run) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.evaluateOnNewDocument(() => {
+      window.traceTimes = [];
+      window.popsheetTrace = [];
+      const push = window.popsheetTrace.push.bind(window.popsheetTrace);
+      window.popsheetTrace.push = (line) => { window.traceTimes.push([line, performance.now()]); return push(line); };
+      window.frameTimes = [];
+      const raf = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (cb) => raf((t) => { window.frameTimes.push(performance.now()); cb(t); });
+      window.longTasks = [];
+      new PerformanceObserver((list) => list.getEntries().forEach((e) => window.longTasks.push([e.startTime, e.duration])))
+        .observe({ type: 'longtask', buffered: true });
+    });
+    await page.goto(server.url);
+    await waitForTrace(page, /touches allow 0/, 60000);
+    const tracing = traceFile && run === runs - 1;
+    if (tracing) {
+      await waitForTrace(page, / sound tickin2$/, 60000);  // five seconds before the end
+      await page.tracing.start({ path: traceFile });
+    }
+    await waitForTrace(page, /notify Game Over /, 90000);
+    await page.waitForFunction((s) => performance.now() > window.traceTimes.find(([l]) => / notify Game Over /.test(l))[1] + s * 1000 + 500,
+                               { timeout: 30000, polling: 100 }, flipSeconds);
+    if (tracing) await page.tracing.stop();
+    const figures = await page.evaluate((s) => {
+      const at = (re) => window.traceTimes.find(([l]) => re.test(l))[1];
+      // On the game's clock (the trace's own times): how far the round had run at its first picture.
+      const clock = (re) => 1000 * Number(window.traceTimes.find(([l]) => re.test(l))[0].split(' ')[0]);
+      const start = clock(/ sound gunshot$/), first = clock(/ frame first /), over = at(/ notify Game Over /);
+      const frames = window.frameTimes.filter((t) => t >= over && t <= over + s * 1000);
+      const edges = [over, ...frames, over + s * 1000];
+      const gaps = edges.slice(1).map((t, i) => t - edges[i]);
+      const longest = Math.max(0, ...window.longTasks.filter(([t, d]) => t + d > over && t < over + s * 1000).map(([, d]) => d));
+      return { firstFrameDelay: first - start, frames: frames.length, largestGap: Math.max(...gaps), longest };
+    }, flipSeconds);
+    console.log(`run ${run + 1}: round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip: ` +
+                `${figures.frames} frames in ${flipSeconds} s, largest gap ${figures.largestGap.toFixed(0)} ms, ` +
+                `longest task ${figures.longest.toFixed(0)} ms`);
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
