@@ -29,6 +29,9 @@ std::string bigintArray(const std::vector<std::int64_t>& values) {
   return out + "}";
 }
 
+std::vector<Entry> readPage(Connection& db, const std::string& category, const Counts& counts, std::int64_t first,
+                            int limit);
+
 }  // namespace
 
 std::int64_t nowMicros() {
@@ -37,7 +40,9 @@ std::int64_t nowMicros() {
 }
 
 Counts sumCounts(Connection& db, const std::string& category, std::optional<std::int64_t> from, std::int64_t now) {
-  Counts counts{from, now, {}};
+  Counts counts;
+  counts.start = from;
+  counts.at = now;
   Result r = [&] {
     if (!from) return db.exec("SELECT score, n FROM score_counts_all WHERE category = $1", {category});
     // [start, q0) counted exactly from the scores, then quarter hours to the first whole hour, hours
@@ -111,15 +116,23 @@ std::shared_ptr<const Counts> HistogramCache::counts(Connection& db, const std::
       if (age >= 0 && age < (_refreshing ? 3 : 1) * _interval) return it->second.counts;
     }
   }
-  auto summed = std::make_shared<const Counts>(sumCounts(db, category, window.start, window.now));
+  auto fresh = std::make_shared<const Counts>(summed(db, category, window.start, window.now));
   std::lock_guard lock(_mutex);
   if (_kept.size() >= kMaxKept) {
     for (auto it = _kept.begin(); it != _kept.end();) {
       it = window.now - it->second.lastRead >= kUnread ? _kept.erase(it) : std::next(it);
     }
   }
-  if (_kept.size() < kMaxKept || _kept.count(key)) _kept[key] = {category, window, summed, window.now};
-  return summed;
+  if (_kept.size() < kMaxKept || _kept.count(key)) _kept[key] = {category, window, fresh, window.now};
+  return fresh;
+}
+
+Counts HistogramCache::summed(Connection& db, const std::string& category, std::optional<std::int64_t> start,
+                              std::int64_t now) {
+  Counts counts = sumCounts(db, category, start, now);
+  counts.top = readPage(db, category, counts, 1, kTopKept);
+  counts.topKept = true;
+  return counts;
 }
 
 void HistogramCache::refresh(std::stop_token stop, std::string conninfo) {
@@ -143,9 +156,9 @@ void HistogramCache::refresh(std::stop_token stop, std::string conninfo) {
       if (stop.stop_requested()) break;
       now = nowMicros();
       try {
-        auto summed = std::make_shared<const Counts>(sumCounts(db, kept.category, startAt(kept.window, now), now));
+        auto fresh = std::make_shared<const Counts>(summed(db, kept.category, startAt(kept.window, now), now));
         std::lock_guard lock(_mutex);
-        if (auto it = _kept.find(key); it != _kept.end()) it->second.counts = std::move(summed);
+        if (auto it = _kept.find(key); it != _kept.end()) it->second.counts = std::move(fresh);
       } catch (const DatabaseError& e) {
         // The database is away: the reads sum for themselves until it is back.
         kit::foundation::log(std::string("popsheet-server: cannot sum a board's counts: ") + e.what());
@@ -219,13 +232,17 @@ std::int64_t Leaderboard::rankOf(int score, const std::string& reportedAt, std::
   return rank;
 }
 
-std::vector<Entry> Leaderboard::page(std::int64_t first, int limit) {
+namespace {
+
+// Entries FIRST (1-based) to FIRST + LIMIT - 1 of the window COUNTS were summed for.
+std::vector<Entry> readPage(Connection& db, const std::string& category, const Counts& counts, std::int64_t first,
+                            int limit) {
   std::vector<Entry> entries;
   if (first < 1 || limit < 1) return entries;
   // The value holding rank FIRST, and how far into that value's entries it lies.
   std::int64_t before = 0;
   std::optional<int> value;
-  for (const auto& [v, count] : counts().values) {
+  for (const auto& [v, count] : counts.values) {
     if (first <= before + count) {
       value = v;
       break;
@@ -233,20 +250,34 @@ std::vector<Entry> Leaderboard::page(std::int64_t first, int limit) {
     before += count;
   }
   if (!value) return entries;
-  std::string start = std::to_string(counts().start.value_or(0));
+  std::string start = std::to_string(counts.start.value_or(0));
   // The offset runs over the index alone, within one value's entries; the names join the page.
-  Result r = _db.exec(std::string("SELECT s.round_id, s.player_id, p.alias, s.score, ") + kRfc3339 +
-                          " FROM (SELECT round_id, player_id, score, reported_at FROM scores"
-                          "       WHERE category = $1 AND score <= $2 AND reported_at >= " MICROS(3) +
-                          "       ORDER BY score DESC, reported_at, round_id OFFSET $4 LIMIT $5) s"
-                          " JOIN players p ON p.id = s.player_id ORDER BY s.score DESC, s.reported_at, s.round_id",
-                      {_category, std::to_string(*value), start, std::to_string(first - 1 - before),
-                       std::to_string(limit)});
+  Result r = db.exec(std::string("SELECT s.round_id, s.player_id, p.alias, s.score, ") + kRfc3339 +
+                         " FROM (SELECT round_id, player_id, score, reported_at FROM scores"
+                         "       WHERE category = $1 AND score <= $2 AND reported_at >= " MICROS(3) +
+                         "       ORDER BY score DESC, reported_at, round_id OFFSET $4 LIMIT $5) s"
+                         " JOIN players p ON p.id = s.player_id ORDER BY s.score DESC, s.reported_at, s.round_id",
+                     {category, std::to_string(*value), start, std::to_string(first - 1 - before),
+                      std::to_string(limit)});
   for (int i = 0; i < r.rows(); ++i) {
     entries.push_back({first + i, r.integer(i, 0), r.integer(i, 1), r.text(i, 2), static_cast<int>(r.integer(i, 3)),
                        r.text(i, 4)});
   }
   return entries;
+}
+
+}  // namespace
+
+std::vector<Entry> Leaderboard::page(std::int64_t first, int limit) {
+  const Counts& c = counts();
+  if (first < 1 || limit < 1) return {};
+  auto kept = static_cast<std::int64_t>(c.top.size());
+  // From the kept top when it holds the whole page, or the whole board.
+  if (c.topKept && (first - 1 + limit <= kept || kept < kTopKept)) {
+    if (first > kept) return {};
+    return {c.top.begin() + (first - 1), c.top.begin() + std::min(kept, first - 1 + limit)};
+  }
+  return readPage(_db, _category, c, first, limit);
 }
 
 std::optional<Best> Leaderboard::best(std::int64_t playerId) {

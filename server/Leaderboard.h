@@ -44,12 +44,16 @@ struct Best {
 using Histogram = std::map<int, std::int64_t, std::greater<int>>;  // score -> entries, best first
 
 // A window's value counts as they were summed at one instant: the entries reported from START (none:
-// all time) up to AT.
+// all time) up to AT. A cache keeps the window's first entries with them (`top`, at most kTopKept),
+// so that the top of a board, the page most read, is answered without a statement.
 struct Counts {
   std::optional<std::int64_t> start;
   std::int64_t at = 0;
   Histogram values;
+  bool topKept = false;
+  std::vector<Entry> top;
 };
+constexpr int kTopKept = 100;
 
 // Sums the count tables for CATEGORY's entries from START (none: all time) up to NOW.
 Counts sumCounts(Connection& db, const std::string& category, std::optional<std::int64_t> start, std::int64_t now);
@@ -58,7 +62,7 @@ Counts sumCounts(Connection& db, const std::string& category, std::optional<std:
 // its count tables once per window and interval instead of once per request. With a refresher (a
 // thread of its own, on its own connection) the windows read lately are summed again each interval
 // before they go stale, and a read never waits for a sum but the first of its window; a rank then may
-// miss the scores verified in the last interval or two. An interval of 0 keeps nothing. Shared by
+// miss the scores verified in the last interval or two, and the top a new name for as long. An interval of 0 keeps nothing. Shared by
 // threads.
 class HistogramCache {
  public:
@@ -80,6 +84,8 @@ class HistogramCache {
     std::int64_t lastRead = 0;
   };
   static std::optional<std::int64_t> startAt(const Window& window, std::int64_t now);
+  static Counts summed(Connection& db, const std::string& category, std::optional<std::int64_t> start,
+                       std::int64_t now);
   void refresh(std::stop_token stop, std::string conninfo);
 
   std::int64_t _interval;
