@@ -110,10 +110,11 @@ std::shared_ptr<const Counts> HistogramCache::counts(Connection& db, const std::
     auto it = _kept.find(key);
     if (it != _kept.end()) {
       it->second.lastRead = window.now;
-      std::int64_t age = window.now - it->second.counts->at;
       // The refresher sums a window again once its counts are an interval old; a read takes them up
-      // to three intervals old, so that it waits for a sum only when the refresher is behind.
-      if (age >= 0 && age < (_refreshing ? 3 : 1) * _interval) return it->second.counts;
+      // to three intervals old, so that it waits for a sum only when the refresher is behind. (Counts
+      // summed after the read's clock was read are younger than the read, not missing.)
+      std::int64_t age = window.now - it->second.counts->at;
+      if (age < (_refreshing ? 3 : 1) * _interval) return it->second.counts;
     }
   }
   auto fresh = std::make_shared<const Counts>(summed(db, category, window.start, window.now));
