@@ -135,10 +135,13 @@ std::optional<Api::Player> Api::authenticate(Connection& db, const HttpRequest& 
   std::string_view token = std::string_view(request.authorization).substr(prefix.size());
   if (token.empty() || token.size() > 128) return std::nullopt;
   std::string hash = sha256(token);
+  auto now = std::chrono::steady_clock::now();
+  if (auto known = _tokens.find(hash, now)) return Player{*known};
   Result r = db.exec("SELECT id, encode(token_hash, 'hex') FROM players WHERE token_hash = $1::bytea", {hexBytea(hash)});
   if (r.rows() != 1) return std::nullopt;
   // The index found the row by its hash; the comparison that decides is the constant-time one.
   if (!constantTimeEqual(r.text(0, 1), hexBytea(hash).substr(2))) return std::nullopt;
+  _tokens.store(hash, r.integer(0, 0), now);
   return Player{r.integer(0, 0)};
 }
 

@@ -65,6 +65,7 @@ class Api {
   Metrics _metrics;
   RateLimiter _addressLimit;
   RateLimiter _playerLimit;
+  TokenCache _tokens;
   HistogramCache _histograms;
 };
 
