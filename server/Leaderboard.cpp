@@ -252,12 +252,14 @@ std::vector<Entry> readPage(Connection& db, const std::string& category, const C
   }
   if (!value) return entries;
   std::string start = std::to_string(counts.start.value_or(0));
-  // The offset runs over the index alone, within one value's entries; the names join the page.
+  // The offset runs over the index alone (an index-only scan of the round ids, within one value's
+  // entries); the page's own rows and their names join after it.
   Result r = db.exec(std::string("SELECT s.round_id, s.player_id, p.alias, s.score, ") + kRfc3339 +
-                         " FROM (SELECT round_id, player_id, score, reported_at FROM scores"
+                         " FROM (SELECT round_id FROM scores"
                          "       WHERE category = $1 AND score <= $2 AND reported_at >= " MICROS(3) +
-                         "       ORDER BY score DESC, reported_at, round_id OFFSET $4 LIMIT $5) s"
-                         " JOIN players p ON p.id = s.player_id ORDER BY s.score DESC, s.reported_at, s.round_id",
+                         "       ORDER BY score DESC, reported_at, round_id OFFSET $4 LIMIT $5) o"
+                         " JOIN scores s ON s.round_id = o.round_id JOIN players p ON p.id = s.player_id"
+                         " ORDER BY s.score DESC, s.reported_at, s.round_id",
                      {category, std::to_string(*value), start, std::to_string(first - 1 - before),
                       std::to_string(limit)});
   for (int i = 0; i < r.rows(); ++i) {
