@@ -139,6 +139,7 @@ Counts HistogramCache::summed(Connection& db, const std::string& category, std::
 void HistogramCache::refresh(std::stop_token stop, std::string conninfo) {
   Connection db(std::move(conninfo));
   std::int64_t nap = std::max<std::int64_t>(1000, _interval / 4);
+  bool failing = false;
   while (!stop.stop_requested()) {
     std::vector<std::pair<std::string, Kept>> due;
     std::int64_t now = nowMicros();
@@ -160,9 +161,11 @@ void HistogramCache::refresh(std::stop_token stop, std::string conninfo) {
         auto fresh = std::make_shared<const Counts>(summed(db, kept.category, startAt(kept.window, now), now));
         std::lock_guard lock(_mutex);
         if (auto it = _kept.find(key); it != _kept.end()) it->second.counts = std::move(fresh);
+        failing = false;
       } catch (const DatabaseError& e) {
-        // The database is away: the reads sum for themselves until it is back.
-        kit::foundation::log(std::string("popsheet-server: cannot sum a board's counts: ") + e.what());
+        // The database is away: the reads sum for themselves until it is back (said once).
+        if (!failing) kit::foundation::log(std::string("popsheet-server: cannot sum a board's counts: ") + e.what());
+        failing = true;
         break;
       }
     }
