@@ -93,11 +93,13 @@ std::string hexBytea(std::string_view bytes) {
   return out;
 }
 
+constexpr std::int64_t kWeek = 7LL * 24 * 3600 * 1000000;
+
 // The window of a scope, or a problem. "today" needs the player's local midnight.
 std::optional<Window> windowFor(const std::string& scope, const std::map<std::string, std::string>& query,
                                 std::int64_t now, std::string& problem) {
   if (scope == "all") return Window{std::nullopt, now};
-  if (scope == "week") return Window{now - 7LL * 24 * 3600 * 1000000, now};
+  if (scope == "week") return Window{now - kWeek, now, true};
   if (scope == "today") {
     auto it = query.find("day_start");
     auto start = it == query.end() ? std::nullopt : parseInt(it->second);
@@ -123,7 +125,9 @@ Api::Api(ApiOptions options)
     : _options(std::move(options)),
       _addressLimit(_options.addressRate, _options.addressBurst),
       _playerLimit(_options.playerRate, _options.playerBurst),
-      _histograms(static_cast<std::int64_t>(_options.rankCacheMillis) * 1000) {}
+      _histograms(static_cast<std::int64_t>(_options.rankCacheMillis) * 1000) {
+  if (!_options.conninfo.empty()) _histograms.refreshInBackground(_options.conninfo);
+}
 
 std::optional<Api::Player> Api::authenticate(Connection& db, const HttpRequest& request) {
   constexpr std::string_view prefix = "Bearer ";
@@ -131,10 +135,13 @@ std::optional<Api::Player> Api::authenticate(Connection& db, const HttpRequest& 
   std::string_view token = std::string_view(request.authorization).substr(prefix.size());
   if (token.empty() || token.size() > 128) return std::nullopt;
   std::string hash = sha256(token);
+  auto now = std::chrono::steady_clock::now();
+  if (auto known = _tokens.find(hash, now)) return Player{*known};
   Result r = db.exec("SELECT id, encode(token_hash, 'hex') FROM players WHERE token_hash = $1::bytea", {hexBytea(hash)});
   if (r.rows() != 1) return std::nullopt;
   // The index found the row by its hash; the comparison that decides is the constant-time one.
   if (!constantTimeEqual(r.text(0, 1), hexBytea(hash).substr(2))) return std::nullopt;
+  _tokens.store(hash, r.integer(0, 0), now);
   return Player{r.integer(0, 0)};
 }
 
@@ -340,11 +347,13 @@ HttpResponse Api::route(Connection& db, const HttpRequest& request, std::string&
     if (!roundId || *roundId <= 0) return error(404, "unknown_round", "no such round");
     std::string id = std::to_string(*roundId);
 
+    // The round's state, its score and ranks when verified; unknown when it is another player's.
     auto state = [&](int status) -> HttpResponse {
       Result r = db.exec(
           "SELECT r.state, r.score, r.reason, r.category, s.reported_at::text FROM rounds r"
-          " LEFT JOIN scores s ON s.round_id = r.id WHERE r.id = $1",
-          {id});
+          " LEFT JOIN scores s ON s.round_id = r.id WHERE r.id = $1 AND r.player_id = $2",
+          {id, std::to_string(player->id)});
+      if (r.rows() == 0) return error(404, "unknown_round", "no such round");
       json out = {{"round_id", id}, {"state", r.text(0, 0) == "issued" ? "pending" : r.text(0, 0)}};
       if (r.text(0, 0) == "verified" && !r.isNull(0, 4)) {
         int score = static_cast<int>(r.integer(0, 1));
@@ -357,22 +366,18 @@ HttpResponse Api::route(Connection& db, const HttpRequest& request, std::string&
             dayStart = *v * 1000000;
           }
         }
-        json ranks;
-        ranks["today"] = Leaderboard(db, category, {dayStart, now}, &_histograms).rankOf(score, reported, *roundId);
-        ranks["week"] = Leaderboard(db, category, {now - 7LL * 24 * 3600 * 1000000, now}, &_histograms).rankOf(score, reported, *roundId);
-        ranks["all"] = Leaderboard(db, category, {std::nullopt, now}, &_histograms).rankOf(score, reported, *roundId);
+        std::vector<Leaderboard> boards{Leaderboard(db, category, {dayStart, now}, &_histograms),
+                                        Leaderboard(db, category, {now - kWeek, now, true}, &_histograms),
+                                        Leaderboard(db, category, {std::nullopt, now}, &_histograms)};
+        std::vector<std::int64_t> ranks = Leaderboard::ranksOf(boards, score, reported, *roundId);
         out["score"] = score;
-        out["ranks"] = ranks;
+        out["ranks"] = {{"today", ranks[0]}, {"week", ranks[1]}, {"all", ranks[2]}};
       }
       if (r.text(0, 0) == "rejected") out["reason"] = r.text(0, 2);
       return ok(status, out);
     };
 
-    if (!submit) {
-      Result r = db.exec("SELECT 1 FROM rounds WHERE id = $1 AND player_id = $2", {id, std::to_string(player->id)});
-      if (r.rows() == 0) return error(404, "unknown_round", "no such round");
-      return state(200);
-    }
+    if (!submit) return state(200);
 
     auto b = body(failure);
     if (!b) return failure;

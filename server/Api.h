@@ -43,6 +43,7 @@ struct ApiOptions {
   double playerRate = 10, playerBurst = 30;     // requests a second per player
   int roundLifetimeSeconds = 3600;              // a round's seed expires this long after issue
   int rankCacheMillis = 1000;                   // how long a window's value counts are reused (0: never)
+  std::string conninfo;  // where the boards' value counts are summed again in the background (none: by the reads)
 };
 
 class Api {
@@ -64,6 +65,7 @@ class Api {
   Metrics _metrics;
   RateLimiter _addressLimit;
   RateLimiter _playerLimit;
+  TokenCache _tokens;
   HistogramCache _histograms;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 #include "server/Migrations.h"
 
@@ -47,12 +48,11 @@ void Connection::connect() {
   // what waits there finds out before a statement is sent into a dead connection.
   if (_conn && PQtransactionStatus(_conn) == PQTRANS_IDLE) PQconsumeInput(_conn);
   if (_conn && PQstatus(_conn) == CONNECTION_OK) return;
-  if (_conn) PQfinish(_conn);
+  drop();
   _conn = PQconnectdb(_conninfo.c_str());
   if (PQstatus(_conn) != CONNECTION_OK) {
     std::string message = PQerrorMessage(_conn);
-    PQfinish(_conn);
-    _conn = nullptr;
+    drop();
     throw DatabaseError("cannot connect to the database: " + message, "");
   }
   PQsetNoticeProcessor(_conn, [](void*, const char*) {}, nullptr);
@@ -63,10 +63,49 @@ void Connection::connect() {
   PQclear(set);
   if (!ok) {
     std::string message = PQerrorMessage(_conn);
-    PQfinish(_conn);
-    _conn = nullptr;
+    drop();
     throw DatabaseError("cannot set up the database session: " + message, "");
   }
+}
+
+void Connection::drop() {
+  if (_conn) PQfinish(_conn);
+  _conn = nullptr;
+  _prepared.clear();  // a new session knows none of them
+}
+
+namespace {
+
+// Throws the error of a statement that failed (RAW may be null), dropping CONN when it broke.
+[[noreturn]] void fail(pg_result* raw, pg_conn* conn, const std::function<void()>& dropConnection) {
+  const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+  std::string code = state ? state : "";
+  std::string message = PQerrorMessage(conn);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    dropConnection();
+    throw DatabaseError("database connection lost: " + message, "");
+  }
+  throw DatabaseError(message, code);
+}
+
+bool succeeded(pg_result* raw) {
+  ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// Statements prepared on one connection at most: the server's are a few dozen texts.
+constexpr std::size_t kMaxPrepared = 256;
+
+}  // namespace
+
+const char* Connection::prepared(std::string_view sql) {
+  std::string text(sql);
+  if (auto it = _prepared.find(text); it != _prepared.end()) return it->second.c_str();
+  if (_prepared.size() >= kMaxPrepared) return nullptr;
+  std::string name = "s" + std::to_string(_prepared.size());
+  Result made(PQprepare(_conn, name.c_str(), text.c_str(), 0, nullptr));
+  if (!succeeded(made.raw())) fail(made.raw(), _conn, [this] { drop(); });
+  return _prepared.emplace(std::move(text), std::move(name)).first->second.c_str();
 }
 
 Result Connection::exec(std::string_view sql, const std::vector<Param>& params) {
@@ -74,19 +113,15 @@ Result Connection::exec(std::string_view sql, const std::vector<Param>& params) 
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  PGresult* raw = PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+  // Statements without parameters (BEGIN, COMMIT, ROLLBACK) stay unprepared: a ROLLBACK must run in
+  // a transaction that failed, where nothing can be prepared.
+  const char* name = params.empty() ? nullptr : prepared(sql);
+  PGresult* raw = name ? PQexecPrepared(_conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0)
+                       : PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(values.size()), nullptr,
+                                      values.data(), nullptr, nullptr, 0);
   Result result(raw);
-  ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-  const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
-  std::string message = PQerrorMessage(_conn);
-  if (PQstatus(_conn) != CONNECTION_OK) {
-    PQfinish(_conn);
-    _conn = nullptr;
-    throw DatabaseError("database connection lost: " + message, "");
-  }
-  throw DatabaseError(message, state ? state : "");
+  if (succeeded(raw)) return result;
+  fail(raw, _conn, [this] { drop(); });
 }
 
 bool Connection::waitForNotification(int timeoutMs) {

@@ -1,7 +1,9 @@
 #pragma once
 // A PostgreSQL connection through libpq, and the results of its statements. Every statement is sent
-// with its parameters apart from its text (PQexecParams), in text form. A connection is used by one
-// thread at a time; a lost connection is reconnected at the next statement.
+// with its parameters apart from its text, in text form. A statement with parameters is prepared on
+// its connection the first time it runs and executed by name after that, so the server parses and
+// plans it once per connection instead of at every request. A connection is used by one thread at a
+// time; a lost connection is reconnected at the next statement (and prepares its statements again).
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -45,6 +48,7 @@ class Result {
   std::int64_t integer(int row, int column) const;
   double real(int row, int column) const;
   bool boolean(int row, int column) const;
+  pg_result* raw() const { return _result; }
 
  private:
   pg_result* _result;
@@ -72,8 +76,13 @@ class Connection {
 
  private:
   void connect();
+  void drop();
+  // The name of SQL's prepared statement on this connection, prepared now if it was not yet; null
+  // when the connection holds as many as it keeps (the statement then runs unprepared).
+  const char* prepared(std::string_view sql);
   std::string _conninfo;
   pg_conn* _conn = nullptr;
+  std::unordered_map<std::string, std::string> _prepared;  // SQL -> statement name
 };
 
 // BEGIN ... COMMIT around a scope; rolls back unless commit() was called.

@@ -86,4 +86,18 @@ int RateLimiter::admit(const std::string& key, std::chrono::steady_clock::time_p
   return std::max(1, static_cast<int>(std::ceil((1.0 - b.tokens) / _rate)));
 }
 
+std::optional<std::int64_t> TokenCache::find(const std::string& hash, std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(_mutex);
+  auto it = _known.find(hash);
+  if (it == _known.end() || it->second.until <= now) return std::nullopt;
+  return it->second.player;
+}
+
+void TokenCache::store(const std::string& hash, std::int64_t player, std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(_mutex);
+  if (_known.size() >= 65536) std::erase_if(_known, [&](const auto& k) { return k.second.until <= now; });
+  if (_known.size() >= 65536) _known.clear();
+  _known[hash] = {player, now + std::chrono::minutes(1)};
+}
+
 }  // namespace popsheet::server

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,23 @@ class RateLimiter {
   std::mutex _mutex;
   std::unordered_map<std::string, Bucket> _buckets;
   std::chrono::steady_clock::time_point _lastSweep{};
+};
+
+// The players of recent tokens, by the token's hash, so that a player's requests within a minute
+// look their token up once. A player is never deleted and a token never changes its player, so a
+// hash found once stays good; the lifetime only bounds what a process holds (at most 65,536 hashes).
+class TokenCache {
+ public:
+  std::optional<std::int64_t> find(const std::string& hash, std::chrono::steady_clock::time_point now);
+  void store(const std::string& hash, std::int64_t player, std::chrono::steady_clock::time_point now);
+
+ private:
+  struct Known {
+    std::int64_t player;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::mutex _mutex;
+  std::unordered_map<std::string, Known> _known;
 };
 
 }  // namespace popsheet::server

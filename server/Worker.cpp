@@ -11,10 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
-#include <set>
 #include <sstream>
-#include <tuple>
 #include <vector>
 
 #include "kit/foundation/Log.h"
@@ -85,6 +82,7 @@ std::vector<Verdict> verifyBatchIsolated(const std::vector<Judged>& records, con
     limit(RLIMIT_NPROC, 0);
     // One line per record, as each is judged: a crash or a hang leaves the lines before it.
     for (const auto& r : records) {
+      if (options.beforeJudging) options.beforeJudging(*r.record);
       std::string line = judge(*r.record, r.seed, *r.rulesVersion) + "\n";
       if (write(3, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
     }
@@ -155,9 +153,21 @@ Verdict verifyIsolated(const std::string& record, std::uint64_t seed, const std:
 
 namespace {
 
-std::string arrayLiteral(const std::vector<std::string>& ids) {
+std::string arrayLiteral(const std::vector<std::string>& values, bool quoted = false) {
   std::string out = "{";
-  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + ids[i];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    if (!quoted) {
+      out += values[i];
+      continue;
+    }
+    out += '"';
+    for (char c : values[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
   return out + "}";
 }
 
@@ -165,49 +175,40 @@ std::string arrayLiteral(const std::vector<std::string>& ids) {
 
 bool runJobs(Connection& db, const WorkerOptions& options) {
   std::string lease = std::to_string(static_cast<std::int64_t>(randomU64() >> 1));
+  // The claim and what the jobs need, in one round trip.
   Result claimed = db.exec(
-      "UPDATE jobs SET lease_token = $1, lease_until = now() + $2::int * interval '1 second', attempts = attempts + 1"
+      "WITH c AS (UPDATE jobs SET lease_token = $1, lease_until = now() + $2::int * interval '1 second',"
+      "                           attempts = attempts + 1"
       // ARRAY(...) makes the claim's subquery run first, on the index, whatever the queue's length.
-      " WHERE round_id = ANY(ARRAY(SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
+      "   WHERE round_id = ANY(ARRAY(SELECT round_id FROM jobs WHERE lease_until IS NULL OR lease_until < now()"
       "                    ORDER BY lease_until NULLS FIRST, round_id LIMIT $3 FOR UPDATE SKIP LOCKED))"
-      " RETURNING round_id, attempts",
+      "   RETURNING round_id, attempts)"
+      " SELECT r.id, c.attempts, r.seed::text, r.rules_version,"
+      "        extract(epoch FROM rec.submitted_at - r.issued_at)::float8, rec.submitted_at > r.expires_at, rec.body"
+      " FROM c JOIN rounds r ON r.id = c.round_id JOIN records rec ON rec.round_id = c.round_id",
       {lease, std::to_string(options.leaseSeconds), std::to_string(options.batch)});
   if (claimed.rows() == 0) return false;
-  std::vector<std::string> ids;
-  std::map<std::string, int> attempts;
-  for (int i = 0; i < claimed.rows(); ++i) {
-    ids.push_back(claimed.text(i, 0));
-    attempts[claimed.text(i, 0)] = static_cast<int>(claimed.integer(i, 1));
-  }
 
   struct Job {
     std::string roundId;
-    std::int64_t playerId = 0;
-    std::string category, reportedAt;
     Verdict verdict;
   };
   std::vector<Job> jobs;
-  Result rounds = db.exec(
-      "SELECT r.id, r.player_id, r.category, r.seed::text, r.rules_version,"
-      "       extract(epoch FROM rec.submitted_at - r.issued_at)::float8, rec.submitted_at > r.expires_at,"
-      "       rec.submitted_at::text, rec.body"
-      " FROM rounds r JOIN records rec ON rec.round_id = r.id WHERE r.id = ANY($1::bigint[])",
-      {arrayLiteral(ids)});
   // The texts the child judges, kept alive here for the length of the batch.
   std::vector<std::string> bodies, rules;
-  bodies.reserve(static_cast<std::size_t>(rounds.rows()));
-  rules.reserve(static_cast<std::size_t>(rounds.rows()));
+  bodies.reserve(static_cast<std::size_t>(claimed.rows()));
+  rules.reserve(static_cast<std::size_t>(claimed.rows()));
   std::vector<Judged> toJudge;
   std::vector<std::size_t> judgedJob;
-  for (int i = 0; i < rounds.rows(); ++i) {
-    Job job{rounds.text(i, 0), rounds.integer(i, 1), rounds.text(i, 2), rounds.text(i, 7), {}};
-    if (attempts[job.roundId] > options.maxAttempts) job.verdict.outcome = "verification_failed";
-    else if (rounds.boolean(i, 6)) job.verdict.outcome = "round_expired";
-    else if (rounds.real(i, 5) < options.minRoundSeconds) job.verdict.outcome = "round_too_short";
+  for (int i = 0; i < claimed.rows(); ++i) {
+    Job job{claimed.text(i, 0), {}};
+    if (claimed.integer(i, 1) > options.maxAttempts) job.verdict.outcome = "verification_failed";
+    else if (claimed.boolean(i, 5)) job.verdict.outcome = "round_expired";
+    else if (claimed.real(i, 4) < options.minRoundSeconds) job.verdict.outcome = "round_too_short";
     else {
-      bodies.push_back(rounds.text(i, 8));
-      rules.push_back(rounds.text(i, 4));
-      toJudge.push_back({&bodies.back(), std::stoull(rounds.text(i, 3)), &rules.back()});
+      bodies.push_back(claimed.text(i, 6));
+      rules.push_back(claimed.text(i, 3));
+      toJudge.push_back({&bodies.back(), std::stoull(claimed.text(i, 2)), &rules.back()});
       judgedJob.push_back(jobs.size());
     }
     jobs.push_back(std::move(job));
@@ -216,51 +217,60 @@ bool runJobs(Connection& db, const WorkerOptions& options) {
   for (std::size_t k = 0; k < verdicts.size(); ++k) jobs[judgedJob[k]].verdict = verdicts[k];
   // Nothing learnt about a record when no child could be made: its lease runs out and another tries.
   std::erase_if(jobs, [](const Job& j) { return j.verdict.outcome == "verifier_unavailable"; });
-  // Count rows are locked in the order of their values, so that workers finishing batches at the
-  // same time wait for each other instead of deadlocking.
-  std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
-    return std::tie(a.verdict.score, a.roundId) < std::tie(b.verdict.score, b.roundId);
-  });
+  if (jobs.empty()) return true;
 
-  Transaction tx(db);
-  // Only the lease's holder finishes a job; a worker whose lease ran out and was taken over finds
-  // nothing to delete and leaves the round to the new holder.
-  std::vector<std::string> jobIds;
-  for (const auto& j : jobs) jobIds.push_back(j.roundId);
-  Result held = db.exec("DELETE FROM jobs WHERE lease_token = $1 AND round_id = ANY($2::bigint[]) RETURNING round_id",
-                        {lease, arrayLiteral(jobIds)});
-  std::set<std::string> stillMine;
-  for (int i = 0; i < held.rows(); ++i) stillMine.insert(held.text(i, 0));
-  std::map<std::string, int> outcomes;
+  std::vector<std::string> ids, outcomes, scores;
   for (const auto& j : jobs) {
-    if (!stillMine.count(j.roundId)) continue;
-    if (j.verdict.outcome == "verified") {
-      recordScore(db, std::stoll(j.roundId), j.playerId, j.category, j.verdict.score, j.reportedAt);
-      db.exec("UPDATE rounds SET state = 'verified', score = $2 WHERE id = $1",
-              {j.roundId, std::to_string(j.verdict.score)});
-    } else {
-      db.exec("UPDATE rounds SET state = 'rejected', reason = $2 WHERE id = $1", {j.roundId, j.verdict.outcome});
-      kit::foundation::log("popsheet-server worker: round " + j.roundId + " rejected: " + j.verdict.outcome);
+    ids.push_back(j.roundId);
+    outcomes.push_back(j.verdict.outcome);
+    scores.push_back(std::to_string(j.verdict.score));
+  }
+  // The batch is finished in one statement, so in one round trip and one commit. Only the lease's
+  // holder finishes a job: a worker whose lease ran out and was taken over deletes nothing and
+  // leaves the round to the new holder. A verified round gets its score and counts, a rejected one
+  // its reason, and the outcomes are counted in this worker's shard (so that workers never wait on
+  // each other's counters); whoever waits for outcomes (a test, a client's long poll) hears of them
+  // at the commit.
+  Result done = db.exec(
+      std::string(
+          "WITH v AS (SELECT * FROM unnest($2::bigint[], $3::text[], $4::int[]) AS v(round_id, outcome, score)),"
+          " held AS (DELETE FROM jobs j USING v WHERE j.lease_token = $1 AND j.round_id = v.round_id"
+          "          RETURNING j.round_id),"
+          " done AS (SELECT v.round_id, v.outcome, v.score, r.player_id, r.category, rec.submitted_at"
+          "          FROM v JOIN held ON held.round_id = v.round_id JOIN rounds r ON r.id = v.round_id"
+          "          JOIN records rec ON rec.round_id = v.round_id),"
+          " upd AS (UPDATE rounds r SET state = CASE WHEN d.outcome = 'verified' THEN 'verified' ELSE 'rejected' END,"
+          "            score = CASE WHEN d.outcome = 'verified' THEN d.score ELSE r.score END,"
+          "            reason = CASE WHEN d.outcome = 'verified' THEN r.reason ELSE d.outcome END"
+          "          FROM done d WHERE r.id = d.round_id),"
+          " s AS (INSERT INTO scores (round_id, player_id, category, score, reported_at)"
+          "       SELECT round_id, player_id, category, score, submitted_at FROM done WHERE outcome = 'verified'"
+          "       ORDER BY round_id RETURNING category, score, reported_at),") +
+          kCountNewScores +
+          ", o AS (INSERT INTO verification_outcomes (outcome, shard, n)"
+          "       SELECT outcome, $5, count(*) FROM done GROUP BY outcome ORDER BY outcome"
+          "       ON CONFLICT (outcome, shard) DO UPDATE SET n = verification_outcomes.n + EXCLUDED.n)"
+          " SELECT round_id, outcome, pg_notify('popsheet_done', '') FROM done",
+      {lease, arrayLiteral(ids), arrayLiteral(outcomes, true), arrayLiteral(scores), std::to_string(getpid() % 64)});
+  for (int i = 0; i < done.rows(); ++i) {
+    if (done.text(i, 1) != "verified") {
+      kit::foundation::log("popsheet-server worker: round " + done.text(i, 0) + " rejected: " + done.text(i, 1));
     }
-    ++outcomes[j.verdict.outcome];
   }
-  // One counter row per outcome and worker process, so workers never wait on each other's counts.
-  for (const auto& [outcome, n] : outcomes) {
-    db.exec(
-        "INSERT INTO verification_outcomes (outcome, shard, n) VALUES ($1, $2, $3)"
-        " ON CONFLICT (outcome, shard) DO UPDATE SET n = verification_outcomes.n + EXCLUDED.n",
-        {outcome, std::to_string(getpid() % 64), std::to_string(n)});
-  }
-  // Whoever waits for outcomes (a test, a client's long poll) hears of them at the commit.
-  if (!outcomes.empty()) db.exec("SELECT pg_notify('popsheet_done', '')");
-  tx.commit();
   return true;
 }
 
 int runWorker(const WorkerOptions& options, std::atomic<bool>& stop) {
   Connection db(options.conninfo);
+  std::int64_t pruned = 0;
   while (!stop) {
     try {
+      // The hour and quarter-hour counts no window reads any more, every ten minutes (by any worker:
+      // each deletes what is old by then).
+      if (std::int64_t now = nowMicros(); now - pruned >= 600LL * 1000000) {
+        pruneCounts(db, now);
+        pruned = now;
+      }
       if (!runJobs(db, options)) {
         // Nothing claimable: look again in a quarter of a second (a new record, a lease that ran out).
         // The API sends no word of new records: a notification's lock at every commit would put all

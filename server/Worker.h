@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct WorkerOptions {
   int verifySeconds = 5;           // the child's limit, CPU and wall clock
   std::size_t verifyMemoryMiB = 512;
   int batch = 32;                  // jobs claimed and finished together (one commit)
+  // For tests alone: called in the child before it judges each record, so that a test can make the
+  // child crash or hang on a record of its choice. The program never sets it, and no record can.
+  std::function<void(const std::string& record)> beforeJudging;
 };
 
 // The outcome of checking one record: "verified" with the score, or a rejection's reason code.
@@ -46,11 +50,12 @@ struct Judged {
 };
 std::vector<Verdict> verifyBatchIsolated(const std::vector<Judged>& records, const WorkerOptions& options);
 
-// Claims up to options.batch jobs, verifies each in its own child, and finishes them in one
-// transaction; false when the queue had none to claim.
+// Claims up to options.batch jobs, verifies them in a child (a new one after a record that crashed
+// or hung it), and finishes them in one statement; false when the queue had none to claim.
 bool runJobs(Connection& db, const WorkerOptions& options);
 
-// Runs jobs until STOP is set (a signal handler sets it), looking for new ones four times a second when idle.
+// Runs jobs until STOP is set (a signal handler sets it), looking for new ones four times a second
+// when idle, and prunes the count rows no board reads any more every ten minutes.
 int runWorker(const WorkerOptions& options, std::atomic<bool>& stop);
 
 }  // namespace popsheet::server

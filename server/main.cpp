@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
       Connection db(conninfo);
       migrate(db);
       http.conninfo = conninfo;
+      api.conninfo = conninfo;
       Api service(api);
       return serveHttp(service, http);
     }

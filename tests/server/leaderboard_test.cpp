@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 #include <random>
+#include <thread>
 
 #include "server/Leaderboard.h"
 #include "tests/server/ServerHarness.h"
@@ -43,7 +44,8 @@ std::string pgTime(std::int64_t micros) {
 class Boards : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = std::make_unique<Connection>(freshDatabase());
+    conninfo = freshDatabase();
+    db = std::make_unique<Connection>(conninfo);
     for (int i = 1; i <= 4; ++i) {
       db->exec("INSERT INTO players (token_hash, alias) VALUES ($1::bytea, $2)",
                {"\\x0" + std::to_string(i), "player" + std::to_string(i)});
@@ -59,6 +61,7 @@ class Boards : public ::testing::Test {
     recordScore(*db, id, player, category, score, pgTime(at));
     return id;
   }
+  std::string conninfo;
   std::unique_ptr<Connection> db;
 };
 
@@ -169,6 +172,93 @@ TEST_F(Boards, PagesAndRanksAgreeWithTheFullOrderInEveryScope) {
         EXPECT_EQ(best->rank, mine - expected.begin() + 1);
       }
     }
+  }
+}
+
+// Hour and quarter-hour counts older than any window reads are pruned; every board and rank stays
+// what it was, and the day and all-time counts stay whole.
+TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
+  const std::int64_t now = utc(2026, 11, 1, 13, 52, 11);
+  constexpr std::int64_t kHourUs = 3600 * kSecond;
+  std::mt19937 random(11);
+  int added = 0;
+  // Scores from 30 days back to now, thickest around the week's start and today.
+  for (std::int64_t age : {720 * kHourUs, 200 * kHourUs, 193 * kHourUs, 169 * kHourUs, 168 * kHourUs + 60 * kSecond,
+                           168 * kHourUs - 60 * kSecond, 167 * kHourUs, 60 * kHourUs, 50 * kHourUs, 49 * kHourUs,
+                           14 * kHourUs, kHourUs, 60 * kSecond}) {
+    for (int i = 0; i < 4; ++i, ++added) add(1 + i, static_cast<int>(random() % 5) * 10, now - age - i * kSecond);
+  }
+  const std::vector<std::pair<const char*, std::optional<std::int64_t>>> scopes = {
+      {"all", std::nullopt},
+      {"week", now - 7 * 24 * kHourUs},
+      {"today from UTC midnight", utc(2026, 11, 1, 0, 0, 0)},
+      {"today from a midnight 50 hours back", utc(2026, 10, 30, 11, 45, 0)},
+  };
+  auto boards = [&] {
+    std::vector<std::string> shown;
+    for (const auto& [name, start] : scopes) {
+      Leaderboard board(*db, "com.example.pop", {start, now});
+      std::string text = name;
+      for (const auto& e : board.page(1, 100)) {
+        text += " " + std::to_string(e.roundId) + "@" + std::to_string(e.rank);
+        EXPECT_EQ(board.rankOf(e.score, db->exec("SELECT reported_at::text FROM scores WHERE round_id = $1",
+                                                 {std::to_string(e.roundId)}).text(0, 0), e.roundId), e.rank);
+      }
+      shown.push_back(text);
+    }
+    return shown;
+  };
+  const std::vector<std::string> before = boards();
+  EXPECT_GT(pruneCounts(*db, now), 0);
+  EXPECT_EQ(boards(), before);
+  // Nothing older than eight days is left in the hour and quarter-hour counts, and the rest is.
+  std::string cutoff = pgTime(utc(2026, 10, 24, 0, 0, 0));
+  for (const char* table : {"score_counts_hour", "score_counts_quarter"}) {
+    SCOPED_TRACE(table);
+    std::string column = std::string(table) == "score_counts_hour" ? "hour" : "quarter";
+    EXPECT_EQ(db->exec(std::string("SELECT count(*) FROM ") + table + " WHERE " + column + " < $1::timestamptz",
+                       {cutoff}).integer(0, 0), 0);
+    EXPECT_EQ(db->exec(std::string("SELECT sum(n) FROM ") + table).integer(0, 0),
+              db->exec("SELECT count(*) FROM scores WHERE reported_at >= $1::timestamptz", {cutoff}).integer(0, 0));
+  }
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_day").integer(0, 0), added);
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_all").integer(0, 0), added);
+  EXPECT_EQ(pruneCounts(*db, now), 0);
+}
+
+// With a refresher, a window's counts are summed again in the background: after the first read
+// of a window no read sums for itself (these reads' connection reaches no database), and a new
+// score shows in the counts within an interval or two, in a trailing window moved along with now.
+TEST_F(Boards, TheRefresherSumsTheWindowsAgainSoNoReadWaits) {
+  const std::string category = "com.example.pop";
+  constexpr std::int64_t kWeek = 7LL * 24 * 3600 * kSecond;
+  const std::int64_t start = nowMicros();
+  add(1, 50, start - 3600 * kSecond);
+  HistogramCache cache(1000 * 1000);
+  cache.refreshInBackground(conninfo);
+  EXPECT_EQ(cache.counts(*db, category, {start - kWeek, start, true})->values, Histogram({{50, 1}}));
+  EXPECT_EQ(cache.counts(*db, category, {std::nullopt, start})->values, Histogram({{50, 1}}));
+  add(2, 70, nowMicros() - kSecond);
+  Connection nowhere("host=/nonexistent/popsheet dbname=nowhere connect_timeout=1");
+  for (;;) {
+    std::int64_t now = nowMicros();
+    auto week = cache.counts(nowhere, category, {now - kWeek, now, true});
+    auto all = cache.counts(nowhere, category, {std::nullopt, now});
+    if (week->values.size() == 2 && all->values.size() == 2) {
+      EXPECT_EQ(week->values, Histogram({{70, 1}, {50, 1}}));
+      EXPECT_GT(week->at, start);
+      EXPECT_EQ(week->start, week->at - kWeek);
+      // The top came with the counts, and a board's first page is read from it.
+      ASSERT_EQ(week->top.size(), 2u);
+      EXPECT_EQ(week->top[0].score, 70);
+      EXPECT_EQ(week->top[1].rank, 2);
+      auto page = Leaderboard(nowhere, category, {now - kWeek, now, true}, &cache).page(2, 25);
+      ASSERT_EQ(page.size(), 1u);
+      EXPECT_EQ(page[0].score, 50);
+      break;
+    }
+    ASSERT_LT(now - start, 60 * kSecond) << "the refresher never summed the new score";
+    std::this_thread::yield();
   }
 }
 

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "server/Worker.h"
 #include "tests/server/ServerHarness.h"
@@ -165,6 +171,72 @@ TEST_F(Verification, ForgedRecordsAreRejectedWithTheirReason) {
                            "popsheet_verifications_total{outcome=\"score_mismatch\"} 2",
                            "popsheet_verifications_total{outcome=\"seed_mismatch\"} 1",
                            "popsheet_verifications_total{outcome=\"malformed_record\"} 1"}) {
+    EXPECT_NE(metrics.find(line), std::string::npos) << line << "\n" << metrics;
+  }
+}
+
+// A record that crashes the verifier's child or hangs it costs that record alone: it is rejected
+// with what happened to the child, the records before and after it in the batch are verified, and
+// the API answers while the child hangs. (The worker's test hook makes the child crash or hang on
+// cue; no record can reach it.)
+TEST_F(Verification, ACrashOrAHangCostsOnlyItsRecord) {
+  TestPlayer p = newPlayer(port, "Eve");
+  std::vector<std::string> ids, records;
+  std::vector<int> scores;
+  for (int i = 0; i < 5; ++i) {
+    IssuedRound round = playedRound(port, p, *db);
+    verify::RoundRecord r = playedRecord(round.seed, 20 + 10 * i);
+    ASSERT_EQ(http(port, "PUT", "/v1/rounds/" + round.id + "/record", recordBody(r), p.token).status, 202);
+    ids.push_back(round.id);
+    records.push_back(text(r));
+    scores.push_back(r.score);
+  }
+  // Shared with the children (forked after this), so the test knows when one hangs.
+  void* page = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  auto* hanging = new (page) std::atomic<int>(0);
+  const std::string crashOn = records[1], hangOn = records[3];
+  worker.verifySeconds = 1;  // the hang is cut short after two seconds
+  worker.beforeJudging = [&](const std::string& record) {
+    if (record == crashOn) {
+      rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      raise(SIGSEGV);
+    }
+    if (record == hangOn) {
+      hanging->store(1);
+      for (;;) pause();
+    }
+  };
+  std::thread verifier([&] { verifyQueued(); });
+  while (hanging->load() == 0) std::this_thread::yield();
+  // The API meanwhile: a new round, a board, its health.
+  EXPECT_EQ(http(port, "POST", "/v1/rounds", R"({"category":"com.example.pop"})", p.token).status, 201);
+  EXPECT_EQ(http(port, "GET", "/v1/leaderboards/com.example.pop?scope=all").status, 200);
+  EXPECT_EQ(http(port, "GET", "/readyz").status, 200);
+  verifier.join();
+  munmap(page, sizeof(std::atomic<int>));
+
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE("round " + std::to_string(i));
+    json s = state(ids[i], p);
+    if (i == 1) {
+      EXPECT_EQ(s["state"], "rejected");
+      EXPECT_EQ(s["reason"], "verifier_crashed");
+    } else if (i == 3) {
+      EXPECT_EQ(s["state"], "rejected");
+      EXPECT_EQ(s["reason"], "verifier_timeout");
+    } else {
+      EXPECT_EQ(s["state"], "verified") << s.dump();
+      EXPECT_EQ(s["score"], scores[i]);
+    }
+  }
+  EXPECT_EQ(db->exec("SELECT count(*) FROM jobs").integer(0, 0), 0);
+  EXPECT_EQ(db->exec("SELECT count(*) FROM scores").integer(0, 0), 3);
+  std::string metrics = http(port, "GET", "/metrics").text;
+  for (const char* line : {"popsheet_verifications_total{outcome=\"verified\"} 3",
+                           "popsheet_verifications_total{outcome=\"verifier_crashed\"} 1",
+                           "popsheet_verifications_total{outcome=\"verifier_timeout\"} 1"}) {
     EXPECT_NE(metrics.find(line), std::string::npos) << line << "\n" << metrics;
   }
 }
