@@ -29,6 +29,7 @@
 #include "kit/ui/Backend.h"
 #include "kit/ui/KeyCommand.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
 extern "C" int __cxa_can_catch(const std::type_info* catchType, const std::type_info* thrownType, void** thrown);
@@ -52,6 +53,13 @@ void pageTraceEvent(const char* kind, int kindLength, const char* details, int d
 // The page went out of sight or came back.
 void pageVisibility(int hidden) {
   if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
+}
+
+// A bundle picture the game drew blank while it was on its way has come: everything draws again.
+void pictureArrived(const char* name, int length) {
+  foundation::trace("picture", "arrived " + text(name, length));
+  ui::View::setEveryViewNeedsDisplay();
+  afterPageEvent();
 }
 
 // The browser's name of a key (KeyboardEvent.key) as its cap.
@@ -191,6 +199,7 @@ WebBackend::WebBackend(Options options)
                                               [](const std::string& line) { popsheet_page_trace(line.c_str()); });
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
+  popsheet_pictures_watch(pictureArrived);
   ui::Application::sharedApplication().setBackend(this);
   // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
   // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.
