@@ -55,9 +55,10 @@ void pageVisibility(int hidden) {
   if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
 }
 
-// A bundle picture the game drew blank while it was on its way has come: everything draws again.
-void pictureArrived(const char* name, int length) {
-  foundation::trace("picture", "arrived " + text(name, length));
+// A bundle picture the game drew blank while it was on its way, or a font it drew in the browser's
+// fallback, has come: everything draws again.
+void resourceArrived(const char* kind, int kindLength, const char* name, int nameLength) {
+  foundation::trace(text(kind, kindLength), "arrived " + text(name, nameLength));
   ui::View::setEveryViewNeedsDisplay();
   afterPageEvent();
 }
@@ -199,7 +200,7 @@ WebBackend::WebBackend(Options options)
                                               [](const std::string& line) { popsheet_page_trace(line.c_str()); });
   _screen = std::make_unique<WebScreen>();
   audio::setSoundPlayer(&_sound);
-  popsheet_pictures_watch(pictureArrived);
+  popsheet_arrivals_watch(resourceArrived);
   ui::Application::sharedApplication().setBackend(this);
   // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
   // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.

@@ -26,8 +26,6 @@ using TouchCallback = void (*)(int phase, int pointer, int mouse, double pageX, 
 using ResizedCallback = void (*)();
 // HIDDEN 1 when the page went out of sight, 0 when it shows again.
 using VisibilityCallback = void (*)(int hidden);
-// A bundle picture (its file name) came from the page after the game had asked for it.
-using PictureCallback = void (*)(const char* name, int length);
 // A key pressed anywhere in the page: KEY its name as the browser gives it (KeyboardEvent.key),
 // MODIFIERS 1 Shift, 2 Ctrl, 4 Alt, 8 Meta; REPEAT 1 while the key is held; INTEXTINPUT 1 when the
 // name field's text input has it (which sends its own Return, Backspace and clipboard). Returns 1 when
@@ -108,9 +106,9 @@ int popsheet_image_from_pixels(const unsigned char* pixels, int width, int heigh
 // The page's picture for the bundle file at PATH: its handle, with its width, height and 1 while it
 // is still on its way (blank until it comes) in SIZE[3]; 0 when the page has none of that name.
 int popsheet_bundle_picture(const char* path, int* size);
-// ARRIVED(name, length) is called with the file name of each such picture that comes after it was
-// handed over blank.
-void popsheet_pictures_watch(kit::backend::web::PictureCallback arrived);
+// ARRIVED(kind, name) is called for each such picture that comes after it was handed over blank
+// ("picture", its file name) and each font that comes after the start ("font", its family).
+void popsheet_arrivals_watch(kit::backend::web::TraceEventCallback arrived);
 int popsheet_font_loaded(const char* family);
 void popsheet_font_measure(const char* family, int bold, double size, const char* text, double width, double* out);
 

@@ -233,19 +233,27 @@ mergeInto(LibraryManager.library, {
     },
 
     // The web fonts the page names (Module.popsheetFonts: [{family, weight, url}]) load before the game starts.
-    loadFonts: function () {
-      var fonts = Module['popsheetFonts'] || [];
+    // The page's web fonts (Module.popsheetFonts): those the first screen draws hold the start; a
+    // font marked "later" loads from the first frame on, while the player plays, and counts as the
+    // game's from the start (kit falls back from a family it does not have, for good), so a text
+    // drawn before it is in shows in the browser's fallback and is drawn again when it comes.
+    loadFonts: function (later) {
+      var fonts = (Module['popsheetFonts'] || []).filter(function (font) { return !!font.later === later; });
+      (Module['popsheetFonts'] || []).forEach(function (font) {
+        if (font.later) PopsheetCanvas.loadedFonts[font.family.toLowerCase()] = true;
+      });
       if (!fonts.length || typeof FontFace === 'undefined') return;
-      addRunDependency('popsheet-fonts');
+      if (!later) addRunDependency('popsheet-fonts');
       Promise.all(fonts.map(function (font) {
         var face = new FontFace(font.family, 'url(' + font.url + ')', { weight: font.weight || 'normal' });
         return face.load().then(function (loaded) {
           document.fonts.add(loaded);
           PopsheetCanvas.loadedFonts[font.family.toLowerCase()] = true;
+          if (later && PopsheetCanvas.arrived) PopsheetCanvas.arrived('font', font.family);
         }, function (e) {
           console.error('popsheet: the font ' + font.url + ' did not load: ' + e);
         });
-      })).then(function () { removeRunDependency('popsheet-fonts'); });
+      })).then(function () { if (!later) removeRunDependency('popsheet-fonts'); });
     },
 
     // Offscreen canvases (backing stores, pictures). A context's handle stays until it is released.
@@ -290,7 +298,7 @@ mergeInto(LibraryManager.library, {
     'PopsheetCanvas.contexts = new PopsheetHandles();' +
     'PopsheetCanvas.images = new PopsheetHandles();' +
     "Module['preRun'] = (Module['preRun'] || []).concat([function () {" +
-    "  ENV['POPSHEET_DATADIR'] = '/bundle'; PopsheetCanvas.loadFonts(); }]);",
+    "  ENV['POPSHEET_DATADIR'] = '/bundle'; PopsheetCanvas.loadFonts(false); }]);",
 
   popsheet_screen_context__deps: ['$PopsheetCanvas'],
   popsheet_screen_context: function () { return PopsheetCanvas.screenContext(); },
@@ -316,6 +324,7 @@ mergeInto(LibraryManager.library, {
   popsheet_first_frame: function () {
     if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
     if (Module['popsheetPictures']) Module['popsheetPictures'].startLate();
+    PopsheetCanvas.loadFonts(true);
   },
 
   popsheet_offscreen_context__deps: ['$PopsheetCanvas'],
@@ -452,15 +461,18 @@ mergeInto(LibraryManager.library, {
     HEAP32[(size >> 2) + 2] = arriving.pending ? 1 : 0;
     return PopsheetCanvas.images.add(image);
   },
-  // CALLBACK(name, length) hears of each bundle picture that came after the game asked for it.
-  popsheet_pictures_watch__deps: ['$popsheetCallback', '$popsheetWithText'],
-  popsheet_pictures_watch: function (callback) {
-    var pictures = Module['popsheetPictures'];
-    if (!pictures) return;
-    pictures.arrived = function (file) {
+  // CALLBACK(kind, length, name, length) hears of each bundle picture that came after the game asked
+  // for it ("picture", its file name), and of each font that came after the start ("font", its family).
+  popsheet_arrivals_watch__deps: ['$PopsheetCanvas', '$popsheetCallback', '$popsheetWithText'],
+  popsheet_arrivals_watch: function (callback) {
+    PopsheetCanvas.arrived = function (kind, name) {
       var call = popsheetCallback(callback);
-      popsheetWithText(file, function (text, length) { call(text, length); });
+      popsheetWithText(kind, function (k, kl) {
+        popsheetWithText(name, function (n, nl) { call(k, kl, n, nl); });
+      });
     };
+    var pictures = Module['popsheetPictures'];
+    if (pictures) pictures.arrived = function (file) { PopsheetCanvas.arrived('picture', file); };
   },
   popsheet_font_loaded__deps: ['$PopsheetCanvas', '$popsheetText'],
   popsheet_font_loaded: function (family) {

@@ -76,14 +76,25 @@
     first.then(function () { Module.removeRunDependency('popsheet-pictures'); });
   }]);
 
-  // Called with the first frame.
+  // Called with the first frame. ALLIN resolves once every picture has come or failed once.
+  var lateDone;
+  pictures.allIn = new Promise(function (resolve) { lateDone = resolve; });
   pictures.startLate = function () {
     if (pictures.lateStarted) return;
     pictures.lateStarted = true;
     var queue = list.filter(function (p) { return !p.first; });
+    var running = 0;
     function next() {
       var p = queue.shift();
-      if (p) load(p).then(next);
+      if (!p) {
+        if (running === 0) first.then(lateDone);
+        return;
+      }
+      ++running;
+      load(p).then(function () {
+        --running;
+        next();
+      });
     }
     next();
     next();
