@@ -6,8 +6,8 @@
 //   cold:   a first visit, unthrottled: navigation to the game's first frame (its trace's "frame first");
 //   reload: the same page reloaded once its service worker keeps the site (the files from its cache);
 //   slow:   a first visit on a phone's CPU and network (Chromium's CPU throttling 4x; 1.6 Mbit/s down,
-//           750 kbit/s up, 150 ms latency, by CDP): the first paint of anything (the page's own
-//           loading screen, where it has one), the first frame, and when the last of the board's
+//           750 kbit/s up, 150 ms latency, by CDP): the first contentful paint (the page's own
+//           loading screen, where it has one; else the first frame), the first frame, and when the last of the board's
 //           pictures had come (where the page fetches its pictures; the board shows 45 s after the
 //           first frame).
 // Prints the median of RUNS (default 5) for each. With --screenshots, the slow visit of the first
@@ -38,6 +38,7 @@ const watch = () => {
   window.popsheetTrace.push = (line) => { window.traceTimes.push([line, performance.now()]); return push(line); };
   window.firstPaint = null;
   new PerformanceObserver((list) => list.getEntries().forEach((e) => {
+    if (e.name !== 'first-contentful-paint') return;
     if (window.firstPaint === null || e.startTime < window.firstPaint) window.firstPaint = e.startTime;
   })).observe({ type: 'paint', buffered: true });
 };
@@ -89,9 +90,9 @@ async function slow(browser, server, shotName) {
     if (shotName) await page.screenshot({ path: path.join(shots, `${shotName}-first-frame.png`) });
     // The board's pictures, where the page fetches them: when the last had come (within 45 s).
     const boardAt = await page.waitForFunction((source) => {
-      const pictures = window.Module && window.Module.popsheetPictures;
+      const pictures = window.Module && window.Module.popsheetFiles;
       if (!pictures) return -1;
-      const wanted = Object.values(pictures.byFile).filter((p) => new RegExp(source).test(p.file));
+      const wanted = Object.values(pictures.pictures).filter((p) => new RegExp(source).test(p.file));
       return wanted.every((p) => p.arrivedAt) && Math.max(...wanted.map((p) => p.arrivedAt));
     }, { timeout: 60000, polling: 100 }, board.source).then((h) => h.jsonValue());
     const paint = await page.evaluate(() => window.firstPaint);
@@ -131,7 +132,8 @@ const rows = [
   ['slow: board\'s pictures in, after the first frame', 'board'],
 ];
 const width = Math.max(...rows.map(([label]) => label.length));
-console.log(`${''.padEnd(width)}  ${sites.map((s) => s.padStart(12)).join('  ')}`);
+sites.forEach((s, i) => console.log(`site ${i + 1}: ${s}`));
+console.log(`${''.padEnd(width)}  ${sites.map((s, i) => `site ${i + 1}`.padStart(12)).join('  ')}`);
 for (const [label, key] of rows) {
-  console.log(`${label.padEnd(width)}  ${results.map((r) => ms(median(r[key])).padStart(Math.max(12, 0))).join('  ')}`);
+  console.log(`${label.padEnd(width)}  ${results.map((r) => ms(median(r[key])).padStart(12)).join('  ')}`);
 }

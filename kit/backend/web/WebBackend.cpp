@@ -56,10 +56,17 @@ void pageVisibility(int hidden) {
 }
 
 // A bundle picture the game drew blank while it was on its way, or a font it drew in the browser's
-// fallback, has come: everything draws again.
+// fallback, has come: everything draws again. A late sound has come: its player takes it.
 void resourceArrived(const char* kind, int kindLength, const char* name, int nameLength) {
-  foundation::trace(text(kind, kindLength), "arrived " + text(name, nameLength));
-  ui::View::setEveryViewNeedsDisplay();
+  std::string what = text(kind, kindLength), file = text(name, nameLength);
+  auto* backend = WebBackend::current();
+  if (what == "sound") {
+    if (backend) backend->soundPlayer().fileArrived(file);
+  } else {
+    ui::View::setEveryViewNeedsDisplay();
+  }
+  // Not the sound's own kind: its plays are traced as "sound NAME".
+  foundation::trace(what == "sound" ? "sound file" : what, "arrived " + file);
   afterPageEvent();
 }
 

@@ -13,6 +13,13 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   const std::size_t bytesPerSample = info.bitsPerSample / 8;
   const std::size_t count = static_cast<std::size_t>(info.frames) * info.channels;
   std::vector<unsigned char> raw(count * bytesPerSample);
+  std::error_code error;
+  auto size = std::filesystem::file_size(file, error);
+  if (!error && size == info.dataOffset) {
+    // Its header only: the page brings the samples.
+    _waiting[file.filename().string()] = {id, file};
+    return true;
+  }
   std::ifstream in(file, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(info.dataOffset));
   if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) return false;
@@ -32,11 +39,22 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   return true;
 }
 
+void WebSoundPlayer::fileArrived(const std::string& name) {
+  auto it = _waiting.find(name);
+  if (it == _waiting.end()) return;
+  auto [id, file] = it->second;
+  _waiting.erase(it);
+  load(id, file);
+}
+
 void WebSoundPlayer::play(audio::SystemSoundID id) {
   if (!_muted) popsheet_audio_play(static_cast<int>(id));
 }
 
-void WebSoundPlayer::unload(audio::SystemSoundID id) { popsheet_audio_unload(static_cast<int>(id)); }
+void WebSoundPlayer::unload(audio::SystemSoundID id) {
+  std::erase_if(_waiting, [id](const auto& entry) { return entry.second.first == id; });
+  popsheet_audio_unload(static_cast<int>(id));
+}
 
 void WebSoundPlayer::vibrate() { popsheet_vibrate(); }
 

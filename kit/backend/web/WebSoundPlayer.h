@@ -7,8 +7,14 @@
 // first touch's pop waits for the audio that touch starts (js/audio.js). Vibration is
 // navigator.vibrate on a touch screen whose browser has it, else a short shake of the screen. Main
 // thread only.
+//
+// A sound the page fetches once the game shows (js/loader.js) has only its header in the bundle at
+// first: it is registered (a play before it is in is silent) and loaded when the page has written
+// the whole file in its place (fileArrived).
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "kit/audio/SystemSound.h"
 
@@ -21,12 +27,16 @@ class WebSoundPlayer final : public audio::SoundPlayer {
   void unload(audio::SystemSoundID id) override;
   void vibrate() override;
 
+  // The bundle's file NAME (its file name) is whole now: a sound registered from it loads.
+  void fileArrived(const std::string& name);
+
   // M mutes and unmutes (for the page's life): a muted player starts no sound.
   bool muted() const { return _muted; }
   void setMuted(bool muted) { _muted = muted; }
 
  private:
   bool _muted = false;
+  std::map<std::string, std::pair<audio::SystemSoundID, std::filesystem::path>> _waiting;  // by file name
 };
 
 }  // namespace kit::backend::web

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The bundle's pictures for the web edition, which the page downloads itself.
+"""The bundle's pictures and late sounds for the web edition, which the page downloads itself.
 
-  web_pictures.py pack BUNDLE OUT SITE CWEBP FIRST SOON
+  web_pictures.py pack BUNDLE OUT SITE CWEBP FIRST SOON LATE_SOUNDS
       Writes into OUT the bundle as the module's file system holds it: every file of BUNDLE but its
       icons, each picture the site carries replaced by a stand-in of 33 bytes (its PNG signature and
       header: its size, which the game checks before it asks for the pixels). The pixels go to
@@ -9,7 +9,10 @@
       with lossless alpha (the pictures are drawn shapes and gradients: 2.3 MB of PNG become about
       0.8 MB), or lossless where that is smaller. OUT.json lists them in the order the
       page fetches them: FIRST (comma-separated picture names, what the first screen draws: the
-      game starts once they are in), then SOON (wanted next), then the rest.
+      game starts once they are in), then SOON (wanted next), then the rest. The sounds named in
+      LATE_SOUNDS (what the first seconds of a round do not play) go to SITE/sounds/ as they are,
+      the module's file holding their AIFF header only (up to the samples), for the page to fetch
+      once the game shows; OUT.json lists them too.
   web_pictures.py stamp INDEX LOADER LIST
       Puts the LOADER script, given the LIST, into the page INDEX in place of its marker line.
 
@@ -43,11 +46,28 @@ def encode(cwebp, source, target):
         os.replace(target + '.part', target)
 
 
-def pack(bundle, out, site, cwebp, first, soon):
+def aiff_header(data):
+    """The bytes of an AIFF file before its samples (its SSND chunk's offset field read)."""
+    at = 12
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], 'big')
+        if kind == b'SSND':
+            return data[:at + 16 + int.from_bytes(data[at + 8:at + 12], 'big')]
+        at += 8 + size + (size & 1)
+    return None
+
+
+def pack(bundle, out, site, cwebp, first, soon, late_sounds):
     first = [n for n in first.split(',') if n]
     soon = [n for n in soon.split(',') if n]
+    late_sounds = [n for n in late_sounds.split(',') if n]
     pictures_dir = os.path.join(site, 'pictures')
+    sounds_dir = os.path.join(site, 'sounds')
     os.makedirs(pictures_dir, exist_ok=True)
+    if os.path.isdir(sounds_dir):
+        shutil.rmtree(sounds_dir)
+    os.makedirs(sounds_dir)
+    sounds = []
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
@@ -61,6 +81,17 @@ def pack(bundle, out, site, cwebp, first, soon):
             source = os.path.join(root, name)
             target = os.path.join(out, rel, name)
             os.makedirs(os.path.dirname(target), exist_ok=True)
+            if rel == '.' and name.endswith('.aif') and name[:-4] in late_sounds:
+                with open(source, 'rb') as f:
+                    data = f.read()
+                header = aiff_header(data)
+                if data[:4] != b'FORM' or not header:
+                    sys.exit(f'{source} is not an AIFF file')
+                with open(target, 'wb') as f:
+                    f.write(header)
+                shutil.copyfile(source, os.path.join(sounds_dir, name))
+                sounds.append({'file': name, 'url': 'sounds/' + name})
+                continue
             if rel != '.' or not name.endswith('.png'):
                 shutil.copyfile(source, target)
                 continue
@@ -80,6 +111,7 @@ def pack(bundle, out, site, cwebp, first, soon):
                              'height': int.from_bytes(header[20:24], 'big'),
                              'first': stem_of(name) in first})
     unknown = [n for n in first + soon if not any(stem_of(p['file']) == n for p in pictures)]
+    unknown += [n for n in late_sounds if not any(s['file'] == n + '.aif' for s in sounds)]
     if unknown:
         sys.exit('no such picture in the bundle: ' + ', '.join(unknown))
     # Dropped from the site when the bundle no longer has them.
@@ -97,8 +129,9 @@ def pack(bundle, out, site, cwebp, first, soon):
         return (2, 0)
 
     pictures.sort(key=lambda p: (rank(p), p['file']))
+    sounds.sort(key=lambda s: late_sounds.index(s['file'][:-4]))
     with open(out.rstrip('/') + '.json', 'w') as f:
-        json.dump(pictures, f, indent=0)
+        json.dump({'pictures': pictures, 'sounds': sounds}, f, indent=0)
 
 
 def stamp(index, loader, listing):
@@ -107,17 +140,17 @@ def stamp(index, loader, listing):
     with open(loader) as f:
         script = f.read()
     with open(listing) as f:
-        pictures = json.dumps(json.load(f), separators=(',', ':'))
+        files = json.dumps(json.load(f), separators=(',', ':'))
     if MARKER not in page:
         sys.exit(f'{index} has no line "{MARKER}"')
-    page = page.replace(MARKER, '<script>\n' + script.replace('@POPSHEET_PICTURES@', pictures) + '</script>')
+    page = page.replace(MARKER, '<script>\n' + script.replace('@POPSHEET_FILES@', files) + '</script>')
     with open(index + '.part', 'w') as f:
         f.write(page)
     os.replace(index + '.part', index)
 
 
 if __name__ == '__main__':
-    if len(sys.argv) == 8 and sys.argv[1] == 'pack':
+    if len(sys.argv) == 9 and sys.argv[1] == 'pack':
         pack(*sys.argv[2:])
     elif len(sys.argv) == 5 and sys.argv[1] == 'stamp':
         stamp(*sys.argv[2:])

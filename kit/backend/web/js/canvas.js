@@ -125,9 +125,9 @@ mergeInto(LibraryManager.library, {
     // the picture at PATH, the bundle's file of that name, or null when the page has no such picture.
     // One still on its way is a blank canvas of its size, drawn into when it comes (ARRIVING says so).
     bundlePicture: function (path, arriving) {
-      var pictures = Module['popsheetPictures'];
+      var files = Module['popsheetFiles'];
       var match = /^\/bundle\/([^/]+)$/.exec(path);
-      var p = pictures && match && pictures.byFile[match[1]];
+      var p = files && match && files.pictures[match[1]];
       if (!p) return null;
       if (!p.canvas) {
         p.canvas = document.createElement('canvas');
@@ -323,7 +323,7 @@ mergeInto(LibraryManager.library, {
   popsheet_first_frame__deps: ['$PopsheetCanvas'],
   popsheet_first_frame: function () {
     if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
-    if (Module['popsheetPictures']) Module['popsheetPictures'].startLate();
+    if (Module['popsheetFiles']) Module['popsheetFiles'].startLate();
     PopsheetCanvas.loadFonts(true);
   },
 
@@ -462,7 +462,8 @@ mergeInto(LibraryManager.library, {
     return PopsheetCanvas.images.add(image);
   },
   // CALLBACK(kind, length, name, length) hears of each bundle picture that came after the game asked
-  // for it ("picture", its file name), and of each font that came after the start ("font", its family).
+  // for it ("picture", its file name), each late sound ("sound", its file name) and each font that
+  // came after the start ("font", its family).
   popsheet_arrivals_watch__deps: ['$PopsheetCanvas', '$popsheetCallback', '$popsheetWithText'],
   popsheet_arrivals_watch: function (callback) {
     PopsheetCanvas.arrived = function (kind, name) {
@@ -471,8 +472,8 @@ mergeInto(LibraryManager.library, {
         popsheetWithText(name, function (n, nl) { call(k, kl, n, nl); });
       });
     };
-    var pictures = Module['popsheetPictures'];
-    if (pictures) pictures.arrived = function (file) { PopsheetCanvas.arrived('picture', file); };
+    var files = Module['popsheetFiles'];
+    if (files) files.arrived = function (kind, file) { PopsheetCanvas.arrived(kind, file); };
   },
   popsheet_font_loaded__deps: ['$PopsheetCanvas', '$popsheetText'],
   popsheet_font_loaded: function (family) {
