@@ -1,5 +1,5 @@
-// The bundle's pictures and late sounds, fetched by the page itself from its first moment, beside the
-// module and its data rather than after them (this script is put into the page as it is built, with
+// The bundle's pictures and late sounds (and settings.json), fetched by the page itself from its first
+// moment, beside the module and its data rather than after them (this script is put into the page as it is built, with
 // the lists in the order the files are wanted). The pictures the first screen draws ("first") hold
 // the game's start until each has come or failed once; from the first frame on, the late sounds and
 // then the other pictures come two at a time, while the player plays. The browser decodes each
@@ -23,6 +23,15 @@
     if (p.first) ++files.firstCount;
   });
   lists.sounds.forEach(function (s) { files.sounds[s.file] = s; });
+
+  // The self-hoster's settings.json, which the module reads before it starts (js/page.js), asked
+  // for with the page rather than once the module is in.
+  var controller = typeof AbortController === 'function' ? new AbortController() : null;
+  files.settings = {
+    controller: controller,
+    response: fetch('settings.json', { cache: 'no-cache', signal: controller ? controller.signal : undefined }),
+  };
+  files.settings.response.catch(function () { /* page.js takes the failure */ });
 
   function fetched(f) {
     return fetch(f.url, { priority: f.first ? 'high' : 'low' }).then(function (response) {
