@@ -17,7 +17,7 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   auto size = std::filesystem::file_size(file, error);
   if (!error && size == info.dataOffset) {
     // Its header only: the page brings the samples.
-    _waiting[file.filename().string()] = {id, file};
+    _comingFiles[file.filename().string()] = {id, file};
     return true;
   }
   std::ifstream in(file, std::ios::binary);
@@ -40,10 +40,10 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
 }
 
 void WebSoundPlayer::fileArrived(const std::string& name) {
-  auto it = _waiting.find(name);
-  if (it == _waiting.end()) return;
+  auto it = _comingFiles.find(name);
+  if (it == _comingFiles.end()) return;
   auto [id, file] = it->second;
-  _waiting.erase(it);
+  _comingFiles.erase(it);
   load(id, file);
 }
 
@@ -52,7 +52,7 @@ void WebSoundPlayer::play(audio::SystemSoundID id) {
 }
 
 void WebSoundPlayer::unload(audio::SystemSoundID id) {
-  std::erase_if(_waiting, [id](const auto& entry) { return entry.second.first == id; });
+  std::erase_if(_comingFiles, [id](const auto& entry) { return entry.second.first == id; });
   popsheet_audio_unload(static_cast<int>(id));
 }
 

@@ -36,7 +36,7 @@ class WebSoundPlayer final : public audio::SoundPlayer {
 
  private:
   bool _muted = false;
-  std::map<std::string, std::pair<audio::SystemSoundID, std::filesystem::path>> _waiting;  // by file name
+  std::map<std::string, std::pair<audio::SystemSoundID, std::filesystem::path>> _comingFiles;  // by file name
 };
 
 }  // namespace kit::backend::web
