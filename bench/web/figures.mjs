@@ -1,5 +1,5 @@
 // The web edition's figures, beside the desktop's: node bench/web/figures.mjs [runs] [--web-only]
-//   1. the site's size: popsheet.wasm, .js and .data, and the fonts, raw and gzip;
+//   1. the site's size: popsheet.wasm, .js and .data, the fonts, pictures and sounds, raw and gzip;
 //   2. navigation to the first frame from a local server (the trace's "frame first"), median of RUNS;
 //   3. the page's main-thread CPU (Chromium's task time) and the frames drawn: on the idle board
 //      after a round (played ten times as fast to get there), and during a round with a tap every
@@ -21,8 +21,9 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor((xs.length - 1) 
 const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
 
 let raw = 0, gz = 0;
+const folder = (name) => (fs.existsSync(path.join(siteDir, name)) ? fs.readdirSync(path.join(siteDir, name)).map((f) => `${name}/${f}`) : []);
 const files = ['popsheet.wasm', 'popsheet.js', 'popsheet.data', 'index.html', 'sw.js',
-               ...fs.readdirSync(path.join(siteDir, 'fonts')).map((f) => `fonts/${f}`)];
+               ...folder('fonts'), ...folder('pictures'), ...folder('sounds')];
 for (const f of files) {
   const body = fs.readFileSync(path.join(siteDir, f));
   const packed = zlib.gzipSync(body, { level: 9 }).length;

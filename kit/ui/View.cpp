@@ -193,11 +193,21 @@ void View::setNeedsDisplay() {
 
 void View::drawRect(Rect) { _drawsNothing = true; }
 
+namespace {
+std::uint64_t gRedrawCount = 0;
+}
+
+void View::setEveryViewNeedsDisplay() {
+  ++gRedrawCount;
+  markScreenChanged();
+}
+
 void View::renderContentIfNeeded(double scale) {
   Size size = bounds().size;
   bool fits = _backingStore && _backingStore->scale == scale && _backingStore->size == size;
-  if (!_needsDisplay && (fits || _drawsNothing)) return;
+  if (!_needsDisplay && (fits || _drawsNothing) && _drawnRedrawCount == gRedrawCount) return;
   _needsDisplay = false;
+  _drawnRedrawCount = gRedrawCount;
   if (!wantsBackingStore() || size.width <= 0 || size.height <= 0) {
     _backingStore.reset();
     return;

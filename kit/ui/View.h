@@ -96,6 +96,9 @@ class View : public std::enable_shared_from_this<View> {
 
   void setNeedsDisplay();
   bool needsDisplay() const { return _needsDisplay; }
+  // Every view draws again before it is next shown, in a window or not (a picture that was drawn
+  // blank has come).
+  static void setEveryViewNeedsDisplay();
   // Draws the view's own content into its backing store, in its bounds' coordinates. The base draws
   // nothing (and a view that does not override it gets no backing store).
   virtual void drawRect(graphics::Rect rect);
@@ -165,6 +168,7 @@ class View : public std::enable_shared_from_this<View> {
   int _autoresizingMask = 0;
   int _tag = 0;
   bool _needsDisplay = true;
+  std::uint64_t _drawnRedrawCount = 0;  // setEveryViewNeedsDisplay's count when last drawn
   bool _drawsNothing = false;  // set by the base drawRect: no backing store needed
   std::unique_ptr<BackingStore> _backingStore;
   std::uint64_t _serial;

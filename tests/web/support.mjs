@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -18,7 +19,7 @@ export const siteDir = process.env.POPSHEET_WEB_SITE || path.resolve(here, '../.
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.json': 'application/json', '.webmanifest': 'application/manifest+json', '.png': 'image/png',
-  '.woff2': 'font/woff2', '.data': 'application/octet-stream',
+  '.woff2': 'font/woff2', '.data': 'application/octet-stream', '.webp': 'image/webp',
   // and what another game's site may hold (bench/web/tapping.mjs serves one)
   '.css': 'text/css', '.ttf': 'font/ttf', '.woff': 'font/woff', '.jpg': 'image/jpeg', '.gif': 'image/gif',
   '.svg': 'image/svg+xml', '.ogg': 'audio/ogg', '.mp3': 'audio/mpeg', '.wav': 'audio/wav',
@@ -45,11 +46,15 @@ export function siteAndBrowser() {
 // may be set to what stands between the page and the site: { portal: BODY } answers every request
 // with 200 and BODY, { stall: true } accepts every request and never answers. FORWARD
 // ({ prefix: '/v1/', origin: 'http://127.0.0.1:8080' }) passes the requests below PREFIX on to ORIGIN
-// as they are, as a reverse proxy in front of a service on the site's own origin does.
-export function serve(dir = siteDir, forward = null) {
+// as they are, as a reverse proxy in front of a service on the site's own origin does. A path in
+// holds waits until release(path) answers it. With GZIP the site's files go gzipped to a browser
+// that takes them so, as a web server sends them (for figures over a slow network).
+export function serve(dir = siteDir, forward = null, { gzip = false } = {}) {
   const requests = [];
   const files = new Map();
   const stalls = new Set();
+  const holds = new Map();  // path: the answers waiting for release(path)
+  const packed = new Map();  // file: its gzip
   const state = { network: null };
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
@@ -66,6 +71,10 @@ export function serve(dir = siteDir, forward = null) {
       return;
     }
     if (stalls.has(url.pathname) || state.network?.stall) return;
+    if (holds.has(url.pathname)) {
+      holds.get(url.pathname).push(() => serveFile(url, req, res));
+      return;
+    }
     if (state.network?.portal !== undefined) {
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-cache' });
       res.end(state.network.portal);
@@ -76,20 +85,33 @@ export function serve(dir = siteDir, forward = null) {
       res.end(files.get(url.pathname));
       return;
     }
+    serveFile(url, req, res);
+  });
+  function serveFile(url, req, res) {
     let file = path.normalize(path.join(dir, decodeURIComponent(url.pathname)));
     if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     fs.readFile(file, (err, body) => {
       if (err) { res.writeHead(404).end(); return; }
-      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                           'Cache-Control': 'no-cache' });
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': 'no-cache' };
+      if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+        if (!packed.has(file)) packed.set(file, zlib.gzipSync(body, { level: 9 }));
+        if (packed.get(file).length < body.length) {
+          body = packed.get(file);
+          headers['Content-Encoding'] = 'gzip';
+        }
+      }
+      res.writeHead(200, headers);
       res.end(body);
     });
-  });
+  }
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
       resolve({ url: `http://127.0.0.1:${port}/`, requests, files, stalls,
+                hold: (p) => { if (!holds.has(p)) holds.set(p, []); },
+                release: (p) => { const waiting = holds.get(p) || []; holds.delete(p); waiting.forEach((answer) => answer()); },
                 get network() { return state.network; }, set network(n) { state.network = n; },
                 close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
     });

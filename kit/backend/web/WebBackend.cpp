@@ -25,6 +25,7 @@
 #include "kit/ui/Backend.h"
 #include "kit/ui/KeyCommand.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
 namespace kit::backend::web {
@@ -43,6 +44,22 @@ void pageTraceEvent(const char* kind, int kindLength, const char* details, int d
 void pageVisibility(int hidden) {
   fromPage("the page showing or hiding", [hidden] {
     if (auto* backend = WebBackend::current()) backend->setHidden(hidden != 0);
+  });
+}
+
+// A bundle picture the game drew blank while it was on its way, or a font it drew in the browser's
+// fallback, has come: everything draws again. A late sound has come: its player takes it.
+void resourceArrived(const char* kind, int kindLength, const char* name, int nameLength) {
+  std::string what = text(kind, kindLength), file = text(name, nameLength);
+  WebBackend::handleFromPage("a file arriving", [&] {
+    auto* backend = WebBackend::current();
+    if (what == "sound") {
+      if (backend) backend->soundPlayer().fileArrived(file);
+    } else {
+      ui::View::setEveryViewNeedsDisplay();
+    }
+    // Not the sound's own kind: its plays are traced as "sound NAME".
+    foundation::trace(what == "sound" ? "sound file" : what, "arrived " + file);
   });
 }
 
@@ -177,6 +194,7 @@ WebBackend::WebBackend(Options options)
   _screen = std::make_unique<WebScreen>();
   _sound.setHeld(_clock.stopped());
   audio::setSoundPlayer(&_sound);
+  popsheet_arrivals_watch(resourceArrived);
   ui::Application::sharedApplication().setBackend(this);
   // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
   // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.

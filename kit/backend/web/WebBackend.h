@@ -74,6 +74,7 @@ class WebBackend final : public ui::Backend {
   void firstFrameDrawn();
   const WebClock& clock() const { return _clock; }
   WebScreen& screen() { return *_screen; }
+  WebSoundPlayer& soundPlayer() { return _sound; }
   // Seconds since the backend started on its clock (the trace's times).
   double uptime() const { return _clock.now() - _start; }
 

@@ -7,6 +7,7 @@
 #include "kit/backend/web/WebBitmap.h"
 #include "kit/backend/web/WebCanvas.h"
 #include "kit/backend/web/WebImports.h"
+#include "kit/foundation/Trace.h"
 #include "kit/graphics/Font.h"
 #include "kit/graphics/Image.h"
 
@@ -56,8 +57,11 @@ std::shared_ptr<graphics::Bitmap> WebEngine::decodePNG(const std::vector<std::ui
 
 std::shared_ptr<graphics::Bitmap> WebEngine::decodePNGFile(const std::filesystem::path& path,
                                                           const std::vector<std::uint8_t>& png) {
-  int size[2] = {0, 0};
-  if (int handle = popsheet_image_warm(path.c_str(), size)) return std::make_shared<WebBitmap>(handle, size[0], size[1]);
+  int size[3] = {0, 0, 0};
+  if (int handle = popsheet_bundle_picture(path.c_str(), size)) {
+    if (size[2]) foundation::trace("picture", "waiting " + path.filename().string());
+    return std::make_shared<WebBitmap>(handle, size[0], size[1]);
+  }
   return decodePNG(png);
 }
 

@@ -3,10 +3,11 @@
 // offscreen canvases of the page drawn with WebCanvas, and texts measured by the page's 2D context in
 // the web fonts loaded from the desktop's own font files. Installed by the web program at launch.
 //
-// Decoding is synchronous, as on the desktop: a bundle picture decodes when the game first asks for
-// it (Image caches it by name), and bytes that arrive later (an ad server's picture) decode the same.
-// After the first frame the page warms up the bundle's other pictures in its idle time, decoded by
-// the browser off the main thread; decodePNGFile takes a warm one in place of decoding it again.
+// The bundle's pictures come with the page, as WebP, fetched and decoded by the browser off the main
+// thread (js/loader.js); the module's files hold only their PNG headers, and decodePNGFile takes the
+// page's canvas of that name: one still on its way is blank until it comes, when the game draws again
+// (WebBackend). Other PNG bytes (an ad server's picture, a bundle file the page does not know) decode
+// synchronously in the module, as on the desktop.
 
 #include "kit/graphics/Engine.h"
 

@@ -109,7 +109,12 @@ void popsheet_image_release(int handle);
 int popsheet_image_pixel(int handle, int x, int y);
 unsigned char* popsheet_image_png(int handle, int* size);
 int popsheet_image_from_pixels(const unsigned char* pixels, int width, int height);
-int popsheet_image_warm(const char* path, int* size);
+// The page's picture for the bundle file at PATH: its handle, with its width, height and 1 while it
+// is still on its way (blank until it comes) in SIZE[3]; 0 when the page has none of that name.
+int popsheet_bundle_picture(const char* path, int* size);
+// ARRIVED(kind, name) is called for each such picture that comes after it was handed over blank
+// ("picture", its file name) and each font that comes after the start ("font", its family).
+void popsheet_arrivals_watch(kit::backend::web::TraceEventCallback arrived);
 int popsheet_font_loaded(const char* family);
 void popsheet_font_measure(const char* family, int bold, double size, const char* text, double width, double* out);
 

@@ -14,6 +14,13 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   const std::size_t bytesPerSample = info.bitsPerSample / 8;
   const std::size_t count = static_cast<std::size_t>(info.frames) * info.channels;
   std::vector<unsigned char> raw(count * bytesPerSample);
+  std::error_code error;
+  auto size = std::filesystem::file_size(file, error);
+  if (!error && size == info.dataOffset) {
+    // Its header only: the page brings the samples.
+    _comingFiles[file.filename().string()] = {id, file};
+    return true;
+  }
   std::ifstream in(file, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(info.dataOffset));
   if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()))) return false;
@@ -31,6 +38,14 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   popsheet_audio_load(static_cast<int>(id), file.stem().string().c_str(), info.channels, info.sampleRate,
                       static_cast<int>(info.frames), samples.data());
   return true;
+}
+
+void WebSoundPlayer::fileArrived(const std::string& name) {
+  auto it = _comingFiles.find(name);
+  if (it == _comingFiles.end()) return;
+  auto [id, file] = it->second;
+  _comingFiles.erase(it);
+  load(id, file);
 }
 
 void WebSoundPlayer::play(audio::SystemSoundID id) {
@@ -52,6 +67,7 @@ void WebSoundPlayer::setHeld(bool held) {
 
 void WebSoundPlayer::unload(audio::SystemSoundID id) {
   std::erase(_waiting, id);
+  std::erase_if(_comingFiles, [id](const auto& entry) { return entry.second.first == id; });
   popsheet_audio_unload(static_cast<int>(id));
 }
 

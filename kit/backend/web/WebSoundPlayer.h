@@ -10,8 +10,14 @@
 // gunshot when it is first seen, with the round's start). Vibration is
 // navigator.vibrate on a touch screen whose browser has it, else a short shake of the screen. Main
 // thread only.
+//
+// A sound the page fetches once the game shows (js/loader.js) has only its header in the bundle at
+// first: it is registered (a play before it is in is silent) and loaded when the page has written
+// the whole file in its place (fileArrived).
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "kit/audio/SystemSound.h"
@@ -25,6 +31,9 @@ class WebSoundPlayer final : public audio::SoundPlayer {
   void unload(audio::SystemSoundID id) override;
   void vibrate() override;
 
+  // The bundle's file NAME (its file name) is whole now: a sound registered from it loads.
+  void fileArrived(const std::string& name);
+
   // M mutes and unmutes (for the page's life): a muted player starts no sound.
   bool muted() const { return _muted; }
   void setMuted(bool muted) { _muted = muted; }
@@ -36,6 +45,7 @@ class WebSoundPlayer final : public audio::SoundPlayer {
   bool _muted = false;
   bool _held = false;
   std::vector<audio::SystemSoundID> _waiting;  // each sound once
+  std::map<std::string, std::pair<audio::SystemSoundID, std::filesystem::path>> _comingFiles;  // by file name
 };
 
 }  // namespace kit::backend::web

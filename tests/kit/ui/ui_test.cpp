@@ -205,3 +205,42 @@ TEST_F(UiTest, RemovingAViewKeepsItAliveUntilTheCallReturnsAndFramesFollowCentre
 }
 
 }  // namespace
+
+namespace {
+
+// Counts its drawings.
+class DrawCount : public View {
+ public:
+  using View::View;
+  int draws = 0;
+  void drawRect(Rect) override { ++draws; }
+};
+
+}  // namespace
+
+// A picture drawn blank while it was on its way has come: every view draws again before it is next
+// shown, those out of any window too, once, and a view that draws nothing stays without a store.
+TEST_F(UiTest, everyViewDrawsAgainOnceWhenAskedTo) {
+  auto shown = std::make_shared<DrawCount>(Rect(0, 0, 40, 40));
+  auto apart = std::make_shared<DrawCount>(Rect(0, 0, 40, 40));
+  auto plain = std::make_shared<View>(Rect(0, 0, 40, 40));
+  root->addSubview(shown);
+  for (auto* view : {static_cast<View*>(shown.get()), static_cast<View*>(apart.get()), plain.get()}) {
+    view->renderContentIfNeeded(2);
+    view->renderContentIfNeeded(2);
+  }
+  EXPECT_EQ(shown->draws, 1);
+  EXPECT_EQ(apart->draws, 1);
+  auto version = shown->contentVersion();
+
+  View::setEveryViewNeedsDisplay();
+  EXPECT_TRUE(View::screenChanged());
+  for (auto* view : {static_cast<View*>(shown.get()), static_cast<View*>(apart.get()), plain.get()}) {
+    view->renderContentIfNeeded(2);
+    view->renderContentIfNeeded(2);
+  }
+  EXPECT_EQ(shown->draws, 2);
+  EXPECT_EQ(apart->draws, 2);
+  EXPECT_GT(shown->contentVersion(), version);  // the compositor sees the change
+  EXPECT_EQ(plain->backingStore(), nullptr);
+}

@@ -123,76 +123,22 @@ mergeInto(LibraryManager.library, {
     },
 
 
-    // Warming up: from the first frame on, while the page is idle, the bundle's pictures that the game has
-    // not asked for yet are decoded by the browser off the main thread (createImageBitmap), one at a
-    // time, so that a big one (the board's) costs nothing when the round ends. The game takes a warm
-    // picture at its first ask (warmImage); a picture it asks for before it is warm is decoded by the
-    // module as usual, and the browser's late result is dropped. Colour profiles and gamma are ignored
-    // and alpha premultiplied by the canvas, as the module's own decoding gives.
-    warm: {},  // bundle path: 'asked' once the game asked, a canvas while it waits, or a promise
-    warmImage: function (path) {
-      var canvas = PopsheetCanvas.warm[path];
-      PopsheetCanvas.warm[path] = 'asked';
-      return canvas && canvas.getContext ? canvas : null;
-    },
-
-    whenIdle: function (work) {
-      if (window.requestIdleCallback) window.requestIdleCallback(work, { timeout: 2000 });
-      else setTimeout(work, 50);
-    },
-
-    warmUpImages: function (folder) {
-      if (PopsheetCanvas.warming || typeof createImageBitmap !== 'function' || typeof Blob !== 'function') return;
-      PopsheetCanvas.warming = true;
-      var queue = null;
-      function next() {
-        if (!queue) {
-          try {
-            queue = FS.readdir(folder).filter(function (name) { return /\.png$/i.test(name); }).sort()
-              .map(function (name) { return folder + '/' + name; });
-          } catch (e) {
-            return;
-          }
-        }
-        var path;
-        while ((path = queue.shift()) && PopsheetCanvas.warm[path]) { /* asked for already */ }
-        if (!path) return;
-        // Warming up is only ever a saving: whatever fails here, the module decodes the picture when the
-        // game asks (and says so if it cannot).
-        function drop() {
-          if (PopsheetCanvas.warm[path] !== 'asked') delete PopsheetCanvas.warm[path];
-        }
-        var decoding;
-        try {
-          decoding = createImageBitmap(new Blob([FS.readFile(path)], { type: 'image/png' }),
-                                       { colorSpaceConversion: 'none', premultiplyAlpha: 'default' });
-        } catch (e) {
-          PopsheetCanvas.whenIdle(next);
-          return;
-        }
-        PopsheetCanvas.warm[path] = decoding;
-        decoding.then(function (bitmap) {
-          PopsheetCanvas.whenIdle(function () {
-            try {
-              if (PopsheetCanvas.warm[path] !== 'asked') {
-                var canvas = document.createElement('canvas');
-                canvas.width = bitmap.width;
-                canvas.height = bitmap.height;
-                canvas.getContext('2d').drawImage(bitmap, 0, 0);
-                PopsheetCanvas.warm[path] = canvas;
-              }
-            } catch (e) {
-              drop();
-            }
-            if (bitmap.close) bitmap.close();
-            next();
-          });
-        }, function () {
-          drop();
-          PopsheetCanvas.whenIdle(next);
-        });
+    // The bundle's pictures, which the page fetches and decodes itself (js/loader.js): the canvas of
+    // the picture at PATH, the bundle's file of that name, or null when the page has no such picture.
+    // One still on its way is a blank canvas of its size, drawn into when it comes (ARRIVING says so).
+    bundlePicture: function (path, arriving) {
+      var files = Module['popsheetFiles'];
+      var match = /^\/bundle\/([^/]+)$/.exec(path);
+      var p = files && match && files.pictures[match[1]];
+      if (!p) return null;
+      if (!p.canvas) {
+        p.canvas = document.createElement('canvas');
+        p.canvas.width = p.width;
+        p.canvas.height = p.height;
       }
-      PopsheetCanvas.whenIdle(next);
+      p.asked = true;
+      arriving.pending = !p.arrivedAt;
+      return p.canvas;
     },
 
     fontLoaded: function (family) {
@@ -290,19 +236,27 @@ mergeInto(LibraryManager.library, {
     },
 
     // The web fonts the page names (Module.popsheetFonts: [{family, weight, url}]) load before the game starts.
-    loadFonts: function () {
-      var fonts = Module['popsheetFonts'] || [];
+    // The page's web fonts (Module.popsheetFonts): those the first screen draws hold the start; a
+    // font marked "later" loads from the first frame on, while the player plays, and counts as the
+    // game's from the start (kit falls back from a family it does not have, for good), so a text
+    // drawn before it is in shows in the browser's fallback and is drawn again when it comes.
+    loadFonts: function (later) {
+      var fonts = (Module['popsheetFonts'] || []).filter(function (font) { return !!font.later === later; });
+      (Module['popsheetFonts'] || []).forEach(function (font) {
+        if (font.later) PopsheetCanvas.loadedFonts[font.family.toLowerCase()] = true;
+      });
       if (!fonts.length || typeof FontFace === 'undefined') return;
-      addRunDependency('popsheet-fonts');
+      if (!later) addRunDependency('popsheet-fonts');
       Promise.all(fonts.map(function (font) {
         var face = new FontFace(font.family, 'url(' + font.url + ')', { weight: font.weight || 'normal' });
         return face.load().then(function (loaded) {
           document.fonts.add(loaded);
           PopsheetCanvas.loadedFonts[font.family.toLowerCase()] = true;
+          if (later && PopsheetCanvas.arrived) PopsheetCanvas.arrived('font', font.family);
         }, function (e) {
           console.error('popsheet: the font ' + font.url + ' did not load: ' + e);
         });
-      })).then(function () { removeRunDependency('popsheet-fonts'); });
+      })).then(function () { if (!later) removeRunDependency('popsheet-fonts'); });
     },
 
     // Offscreen canvases (backing stores, pictures). A context's handle stays until it is released.
@@ -347,7 +301,7 @@ mergeInto(LibraryManager.library, {
     'PopsheetCanvas.contexts = new PopsheetHandles();' +
     'PopsheetCanvas.images = new PopsheetHandles();' +
     "Module['preRun'] = (Module['preRun'] || []).concat([function () {" +
-    "  ENV['POPSHEET_DATADIR'] = '/bundle'; PopsheetCanvas.loadFonts(); }]);",
+    "  ENV['POPSHEET_DATADIR'] = '/bundle'; PopsheetCanvas.loadFonts(false); }]);",
 
   popsheet_screen_context__deps: ['$PopsheetCanvas'],
   popsheet_screen_context: function () { return PopsheetCanvas.screenContext(); },
@@ -372,7 +326,8 @@ mergeInto(LibraryManager.library, {
   popsheet_first_frame__deps: ['$PopsheetCanvas'],
   popsheet_first_frame: function () {
     if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
-    PopsheetCanvas.warmUpImages('/bundle');
+    if (Module['popsheetFiles']) Module['popsheetFiles'].startLate();
+    PopsheetCanvas.loadFonts(true);
   },
 
   popsheet_offscreen_context__deps: ['$PopsheetCanvas'],
@@ -497,15 +452,31 @@ mergeInto(LibraryManager.library, {
   popsheet_image_from_pixels: function (pixels, width, height) {
     return PopsheetCanvas.imageFromPixels(pixels, width, height);
   },
-  // The bundle picture at PATH as the page warmed it up in its idle time (its handle, its size in
-  // SIZE), or 0 when it is not warm yet; either way the page warms it no more.
-  popsheet_image_warm__deps: ['$PopsheetCanvas', '$popsheetText'],
-  popsheet_image_warm: function (path, size) {
-    var image = PopsheetCanvas.warmImage(popsheetText(path));
+  // The bundle picture at PATH as the page fetched it (its handle; its width, height and whether it is
+  // still on its way in SIZE), or 0 when the page has no such picture.
+  popsheet_bundle_picture__deps: ['$PopsheetCanvas', '$popsheetText'],
+  popsheet_bundle_picture: function (path, size) {
+    var arriving = {};
+    var image = PopsheetCanvas.bundlePicture(popsheetText(path), arriving);
     if (!image) return 0;
     HEAP32[size >> 2] = image.width;
     HEAP32[(size >> 2) + 1] = image.height;
+    HEAP32[(size >> 2) + 2] = arriving.pending ? 1 : 0;
     return PopsheetCanvas.images.add(image);
+  },
+  // CALLBACK(kind, length, name, length) hears of each bundle picture that came after the game asked
+  // for it ("picture", its file name), each late sound ("sound", its file name) and each font that
+  // came after the start ("font", its family).
+  popsheet_arrivals_watch__deps: ['$PopsheetCanvas', '$popsheetCallback', '$popsheetWithText'],
+  popsheet_arrivals_watch: function (callback) {
+    PopsheetCanvas.arrived = function (kind, name) {
+      var call = popsheetCallback(callback);
+      popsheetWithText(kind, function (k, kl) {
+        popsheetWithText(name, function (n, nl) { call(k, kl, n, nl); });
+      });
+    };
+    var files = Module['popsheetFiles'];
+    if (files) files.arrived = function (kind, file) { PopsheetCanvas.arrived(kind, file); };
   },
   popsheet_font_loaded__deps: ['$PopsheetCanvas', '$popsheetText'],
   popsheet_font_loaded: function (family) {

@@ -61,13 +61,15 @@ mergeInto(LibraryManager.library, {
         if (settings && typeof settings === 'object' && !Array.isArray(settings)) PopsheetPage.settings = settings;
         removeRunDependency('popsheet-settings');
       }
-      var controller = typeof AbortController === 'function' ? new AbortController() : null;
+      // The page's loader asked for it with the page (js/loader.js); else it is asked for now.
+      var early = Module['popsheetFiles'] && Module['popsheetFiles'].settings;
+      var controller = early ? early.controller : typeof AbortController === 'function' ? new AbortController() : null;
       var timer = setTimeout(function () {
         console.warn('popsheet: settings.json did not come within a second; the build\'s settings apply');
         if (controller) controller.abort();
         finish(null);
       }, PopsheetPage.settingsWait);
-      fetch('settings.json', { cache: 'no-cache', signal: controller ? controller.signal : undefined })
+      (early ? early.response : fetch('settings.json', { cache: 'no-cache', signal: controller ? controller.signal : undefined }))
         .then(function (response) { return response.ok ? response.json() : null; })
         .catch(function () { return null; })
         .then(finish);
