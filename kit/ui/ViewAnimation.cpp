@@ -52,6 +52,10 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
   g->before = Compositor::snapshot(*container);
 }
 
+void ViewAnimation::prepareTransition(View* container) {
+  if (container) Compositor::prepareSnapshots(*container);
+}
+
 void ViewAnimation::performWithoutAnimation(const std::function<void()>& changes) {
   auto open = AnimationSystem::suspendOpenBlocks();
   changes();
