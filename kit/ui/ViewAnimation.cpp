@@ -87,6 +87,8 @@ void ViewAnimation::commitAnimations() {
     AnimationSystem::setTransition(group->container, group);
   }
   double end = group->begin + group->duration;
+  // Files that may wait are written once the flip has turned, not in its frames.
+  if (group->container) foundation::RunLoop::main().noteBusyUntil(end);
   AnimationSystem::noteBusyUntil(end);
   AnimationSystem::addRunning(group);
   View::markScreenChanged();
