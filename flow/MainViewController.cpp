@@ -61,6 +61,7 @@ MainViewController::MainViewController() {
 MainViewController::~MainViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (_listenForTaps) _listenForTaps->invalidate();
+  if (_prepareFlip) _prepareFlip->invalidate();
 }
 
 void MainViewController::loadView() {
@@ -86,6 +87,12 @@ void MainViewController::loadView() {
   gameLayer->addSubview(_gameView);
   root->addSubview(gameLayer);
   _gameLayer = gameLayer.get();
+
+  // The flip to the board at the round's end pictures the field and the board in two screen-sized
+  // canvases, which a phone's browser is slow to make: they are made now, in a task of their own
+  // before the round's first frame, and kept from flip to flip.
+  _prepareFlip = kit::foundation::RunLoop::main().performSelector(
+      [this] { ViewAnimation::prepareTransition(_gameLayer); }, 0);
 }
 
 bool MainViewController::shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }

@@ -54,6 +54,7 @@ class MainViewController : public kit::ui::ViewController {
   kit::ui::Button* _getPro = nullptr;   // held by the board
   std::shared_ptr<EnterHighScore> _enterScore;
   std::shared_ptr<kit::foundation::Timer> _listenForTaps;  // the pending delayed call
+  std::shared_ptr<kit::foundation::Timer> _prepareFlip;    // the flip's canvases, made ahead
   // The animations' ends that call back into the controller, cancelled if it goes first.
   kit::ui::DidStopToken _flippedToField;
   kit::ui::DidStopToken _flippedToBoard;

@@ -3,6 +3,7 @@
 // A phone-sized page (390 x 844, DPR 3, touch) in headless Chromium with the CPU 4x slower
 // (Chromium's throttling) plays a whole round at the game's own speed, RUNS times (1 by default), and
 // tells, from the page's own clock (performance.now):
+//   - when the first frame was drawn, from the page's start;
 //   - the delay, on the game's clock, from the round's start (its gunshot) to the first frame: the
 //     GO! banner's time that the player never sees;
 //   - the frames of the 0.85 s flip to the board after "Game Over": how many, the largest gap between
@@ -59,9 +60,11 @@ try {
       const edges = [over, ...frames, over + s * 1000];
       const gaps = edges.slice(1).map((t, i) => t - edges[i]);
       const longest = Math.max(0, ...window.longTasks.filter(([t, d]) => t + d > over && t < over + s * 1000).map(([, d]) => d));
-      return { firstFrameDelay: first - start, frames: frames.length, largestGap: Math.max(...gaps), longest };
+      return { firstFrameDelay: first - start, firstFrameAt: at(/ frame first /), frames: frames.length,
+               largestGap: Math.max(...gaps), longest };
     }, flipSeconds);
-    console.log(`run ${run + 1}: round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip: ` +
+    console.log(`run ${run + 1}: first frame at ${figures.firstFrameAt.toFixed(0)} ms, ` +
+                `round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip: ` +
                 `${figures.frames} frames in ${flipSeconds} s, largest gap ${figures.largestGap.toFixed(0)} ms, ` +
                 `longest task ${figures.longest.toFixed(0)} ms`);
     await context.close();

@@ -167,10 +167,20 @@ void Preferences::removeObjectForKey(std::string_view key) {
 void Preferences::changed() {
   _dirty = true;
   if (_pendingWrite && _pendingWrite->isValid()) return;
+  scheduleWrite(kWriteDelay);
+}
+
+// A write waits while the screen turns (RunLoop::busyFor); synchronize() writes at once.
+void Preferences::scheduleWrite(double delay) {
   _pendingWrite = RunLoop::main().performSelector([this] {
     _pendingWrite.reset();
-    if (_dirty) write();
-  }, kWriteDelay);
+    if (!_dirty) return;
+    if (double busy = RunLoop::main().busyFor(); busy > 0) {
+      scheduleWrite(busy);
+      return;
+    }
+    write();
+  }, delay);
 }
 
 bool Preferences::synchronize() {

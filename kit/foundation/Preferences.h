@@ -71,6 +71,7 @@ class Preferences {
  private:
   void load();
   void changed();
+  void scheduleWrite(double delay);
   bool write();
   bool serialize(std::string& data);
 

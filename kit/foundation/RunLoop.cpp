@@ -54,6 +54,9 @@ void RunLoop::invalidateAllTimers() {
     timer->invalidate();
   }
   waitForBackgroundWork();
+  _waiting.clear();
+  _waitingTimer.reset();
+  _busyUntil = -std::numeric_limits<double>::infinity();
   std::lock_guard lock(_postMutex);
   _posted.clear();
 }
@@ -78,6 +81,44 @@ std::shared_ptr<Timer> RunLoop::performSelector(std::function<void()> fn, double
       afterDelay, [fn = std::move(fn)](const std::shared_ptr<Timer>&) { fn(); }, false);
   addTimer(timer);
   return timer;
+}
+
+void RunLoop::noteBusyUntil(double date) {
+  double now = Clock::current().now();
+  _busyUntil = std::max(_busyUntil, std::min(date, now + kLongestBusy));
+}
+
+double RunLoop::busyFor() const { return std::max(0.0, _busyUntil - Clock::current().now()); }
+
+void RunLoop::performWhenStill(std::function<void()> fn) {
+  if (!fn) return;
+  _waiting.push_back(std::move(fn));
+  runWaitingWorkWhenStill();
+}
+
+void RunLoop::runWaitingWorkWhenStill() {
+  if (_waitingTimer && _waitingTimer->isValid()) return;
+  _waitingTimer = performSelector([this] {
+    _waitingTimer.reset();
+    if (busyFor() > 0) {
+      runWaitingWorkWhenStill();
+      return;
+    }
+    flushWaitingWork();
+  }, busyFor());
+}
+
+void RunLoop::flushWaitingWork() {
+  if (_waitingTimer) {
+    _waitingTimer->invalidate();
+    _waitingTimer.reset();
+  }
+  // What runs may ask for more: it waits its turn behind what is already here.
+  while (!_waiting.empty()) {
+    auto fn = std::move(_waiting.front());
+    _waiting.pop_front();
+    fn();
+  }
 }
 
 void RunLoop::post(std::function<void()> task) {

@@ -76,6 +76,18 @@ class RunLoop {
   void beginBackgroundWork();
   void endBackgroundWork();
 
+  // Work that must happen but may wait while the player watches something turn (a file written
+  // while the screen flips): noteBusyUntil(DATE) says the screen is busy until DATE (at most
+  // kLongestBusy seconds ahead); busyFor() is how long it still is, 0 when it is still.
+  // performWhenStill(FN) runs FN on the loop's next pass once the screen is still, in the order
+  // asked; flushWaitingWork() runs all that waits, now (a page going away).
+  static constexpr double kLongestBusy = 2.0;
+  void noteBusyUntil(double date);
+  double busyFor() const;
+  void performWhenStill(std::function<void()> fn);
+  void flushWaitingWork();
+  std::size_t waitingWorkCount() const { return _waiting.size(); }
+
   // Runs until quit().
   void run();
   // Runs until DATE has come (or quit()), and what fell due by then. Under a virtual clock this is
@@ -109,6 +121,11 @@ class RunLoop {
   bool _quit = false;
 
   void waitForBackgroundWork();
+  void runWaitingWorkWhenStill();
+
+  double _busyUntil = -std::numeric_limits<double>::infinity();
+  std::deque<std::function<void()>> _waiting;
+  std::shared_ptr<Timer> _waitingTimer;
 
   std::mutex _postMutex;
   std::deque<std::function<void()>> _posted;

@@ -103,6 +103,9 @@ void AnimationGroup::finish() {
     }
   }
   if (container) AnimationSystem::clearTransition(container, this);
+  // The pictures' canvases go back for the next flip (one the callback may start).
+  before.reset();
+  after.reset();
   AnimationSystem::removeRunning(this);
   View::markScreenChanged();
   if (didStop) {

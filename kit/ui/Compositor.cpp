@@ -258,6 +258,53 @@ bool coveredByOpaque(PixelRect r, const std::unordered_map<std::uint64_t, Compos
   return false;
 }
 
+// Canvases for flips' pictures, kept between flips. A screen-sized canvas is slow to make (a browser
+// on a phone's CPU takes over a tenth of a second for its pixels), and a flip needs two at its
+// start, in the task that builds what it turns to; kept, they are cleared instead. A picture hands
+// its canvas back when the last holder of its Image lets go (the flip's end). At most kSpare wait.
+constexpr std::size_t kSpareCanvases = 2;
+
+struct SpareCanvases {
+  std::vector<std::unique_ptr<graphics::ImageContext>> spare;
+};
+
+SpareCanvases& spareCanvases() {
+  static auto* canvases = new SpareCanvases;  // never destroyed: a picture may come back at exit
+  return *canvases;
+}
+
+bool fits(const graphics::ImageContext& context, graphics::Size size, double scale) {
+  return context.size() == size && context.scale() == scale;
+}
+
+std::unique_ptr<graphics::ImageContext> takeCanvas(graphics::Size size, double scale) {
+  auto& spare = spareCanvases().spare;
+  for (auto it = spare.begin(); it != spare.end(); ++it) {
+    if (!fits(**it, size, scale)) continue;
+    auto context = std::move(*it);
+    spare.erase(it);
+    context->clear();
+    return context;
+  }
+  return std::make_unique<graphics::ImageContext>(size, scale);
+}
+
+void giveBack(std::unique_ptr<graphics::ImageContext> context) {
+  auto& spare = spareCanvases().spare;
+  spare.push_back(std::move(context));
+  if (spare.size() > kSpareCanvases) spare.erase(spare.begin());
+}
+
+// A picture drawn in a canvas of its own, which goes back to the spares with the picture's last holder.
+struct Picture {
+  std::unique_ptr<graphics::ImageContext> context;
+  std::shared_ptr<graphics::Image> image;
+  ~Picture() {
+    image.reset();
+    giveBack(std::move(context));
+  }
+};
+
 StatusBarPainter& sharedStatusBar() {
   static StatusBarPainter painter;
   return painter;
@@ -343,8 +390,10 @@ std::shared_ptr<graphics::Image> Compositor::snapshot(View& view, bool model) {
   Rect b = view.bounds();
   if (b.width() <= 0 || b.height() <= 0) return nullptr;
   double scale = graphics::screenScale();
-  graphics::ImageContext context(b.size, scale);
-  auto& canvas = context.canvas();
+  auto picture = std::make_shared<Picture>();
+  picture->context = takeCanvas(b.size, scale);
+  auto& canvas = picture->context->canvas();
+  graphics::CanvasStateSaver clean(canvas);  // the canvas is drawn again by later pictures
   canvas.translate(-b.minX(), -b.minY());
   TreePass pass{.scale = scale, .model = model};
   renderTree(view, canvas, pass, false);
@@ -365,7 +414,25 @@ std::shared_ptr<graphics::Image> Compositor::snapshot(View& view, bool model) {
       renderTree(*overlay, canvas, pass, true);
     }
   }
-  return context.takeImage();
+  picture->image = picture->context->liveImage();
+  if (!picture->image) return nullptr;
+  return std::shared_ptr<graphics::Image>(picture, picture->image.get());
+}
+
+void Compositor::prepareSnapshots(View& view) {
+  Rect b = view.bounds();
+  if (b.width() <= 0 || b.height() <= 0) return;
+  double scale = graphics::screenScale();
+  auto& spare = spareCanvases().spare;
+  std::erase_if(spare, [&](const auto& context) { return !fits(*context, b.size, scale); });
+  while (spare.size() < kSpareCanvases) {
+    auto context = std::make_unique<graphics::ImageContext>(b.size, scale);
+    // A browser gives a canvas its pixels at its first drawing, not when it is made.
+    context->canvas().setFillColor(Color::blackColor());
+    context->canvas().fillRect(Rect(0, 0, 1, 1));
+    context->clear();
+    spare.push_back(std::move(context));
+  }
 }
 
 bool Compositor::needsFrame() {

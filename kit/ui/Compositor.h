@@ -74,7 +74,11 @@ class Compositor {
   // overlays on behalf of views inside it (View::overlaidView) where they stand over it. With MODEL
   // it shows the views as the model has them, where their animations are going, rather than as
   // they show now: the picture of how a block's changes leave them.
+  // The picture draws into a canvas kept for the next one once the Image is let go.
   static std::shared_ptr<graphics::Image> snapshot(View& view, bool model = false);
+  // Makes the canvases that a flip of VIEW (its two pictures) will draw in, now rather than at the
+  // flip's start. A picture of another size finds none and makes its own.
+  static void prepareSnapshots(View& view);
   // Whether a new frame would differ from the last one: a change, an animation in flight, a spinner.
   static bool needsFrame();
   // Marks the frame drawn (the next needsFrame() looks at changes after it).

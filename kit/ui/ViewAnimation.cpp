@@ -52,6 +52,10 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
   g->before = Compositor::snapshot(*container);
 }
 
+void ViewAnimation::prepareTransition(View* container) {
+  if (container) Compositor::prepareSnapshots(*container);
+}
+
 void ViewAnimation::performWithoutAnimation(const std::function<void()>& changes) {
   auto open = AnimationSystem::suspendOpenBlocks();
   changes();
@@ -83,6 +87,8 @@ void ViewAnimation::commitAnimations() {
     AnimationSystem::setTransition(group->container, group);
   }
   double end = group->begin + group->duration;
+  // Files that may wait are written once the flip has turned, not in its frames.
+  if (group->container) foundation::RunLoop::main().noteBusyUntil(end);
   AnimationSystem::noteBusyUntil(end);
   AnimationSystem::addRunning(group);
   View::markScreenChanged();

@@ -35,6 +35,9 @@ class ViewAnimation {
   // Turns CONTAINER over between how it looks now and how it looks at the commit. With caching the
   // two faces are pictures taken then; the container's subviews are not drawn while it turns.
   static void setAnimationTransition(AnimationTransition transition, View* container, bool cache);
+  // A flip of CONTAINER is coming: makes what its pictures need now, in a quiet moment, so that the
+  // flip's start costs less. Pictures of a container of another size make their own.
+  static void prepareTransition(View* container);
   static void commitAnimations();
   // Makes CHANGES at once, outside any open block (they neither animate nor join its flip).
   static void performWithoutAnimation(const std::function<void()>& changes);

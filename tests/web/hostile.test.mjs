@@ -191,3 +191,42 @@ test('restored files keep their dates: a 37-hour-old competition file is fetched
     }
   }
 });
+
+// What the end of a round writes waits until the flip to the board has turned; a page that goes out
+// of sight (or away) in the flip writes it at once: the round's record, the score in the games store
+// and the lifetime total are all in the storage when the page hides.
+test('a page hidden in the flip to the board keeps the round: its record, its score and the total', async () => {
+  const hideInTheFlip = `(() => {
+    window.popsheetTrace = [];
+    const push = window.popsheetTrace.push.bind(window.popsheetTrace);
+    window.popsheetTrace.push = (line) => {
+      const n = push(line);
+      if (/ notify Game Over /.test(line)) {
+        setTimeout(() => {
+          Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+          document.dispatchEvent(new Event('visibilitychange'));
+          window.storedAtHide = Object.fromEntries(Object.keys(localStorage).filter((k) => k.startsWith('popsheet/'))
+            .map((k) => [k, localStorage.getItem(k)]));
+        }, 0);
+      }
+      return n;
+    };
+  })()`;
+  const { page, context, errors } = await openGame('?speed=10', `${lowTable()}; ${hideInTheFlip}`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    await tap(page, ...bubble(2, 3));
+    await waitForTrace(page, /notify Game Over /, 30000);
+    const stored = await (await page.waitForFunction(() => window.storedAtHide, { timeout: 10000 })).jsonValue();
+    const records = Object.keys(stored).filter((k) => k.startsWith('popsheet/.local/state/popsheet/rounds/'));
+    assert.equal(records.length, 1, Object.keys(stored).join(', '));
+    assert.equal(stored[records[0]], await page.evaluate(() => window.popsheetLastRound));
+    assert.equal(JSON.parse(stored[preferencesKey]).totalBubbles, 1);
+    const scores = JSON.parse(stored[gamesKey] || '{}');
+    assert.match(JSON.stringify(scores), /"value":1\b/, 'the round\'s score in the games store');
+    assert.deepEqual(await crashes(page), []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -91,10 +91,13 @@ ui::KeyCap keyCapOfPageKey(std::string key) {
 }
 
 // The page went out of sight (another tab, the phone's home screen) or away: it may be closed
-// without another word, so the preferences are written now rather than at their timer (or, after a
-// write the storage refused, again).
+// without another word, so what waits to be written (until a flip has turned) and the preferences
+// are written now rather than at their timer (or, after a write the storage refused, again).
 void pageHidden() {
-  fromPage("the page hiding", [] { foundation::Preferences::standardUserDefaults().synchronize(); });
+  fromPage("the page hiding", [] {
+    foundation::RunLoop::main().flushWaitingWork();  // the round's record, the scores' store
+    foundation::Preferences::standardUserDefaults().synchronize();
+  });
 }
 
 // Only the page's own script reaches this (Module.popsheet.page.faultInGame()), and that script can do
@@ -201,8 +204,9 @@ WebBackend::WebBackend(Options options)
   foundation::setRoundEdition("web");
   foundation::setRoundArchive([kept = foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds",
                                                                  kKeptRounds)](const foundation::FinishedRound& round) {
-    kept(round);
     popsheet_page_last_round(round.record.c_str());
+    // Written once the flip to the board has turned (or when the page goes away).
+    foundation::RunLoop::main().performWhenStill([kept, round] { kept(round); });
   });
   // The browser has no account of the player's: its account database is made up, the same on every
   // page. The login stays what it has always been here (the store keeps this device's scores and

@@ -17,6 +17,7 @@
 #include "kit/foundation/JsonReader.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Preferences.h"
+#include "kit/foundation/RunLoop.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"
 
@@ -84,6 +85,26 @@ TEST_F(PreferencesTest, ChangesAreWrittenOnceShortlyAfterAndSurviveAReload) {
   EXPECT_EQ(again.objectForKey("flag"), Value(true));
   EXPECT_EQ(again.integerForKey("c"), 7);
   EXPECT_TRUE(log.lines().empty());
+}
+
+// A write due while the screen turns (a flip: RunLoop::noteBusyUntil) is made once it has turned;
+// synchronize (the page going away meanwhile) writes at once.
+TEST_F(PreferencesTest, AWriteWaitsForTheScreenToBeStillButSynchronizeWritesAtOnce) {
+  auto& loop = kit::foundation::RunLoop::main();
+  Preferences prefs(file);
+  loop.noteBusyUntil(time.now() + 0.85);
+  prefs.setInteger(5, "a");
+  time.advance(0.8);
+  EXPECT_FALSE(fs::exists(file)) << "not in the flip's frames";
+  time.advance(0.1);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(Preferences(file).integerForKey("a"), 5);
+
+  loop.noteBusyUntil(time.now() + 0.85);
+  prefs.setInteger(6, "a");
+  time.advance(0.6);
+  EXPECT_TRUE(prefs.synchronize());
+  EXPECT_EQ(Preferences(file).integerForKey("a"), 6);
 }
 
 TEST_F(PreferencesTest, CorruptFileIsMovedAsideLoggedAndNeverOverwritten) {

@@ -218,3 +218,38 @@ TEST(RunLoopRealTime, AStampInTheMicrosecondOfADueDateComesAfterTheTimerAndOneBe
 }
 
 }  // namespace
+
+// Work that may wait (a file written) runs once the screen is still, in the order asked; a busy
+// screen holds it at most kLongestBusy seconds; a page going away runs it at once.
+TEST_F(RunLoopTest, WorkThatMayWaitRunsInOrderOnceTheScreenIsStillOrAtAFlush) {
+  auto& loop = RunLoop::main();
+  auto work = [this](std::string name) { return [this, name] { fired.push_back({name, time.now() - 100.0}); }; };
+  loop.performWhenStill(work("still"));  // nothing busy: the next pass
+  time.advance(0.01);
+  ASSERT_EQ(names(), (std::vector<std::string>{"still"}));
+
+  loop.noteBusyUntil(time.now() + 0.85);  // a flip
+  EXPECT_NEAR(loop.busyFor(), 0.85, 1e-9);
+  loop.performWhenStill(work("a"));
+  loop.performWhenStill([&] { fired.push_back({"b", time.now() - 100.0}); loop.performWhenStill(work("c")); });
+  time.advance(0.5);
+  loop.noteBusyUntil(time.now() + 0.85);  // another, begun meanwhile
+  time.advance(0.8);
+  EXPECT_EQ(names().size(), 1u) << "nothing while the screen turns";
+  time.advance(0.1);
+  ASSERT_EQ(names(), (std::vector<std::string>{"still", "a", "b", "c"}));
+  EXPECT_NEAR(fired[1].at, 1.36, 1e-9);
+
+  loop.noteBusyUntil(time.now() + 1e9);  // never still: held no longer than kLongestBusy
+  loop.performWhenStill(work("held"));
+  time.advance(RunLoop::kLongestBusy);
+  EXPECT_EQ(names().back(), "held");
+
+  loop.noteBusyUntil(time.now() + 1.0);
+  loop.performWhenStill(work("flushed"));
+  loop.flushWaitingWork();  // the page hides
+  EXPECT_EQ(names().back(), "flushed");
+  EXPECT_EQ(loop.waitingWorkCount(), 0u);
+  time.advance(2.0);
+  EXPECT_EQ(names().size(), 6u) << "flushed work runs once";
+}

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "kit/backend/headless/HeadlessBackend.h"
+#include "kit/graphics/Engine.h"
 #include "kit/graphics/Image.h"
+#include "kit/graphics/OffscreenCanvas.h"
 #include "kit/ui/AnimationSystem.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/Compositor.h"
@@ -278,6 +280,79 @@ TEST_F(AnimationTest, AFlipTurnsInWhatTheBlockBuiltWithTheKeyboardBarOfAFieldInI
   harness.advance(0.5);
   EXPECT_TRUE(isBar(screen(10, 470))) << "and stands on its own once the flip is over";
   EXPECT_GT(screen(160, 120).blue, 0.9);
+}
+
+// Counts the canvases of one size that the installed engine makes, and makes them with it.
+class CanvasCounter : public kit::graphics::Engine {
+ public:
+  CanvasCounter(int width, int height) : _engine(kit::graphics::Engine::current()), _width(width), _height(height) {
+    kit::graphics::Engine::install(this);
+  }
+  ~CanvasCounter() override { kit::graphics::Engine::install(&_engine); }
+  int made = 0;
+
+  std::shared_ptr<kit::graphics::Bitmap> decodePNG(const std::vector<std::uint8_t>& png) override {
+    return _engine.decodePNG(png);
+  }
+  std::shared_ptr<kit::graphics::Bitmap> decodePNGFile(const std::filesystem::path& path,
+                                                       const std::vector<std::uint8_t>& png) override {
+    return _engine.decodePNGFile(path, png);
+  }
+  std::unique_ptr<kit::graphics::OffscreenCanvas> makeCanvas(int width, int height, double scale) override {
+    if (width == _width && height == _height) ++made;
+    return _engine.makeCanvas(width, height, scale);
+  }
+  bool hasFontFamily(const std::string& family) override { return _engine.hasFontFamily(family); }
+  double lineHeight(const kit::graphics::Font& font) override { return _engine.lineHeight(font); }
+  kit::graphics::Size sizeWithText(std::string_view text, const kit::graphics::Font& font, double width) override {
+    return _engine.sizeWithText(text, font, width);
+  }
+
+ private:
+  kit::graphics::Engine& _engine;
+  int _width, _height;
+};
+
+// A flip's pictures are drawn in canvases made ahead (prepareTransition) and kept from one flip to
+// the next, each cleared: a screen-sized canvas is slow to make in a browser, at the flip's start.
+TEST_F(AnimationTest, FlipsDrawTheirPicturesInCanvasesMadeAheadAndClearedForTheNext) {
+  auto layer = std::make_shared<View>(Rect(10, 10, 300, 400));  // 600 x 800 pixels at 2x
+  root->addSubview(layer);
+  auto red = std::make_shared<Swatch>(Rect(0, 0, 300, 390), kit::graphics::Color::colorWithRed(1, 0, 0, 1));
+  auto blue = std::make_shared<Swatch>(Rect(0, 0, 300, 200), kit::graphics::Color::colorWithRed(0, 0, 1, 1));
+  layer->addSubview(red);
+  harness.render();  // the views' own stores (the container's is its size)
+  CanvasCounter counter(600, 800);
+  ViewAnimation::prepareTransition(layer.get());
+  EXPECT_EQ(counter.made, 2) << "both faces' canvases, made ahead";
+  auto flip = [&](View& from, std::shared_ptr<View> to) {
+    ViewAnimation::beginAnimations("");
+    ViewAnimation::setAnimationDuration(0.85);
+    ViewAnimation::setAnimationTransition(AnimationTransition::FlipFromRight, layer.get(), true);
+    from.removeFromSuperview();
+    layer->addSubview(std::move(to));
+    ViewAnimation::commitAnimations();
+    auto* group = AnimationSystem::transitionFor(layer.get());
+    EXPECT_TRUE(group && group->before && group->after);
+    return group;
+  };
+  for (int round = 0; round < 3; ++round) {
+    bool toBlue = round % 2 == 0;
+    auto* group = flip(toBlue ? *red : *blue, toBlue ? std::shared_ptr<View>(blue) : red);
+    ASSERT_TRUE(group && group->before && group->after);
+    auto* before = group->before.get();
+    auto* after = group->after.get();
+    // The red face covers the container down to 390; the blue one only its top: below it, nothing of an
+    // earlier picture may show through.
+    auto* redFace = toBlue ? before : after;
+    auto* blueFace = toBlue ? after : before;
+    EXPECT_GT(redFace->pixelAt(300, 700).red, 0.9) << round;
+    EXPECT_GT(blueFace->pixelAt(300, 200).blue, 0.9) << round;
+    EXPECT_LT(blueFace->pixelAt(300, 700).alpha, 0.01) << "cleared before it is drawn again, round " << round;
+    harness.advance(0.9);
+    EXPECT_EQ(AnimationSystem::transitionFor(layer.get()), nullptr);
+  }
+  EXPECT_EQ(counter.made, 2) << "no flip made a canvas of its own";
 }
 
 TEST_F(AnimationTest, OnlyDirtyViewsAreRedrawn) {
