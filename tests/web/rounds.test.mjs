@@ -54,10 +54,12 @@ for (const [name, viewport, layout] of [['the tall sheet', phone, 568],
       const record = await page.evaluate(() => window.popsheetLastRound);
       assert.equal(typeof record, 'string');
       assert.match(record, new RegExp(`^popsheet-round 1\nrules [0-9a-f]+\nedition web\n[^]*\nlayout ${layout}\n`));
-      const stored = await page.evaluate(() => Object.keys(localStorage)
-        .filter((k) => k.startsWith('popsheet/.local/state/popsheet/rounds/round-'))
-        .map((k) => localStorage.getItem(k)));
-      assert.deepEqual(stored, [record], 'the newest record is in the storage');
+      // The record is written once the flip to the board has turned.
+      const kept = await page.waitForFunction(() => {
+        const keys = Object.keys(localStorage).filter((k) => k.startsWith('popsheet/.local/state/popsheet/rounds/round-'));
+        return keys.length ? keys.map((k) => localStorage.getItem(k)) : null;
+      }, { polling: 50, timeout: 30000 });
+      assert.deepEqual(await kept.jsonValue(), [record], 'the newest record is in the storage');
 
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'popsheet-round-'));
       try {
