@@ -657,7 +657,7 @@ test('a touch in the name field places the caret where it lands', async () => {
     await page.keyboard.type('Bob');
     await page.keyboard.press('Enter');
     await waitForTrace(page, /notify Update Scores \{\}/);
-    assert.equal((await storedPreferences(page)).LastTopScorerName, 'BobAnn Le');
+    assert.equal((await storedPreferences(page, 'Ann Lee')).LastTopScorerName, 'BobAnn Le');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
