@@ -80,8 +80,9 @@ TEST_F(Api, TokensAndTheShapesOfErrors) {
   };
   const std::vector<Case> cases = {
       {"no token", "POST", "/v1/rounds", R"({"category":"com.example.pop"})", "", 401, "missing_token"},
-      {"unknown token", "POST", "/v1/rounds", R"({"category":"com.example.pop"})", "x" + p.token.substr(1), 401,
-       "unknown_player"},
+      // One character changed (a token that starts with "x" already gets a "y").
+      {"unknown token", "POST", "/v1/rounds", R"({"category":"com.example.pop"})",
+       (p.token[0] == 'x' ? "y" : "x") + p.token.substr(1), 401, "unknown_player"},
       {"unknown token on the board", "GET", "/v1/leaderboards/com.example.pop?scope=all", "", "nope", 401,
        "unknown_player"},
       {"bad category", "POST", "/v1/rounds", R"({"category":"no spaces"})", p.token, 400, "invalid_category"},
