@@ -87,7 +87,10 @@ Preferences& Preferences::standardUserDefaults() {
 
 void Preferences::resetStandardUserDefaults() { shared().reset(); }
 
-Preferences::Preferences(std::filesystem::path file) : _file(std::move(file)) { load(); }
+Preferences::Preferences(std::filesystem::path file)
+    : _file(std::move(file)), _alive(std::make_shared<Preferences*>(this)) {
+  load();
+}
 
 Preferences::~Preferences() {
   if (_pendingWrite) _pendingWrite->invalidate();
@@ -164,29 +167,28 @@ void Preferences::removeObjectForKey(std::string_view key) {
   changed();
 }
 
+// The write waits its delay, then for the screen to be still (RunLoop::performWhenStill: a file
+// written while the screen flips costs the flip a frame). synchronize() writes at once; a write
+// still waiting then finds nothing to do.
 void Preferences::changed() {
   _dirty = true;
-  if (_pendingWrite && _pendingWrite->isValid()) return;
-  scheduleWrite(kWriteDelay);
-}
-
-// A write waits while the screen turns (RunLoop::busyFor); synchronize() writes at once.
-void Preferences::scheduleWrite(double delay) {
+  if (_writeAsked) return;
+  _writeAsked = true;
   _pendingWrite = RunLoop::main().performSelector([this] {
     _pendingWrite.reset();
-    if (!_dirty) return;
-    if (double busy = RunLoop::main().busyFor(); busy > 0) {
-      scheduleWrite(busy);
-      return;
-    }
-    write();
-  }, delay);
+    RunLoop::main().performWhenStill([this, alive = std::weak_ptr<Preferences*>(_alive)] {
+      if (alive.expired()) return;
+      _writeAsked = false;
+      if (_dirty) write();
+    });
+  }, kWriteDelay);
 }
 
 bool Preferences::synchronize() {
   if (_pendingWrite) {
     _pendingWrite->invalidate();
     _pendingWrite.reset();
+    _writeAsked = false;
   }
   if (!_dirty) return true;
   return write();

@@ -71,7 +71,6 @@ class Preferences {
  private:
   void load();
   void changed();
-  void scheduleWrite(double delay);
   bool write();
   bool serialize(std::string& data);
 
@@ -79,7 +78,9 @@ class Preferences {
   Value _values = Value::object();
   bool _dirty = false;
   bool _mayWrite = true;  // false while a bad file could not be moved aside
-  std::shared_ptr<Timer> _pendingWrite;
+  std::shared_ptr<Timer> _pendingWrite;  // the delay before a write
+  bool _writeAsked = false;              // a write waits (its delay, or for the screen to be still)
+  std::shared_ptr<Preferences*> _alive;  // what a waiting write holds weakly: gone with the store
 };
 
 }  // namespace kit::foundation
