@@ -126,101 +126,31 @@ TEST_F(KeyboardProgramTest, APasteOf18UnitsIsTakenWholeAndOneOf19IsRefused) {
 
 // ---- The desktop window ----
 
-// An X server on a display it picks itself, gone with the object.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    _pid = fork();
-    if (_pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1100x24", "-nolisten", "tcp",
-             (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the display's number once it takes connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) _display = ":" + number;
-  }
-  ~Xvfb() {
-    if (_pid > 0) {
-      kill(_pid, SIGTERM);
-      waitpid(_pid, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return _display; }
-
- private:
-  pid_t _pid = -1;
-  std::string _display;
-};
-
-// The game as our own child, so its exit status can be read.
-pid_t startGame(const std::string& env, const std::vector<std::string>& args, const fs::path& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    std::vector<std::string> words;
-    std::istringstream in(env);
-    for (std::string w; in >> w;) words.push_back(w);
-    for (auto& a : args) words.push_back(a);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits until WHAT holds, for at most LIMIT seconds.
-bool eventually(const std::function<bool()>& what, int limit) {
-  return popsheet::test::waitFor(what, std::chrono::seconds(limit));
-}
-
 // Escape leaves full screen; the name typed at the round's end is in the preferences once Ctrl+Q has
 // ended the game, with status 0.
 TEST_F(KeyboardProgramTest, EscapeLeavesFullScreenAndCtrlQQuitsWithThePreferencesWritten) {
   if (run("command -v Xvfb && command -v xdotool").status != 0) GTEST_SKIP() << "Xvfb or xdotool missing";
   seedPreferences();
-  Xvfb x;
+  popsheet::test::XvfbServer x;
   ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   std::string d = "DISPLAY=" + x.display() + " ";
   auto trace = dir.path() / "desktop-trace.txt";
   auto log = dir.path() / "desktop.log";
-  pid_t game = startGame(env() + d + "SDL_AUDIODRIVER=dummy",
-                         {POPSHEET_BINARY, "--scale", "2", "--fullscreen", "--trace", trace.string()}, log);
-  ASSERT_GT(game, 0);
-  bool exited = false;
-  int status = 0;
-  auto finish = [&] {
-    if (!exited) {
-      kill(game, SIGKILL);
-      waitpid(game, &status, 0);
-    }
-  };
+  popsheet::test::ChildProcess game(POPSHEET_BINARY, {"--scale", "2", "--fullscreen", "--trace", trace.string()},
+                                    variables({{"DISPLAY", x.display()},
+                                               {"SDL_AUDIODRIVER", "dummy"},
+                                               {"POPSHEET_CompetitionFeedURL", "http://127.0.0.1:9/x"}}),
+                                    log);
+  ASSERT_TRUE(game.started());
   auto window = run(d + "timeout 30 xdotool search --sync --onlyvisible --name Popsheet");
-  if (window.status != 0) {
-    finish();
-    FAIL() << "no window: " << window.output << slurp(log);
-  }
+  ASSERT_EQ(window.status, 0) << "no window: " << window.output << slurp(log);
   std::string id = lines(window.output).back();
   // Keys once the game is running its round, so none is lost to a launch still under way.
-  ASSERT_TRUE(eventually([&] { return slurp(trace).find(" sound gunshot\n") != std::string::npos; }, 60)) << slurp(log);
+  ASSERT_TRUE(popsheet::test::waitFor([&] { return slurp(trace).find(" sound gunshot\n") != std::string::npos; }, std::chrono::seconds(60))) << slurp(log);
   run(d + "xdotool windowfocus --sync " + id);
   run(d + "xdotool key --clearmodifiers Escape");
   // (Bare Xvfb has no window manager to make the window fill the screen; the game says what it did.)
-  EXPECT_TRUE(eventually([&] { return slurp(trace).find(" window windowed\n") != std::string::npos; }, 30))
+  EXPECT_TRUE(popsheet::test::waitFor([&] { return slurp(trace).find(" window windowed\n") != std::string::npos; }, std::chrono::seconds(30)))
       << "still full screen\n" << slurp(trace);
 
   // The round ends on its own; the panel's field takes a name, Return stores it, Ctrl+Q at once.
@@ -229,14 +159,13 @@ TEST_F(KeyboardProgramTest, EscapeLeavesFullScreenAndCtrlQQuitsWithThePreference
     auto at = text.find(first);
     return at != std::string::npos && text.find(then, at) != std::string::npos;
   };
-  ASSERT_TRUE(eventually([&] { return after(" notify Game Over ", " touches allow 0\n"); }, 90)) << slurp(trace);
+  ASSERT_TRUE(popsheet::test::waitFor([&] { return after(" notify Game Over ", " touches allow 0\n"); }, std::chrono::seconds(90))) << slurp(trace);
   run(d + "xdotool key --clearmodifiers ctrl+a BackSpace");
   run(d + "xdotool type --delay 20 Kiki");
   run(d + "xdotool key --clearmodifiers Return ctrl+q");
-  exited = eventually([&] { return waitpid(game, &status, WNOHANG) == game; }, 30);
-  finish();
-  ASSERT_TRUE(exited) << "Ctrl+Q did not end the game\n" << slurp(log);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(log);
+  ASSERT_TRUE(popsheet::test::waitFor([&] { return !game.running(); }, std::chrono::seconds(30)))
+      << "Ctrl+Q did not end the game\n" << slurp(log);
+  EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0) << slurp(log);
   EXPECT_NE(slurp(trace).find(" notify Update Scores {}"), std::string::npos) << slurp(trace);
   EXPECT_EQ(preferences().value("LastTopScorerName", ""), "Kiki");
   auto desktop = Value::parse(slurp(config() / "popsheet" / "desktop.json"));
