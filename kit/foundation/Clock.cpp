@@ -35,6 +35,11 @@ double RealClock::reading() const {
   return _epochAtStart + std::chrono::duration<double>(std::chrono::steady_clock::now() - _steadyAtStart).count();
 }
 
+double Clock::wallTime() {
+  if (current().isVirtual()) return current().now();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 Clock& Clock::current() {
   static RealClock real;
   return gCurrent ? *gCurrent : real;

@@ -44,6 +44,11 @@ class Clock {
     std::optional<double> _previous;
   };
 
+  // Seconds since the epoch for dates another machine keeps (when a service's issue runs out): a
+  // virtual clock's own time, else the system's wall clock, which goes on while the game's clock
+  // stands still (a page in the background) and is not held to the moment being dispatched.
+  static double wallTime();
+
   // The clock that dates, timers and animations read. Real unless a test or replay installs another.
   static Clock& current();
   // Installs CLOCK (not owned; it must outlive its use), or the real clock again with nullptr.

@@ -20,6 +20,7 @@ namespace {
 struct State {
   std::optional<std::uint64_t> handed;
   std::string handedTag;
+  double handedUntil = 0;
   std::function<std::uint64_t()> seedSource;
   std::function<void(const FinishedRound&)> observer;
   std::function<void(const FinishedRound&)> archive;
@@ -52,9 +53,10 @@ std::string fileNameFor(const FinishedRound& round) {
 
 }  // namespace
 
-void handNextRoundSeed(std::uint64_t seed, std::string tag) {
+void handNextRoundSeed(std::uint64_t seed, std::string tag, double goodUntil) {
   state().handed = seed;
   state().handedTag = std::move(tag);
+  state().handedUntil = goodUntil;
 }
 
 void setRoundObserver(std::function<void(const FinishedRound&)> observer) { state().observer = std::move(observer); }
@@ -76,6 +78,10 @@ const std::string& roundEdition() { return state().edition; }
 RoundStart beginRound() {
   auto& s = state();
   RoundStart start;
+  if (s.handed && Clock::wallTime() > s.handedUntil) {  // run out: the service would refuse its record
+    s.handed.reset();
+    s.handedTag.clear();
+  }
   if (s.handed) {
     start.seed = *s.handed;
     start.handed = true;

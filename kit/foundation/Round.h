@@ -9,9 +9,11 @@
 // record to roundFinished(), which keeps it (the archive a backend installs) and tells the observer.
 //
 // The hook for game services (a shared leaderboard that issues a seed per round):
-//   handNextRoundSeed(seed, tag)  the next round that starts plays with SEED (once; later rounds
-//                             make their own again); TAG (the service's round id, say) comes back
-//                             with that round's record;
+//   handNextRoundSeed(seed, tag, goodUntil)  the next round that starts plays with SEED (once;
+//                             later rounds make their own again); TAG (the service's round id, say)
+//                             comes back with that round's record; a round that starts after
+//                             GOODUNTIL (Clock::wallTime: the service's time runs on while a page
+//                             is hidden) makes its own seed, and the handed one is dropped;
 //   setRoundObserver(fn)      FN is told of every finished round: its seed, whether that seed was
 //                             handed over and with which tag, and the record's text, to upload.
 //
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -45,7 +48,8 @@ struct FinishedRound {
 };
 
 // Game services: the seed of the next round to start.
-void handNextRoundSeed(std::uint64_t seed, std::string tag = {});
+void handNextRoundSeed(std::uint64_t seed, std::string tag = {},
+                       double goodUntil = std::numeric_limits<double>::infinity());
 // Game services: told of every finished round (an empty function stops it).
 void setRoundObserver(std::function<void(const FinishedRound&)> observer);
 

@@ -34,6 +34,7 @@ constexpr const char* kTemporaryPrefix = ".service-player.json.tmp-";
 constexpr std::size_t kAccountFileLimit = 64 * 1024;
 constexpr const char* kReplacedLog = "The leaderboard service no longer knows this device's player; a new one was made";
 // A round is started with an issued seed only if its record can still reach the service in time.
+// The service's expiry is its own wall-clock time, which runs on while the game's clock stands still.
 constexpr double kRoundMargin = 120;
 constexpr int kChecks = 12;
 
@@ -152,6 +153,8 @@ void GameService::stop() {
   _transfers.clear();
   transfers.clear();  // cancels them
   if (_retryTimer) _retryTimer->invalidate();
+  if (_expiryTimer) _expiryTimer->invalidate();
+  _expiryTimer.reset();
   for (auto& [id, timer] : _checkTimers) timer->invalidate();
   _checkTimers.clear();
   _retryTimer.reset();
@@ -410,7 +413,7 @@ void GameService::advance() {
     deliver(_outbox.front());
     return;
   }
-  bool haveRound = _account.nextRound && _account.nextRound->expiresAt > now() + kRoundMargin;
+  bool haveRound = _account.nextRound && _account.nextRound->expiresAt > foundation::Clock::wallTime() + kRoundMargin;
   if (_wantRound && !haveRound) {
     step("POST", "/v1/rounds", Value{{"category", _configuration.category}}, [this](const Answer& answer) {
       auto seed = decimal(text(answer.body, "seed"));
@@ -540,12 +543,30 @@ void GameService::deliver(const OutboxItem& item) {
 }
 
 void GameService::handOver() {
-  if (_account.nextRound && _account.nextRound->expiresAt > now() + kRoundMargin) {
-    foundation::handNextRoundSeed(_account.nextRound->seed, _account.nextRound->roundID);
-  } else if (_account.nextRound) {
+  if (_expiryTimer) {
+    _expiryTimer->invalidate();
+    _expiryTimer.reset();
+  }
+  if (!_account.nextRound) return;
+  double until = _account.nextRound->expiresAt - kRoundMargin;
+  double left = until - foundation::Clock::wallTime();
+  if (left <= 0) {
     _account.nextRound.reset();  // too late to be played and recorded: a new one is asked for
     saveAccount();
+    return;
   }
+  std::string id = _account.nextRound->roundID;
+  foundation::handNextRoundSeed(_account.nextRound->seed, id, until);
+  // A board left open until then: that seed is given up (a round starting later makes its own)
+  // and another one asked for, so the next round still counts on the shared board.
+  _expiryTimer = foundation::RunLoop::main().performSelector([this, id] {
+    _expiryTimer.reset();
+    if (!_account.nextRound || _account.nextRound->roundID != id) return;
+    _account.nextRound.reset();
+    saveAccount();
+    _wantRound = true;
+    kick();
+  }, left);
 }
 
 void GameService::roundFinished(const foundation::FinishedRound& round) {

@@ -12,7 +12,8 @@
 //     report, and kept in the same file, so the round after a restart has one too. The seed is handed
 //     to the next round that starts (kit/foundation/Round: handNextRoundSeed) as soon as it is here;
 //     a round that starts before it is here plays with a seed of its own and stays local. Nothing
-//     waits for it.
+//     waits for it. Two minutes before the service's expiry (its wall clock) the seed is given up
+//     and another asked for, so a board left open for hours still sends its next round.
 //   - the record of a round played with the issued seed, told by the round's observer when it is
 //     over, goes to the outbox with the round's id.
 //   - the outbox, in the games store: a round's record waits there from its score report until the
@@ -189,6 +190,7 @@ class GameService {
   std::vector<Submission> _submissions;
   std::function<void()> _observer;
   std::shared_ptr<foundation::Timer> _retryTimer;
+  std::shared_ptr<foundation::Timer> _expiryTimer;  // when the issued round's seed runs out
   std::map<std::string, std::shared_ptr<foundation::Timer>> _checkTimers;  // by round
   std::uint64_t _generation = 0;  // raised by stop(): answers of an earlier start find nothing
   std::uint64_t _nextTransfer = 1;

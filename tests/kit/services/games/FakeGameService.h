@@ -46,6 +46,12 @@ class FakeGameService {
     _verifies = verifies;
   }
 
+  // The expires_at of the rounds issued from now on.
+  void setExpires(std::string expires) {
+    std::lock_guard lock(_mutex);
+    _expires = std::move(expires);
+  }
+
   void setMode(Mode mode) {
     std::lock_guard lock(_mutex);
     _mode = mode;

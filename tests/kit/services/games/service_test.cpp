@@ -168,6 +168,30 @@ TEST_F(ServiceTest, ARoundWithoutAnIssuedSeedStaysLocal) {
   }
 }
 
+// A board left open until the issued seed is about to run out (two minutes before the service's
+// expiry): the seed is given up and another asked for, so the next round still counts; one that
+// cannot be replaced (the service down by then) is not played, and that round stays local.
+TEST_F(ServiceTest, AnIssuedSeedIsReplacedBeforeItRunsOut) {
+  FakeGameService service("2026-12-19T01:00:00Z");
+  start(service);
+  ASSERT_TRUE(awaitTrace("round"));
+  service.setExpires("2026-12-19T03:00:00Z");
+  harness.advance(3600 - 120);
+  ASSERT_TRUE(pumpUntil([&] {
+    auto next = GameService::shared().nextRound();
+    return next && next->roundID == "1001";
+  }));
+  playRound(9);
+  ASSERT_TRUE(awaitTrace("delivered 1001"));
+  ASSERT_TRUE(pumpUntil([&] { return GameService::shared().nextRound() && GameService::shared().nextRound()->roundID == "1002"; }));
+
+  service.setMode(FakeGameService::Mode::Down);
+  harness.advance(3 * 3600);
+  auto round = kit::foundation::beginRound();
+  EXPECT_FALSE(round.handed);
+  EXPECT_TRUE(round.tag.empty());
+}
+
 TEST_F(ServiceTest, ARecordWaitsOutADownServiceAndARestartAndLandsOnce) {
   FakeGameService service;
   start(service);
