@@ -54,9 +54,9 @@ mergeInto(LibraryManager.library, {
 
     // The margins around the screen continue its edges. Above and below, the screen's row two points
     // inside the edge (past the bevel of a header, or the antialiased last row of a screen that ends
-    // mid-pixel) is averaged into a few stretches and spread smoothly across the band, so a banner's
-    // pattern does not run on as stripes; left and right, the column two points inside is stretched
-    // across as it is; each corner is a pixel. The backdrop is drawn at CSS pixels.
+    // mid-pixel) is averaged into one colour that fills the band, so a banner's pattern does not run
+    // on as streaks; left and right, the column two points inside is stretched across as it is; each
+    // corner is a pixel. The backdrop is drawn at CSS pixels.
     drawBackdrop: function () {
       var screen = document.getElementById('screen'), backdrop = document.getElementById('backdrop');
       var box = PopsheetCanvas.screenBox;
@@ -73,12 +73,12 @@ mergeInto(LibraryManager.library, {
       var x0 = box.left, y0 = box.top, x1 = box.left + box.width, y1 = box.top + box.height;
       // No margins to fill: the screen covers the page (reading it back is the costly part).
       if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) return;
-      // Each averaged row in a canvas of its own: smoothing never blends one into the other.
+      // Each row's average in a pixel of its own: smoothing never blends one into the other.
       var rows = PopsheetCanvas.backdropRows;
       if (!rows) {
         rows = PopsheetCanvas.backdropRows = [0, 1].map(function () {
           var c = document.createElement('canvas');
-          c.width = 16;
+          c.width = 1;
           c.height = 1;
           return c;
         });
@@ -87,12 +87,11 @@ mergeInto(LibraryManager.library, {
         var rg = rows[i].getContext('2d');
         rg.imageSmoothingEnabled = true;
         rg.imageSmoothingQuality = 'high';
-        rg.drawImage(screen, 0, y, sw, 1, 0, 0, 16, 1);
+        rg.drawImage(screen, 0, y, sw, 1, 0, 0, 1, 1);
       });
-      g.imageSmoothingEnabled = true;
-      if (y0 > 0) g.drawImage(rows[0], 0, 0, 16, 1, x0, 0, box.width, y0);
-      if (h - y1 > 0) g.drawImage(rows[1], 0, 0, 16, 1, x0, y1, box.width, h - y1);
       g.imageSmoothingEnabled = false;
+      if (y0 > 0) g.drawImage(rows[0], 0, 0, 1, 1, x0, 0, box.width, y0);
+      if (h - y1 > 0) g.drawImage(rows[1], 0, 0, 1, 1, x0, y1, box.width, h - y1);
       // [source x, y, width, height], [target x, y, width, height]
       var pieces = [
         [[l, 0, 1, sh], [0, y0, x0, box.height]],       // left
