@@ -45,7 +45,9 @@ try {
     const tracing = traceFile && run === runs - 1;
     if (tracing) {
       await waitForTrace(page, / sound tickin2$/, 60000);  // five seconds before the end
-      await page.tracing.start({ path: traceFile });
+      // The page's threads with the compositor's and the display's work (canvas hand-overs, layers).
+      await page.tracing.start({ path: traceFile, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
+                                                               'toplevel', 'blink', 'cc', 'viz', 'gpu', 'v8.execute'] });
     }
     await waitForTrace(page, /notify Game Over /, 90000);
     await page.waitForFunction((s) => performance.now() > window.traceTimes.find(([l]) => / notify Game Over /.test(l))[1] + s * 1000 + 500,
