@@ -190,9 +190,8 @@ void WebScreen::showFlips(const std::vector<ui::FlipPlan>& flips) {
   if (flips.empty() && _staged.empty()) return;
   auto* backend = WebBackend::current();
   const WebClock* clock = backend ? &backend->clock() : nullptr;
-  // From window points to the page's CSS pixels.
-  graphics::Point origin = pageRect({0, 0, 0, 0}).origin;
-  const graphics::AffineTransform toPage{_css, 0, 0, _css, origin.x, origin.y};
+  // From window points to CSS pixels from the screen's top left (the page clips the faces to it).
+  const graphics::AffineTransform toPage{_css, 0, 0, _css, 0, 0};
   const double now = emscripten_get_now();
   std::vector<StagedFlip> staged;
   popsheet_screen_flips_begin();

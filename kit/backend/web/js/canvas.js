@@ -148,8 +148,25 @@ mergeInto(LibraryManager.library, {
       var face = flip.faces.find(function (f) { return !f.box; });
       if (face) PopsheetCanvas.stageFace(flip, face);
     },
+    // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
+    flipClip: function () {
+      var clip = PopsheetCanvas.flipClipBox, screen = document.getElementById('screen');
+      if (!clip) {
+        clip = PopsheetCanvas.flipClipBox = document.createElement('div');
+        clip.style.cssText = 'position: absolute; overflow: hidden; pointer-events: none;';
+      }
+      var box = PopsheetCanvas.screenBox;
+      clip.style.left = box.left + 'px';
+      clip.style.top = box.top + 'px';
+      clip.style.width = box.width + 'px';
+      clip.style.height = box.height + 'px';
+      if (clip.parentNode !== screen.parentNode || clip.previousSibling !== screen) {
+        screen.parentNode.insertBefore(clip, screen.nextSibling);
+      }
+      return clip;
+    },
     stageFace: function (flip, face) {
-      var screen = document.getElementById('screen');
+      var clip = PopsheetCanvas.flipClip();
       var box = face.box = document.createElement('div');
       box.style.cssText = 'position: absolute; left: 0; top: 0; transform-origin: 0 0; pointer-events: none;' +
         'overflow: hidden; will-change: transform, opacity; width: ' + flip.width + 'px; height: ' + flip.height + 'px;';
@@ -162,7 +179,7 @@ mergeInto(LibraryManager.library, {
       box.appendChild(shade);
       // In the faces' order, over the screen.
       var later = flip.faces.slice(flip.faces.indexOf(face) + 1).find(function (f) { return f.box; });
-      screen.parentNode.insertBefore(box, later ? later.box : screen.nextSibling);
+      clip.insertBefore(box, later ? later.box : null);
       var timing = { duration: Math.max(flip.duration, 1), fill: 'both', easing: 'linear' };
       var moves = face.keys.map(function (k) {
         return { offset: k.at, transform: 'matrix(' + k.matrix.join(',') + ')', opacity: k.alpha };
