@@ -62,6 +62,7 @@ MainViewController::~MainViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (_listenForTaps) _listenForTaps->invalidate();
   if (_prepareFlip) _prepareFlip->invalidate();
+  if (_drawBoardAhead) _drawBoardAhead->invalidate();
 }
 
 void MainViewController::loadView() {
@@ -93,6 +94,22 @@ void MainViewController::loadView() {
   // before the round's first frame, and kept from flip to flip.
   _prepareFlip = kit::foundation::RunLoop::main().performSelector(
       [this] { ViewAnimation::prepareTransition(_gameLayer); }, 0);
+  drawBoardAhead();
+}
+
+// The flip to the board at a round's end pictures the board in the task that ends the round. Drawn
+// there for the first time (its texts, its pictures, each view's canvas), it took a phone's browser
+// over a tenth of a second before the flip's first frame. So in the round's last seconds the board's
+// views are drawn ahead, one every tenth of a second, and the end of the round draws only what it
+// changed (the final score, a new entry, the name panel). A view that falls out of date again (a
+// picture that came) is drawn again the same way.
+void MainViewController::drawBoardAhead() {
+  constexpr int kSecondsAhead = 10;
+  _drawBoardAhead.reset();
+  int left = _gameView->theScore->secondsRemaining;
+  if (_highScoreView->superview() || left <= 0) return;  // the board shows, or no round runs
+  double wait = left > kSecondsAhead ? left - kSecondsAhead : ViewAnimation::drawAhead(_highScoreView.get()) ? 0.1 : 0.5;
+  _drawBoardAhead = kit::foundation::RunLoop::main().performSelector([this] { drawBoardAhead(); }, wait);
 }
 
 bool MainViewController::shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
@@ -138,7 +155,10 @@ void MainViewController::playAgain(Button* sender) {
   ViewAnimation::beginAnimations("");
   ViewAnimation::setAnimationTransition(kit::ui::AnimationTransition::FlipFromLeft, _gameLayer, true);
   GameView* field = _gameView.get();
-  _flippedToField = ViewAnimation::setCancellableAnimationDidStop([field](const std::string&, bool) { field->startGame(); });
+  _flippedToField = ViewAnimation::setCancellableAnimationDidStop([this, field](const std::string&, bool) {
+    field->startGame();
+    drawBoardAhead();
+  });
   ViewAnimation::setAnimationDuration(1.0);
   _highScoreView->removeFromSuperview();
   _gameLayer->addSubview(_gameView);
@@ -157,6 +177,7 @@ void MainViewController::showFinalScore(const kit::foundation::Notification& not
 
   Application::sharedApplication().beginIgnoringInteractionEvents();
   _listenForTaps = kit::foundation::RunLoop::main().performSelector([this] { listenForTapsAgain(); }, 0.3);
+  if (_drawBoardAhead) _drawBoardAhead->invalidate();
   _gameView->playSound(sound::kHorn);
 
   ViewAnimation::beginAnimations("");

@@ -40,6 +40,8 @@ class MainViewController : public kit::ui::ViewController {
   void updateScores();
   void scoredHasFaded();
   void reportAchievementIdentifier(const std::string& identifier, float percentComplete, bool onceOnly);
+  // In a round's last seconds, draws the board's views ahead, one at a time (see the .cpp).
+  void drawBoardAhead();
 
   GameView* gameView() const { return _gameView.get(); }
   EndGame* highScoreView() const { return _highScoreView.get(); }
@@ -55,6 +57,7 @@ class MainViewController : public kit::ui::ViewController {
   std::shared_ptr<EnterHighScore> _enterScore;
   std::shared_ptr<kit::foundation::Timer> _listenForTaps;  // the pending delayed call
   std::shared_ptr<kit::foundation::Timer> _prepareFlip;    // the flip's canvases, made ahead
+  std::shared_ptr<kit::foundation::Timer> _drawBoardAhead; // the board's next view drawn ahead
   // The animations' ends that call back into the controller, cancelled if it goes first.
   kit::ui::DidStopToken _flippedToField;
   kit::ui::DidStopToken _flippedToBoard;

@@ -1,33 +1,47 @@
-// The start and the end of a round on a phone's CPU: node bench/web/flip.mjs [runs] [--trace FILE]
+// The start and the end of a round on a phone's CPU:
+//   node bench/web/flip.mjs [RUNS] [--cpu RATE] [--trace FILE] [SITE...]
 //
-// A phone-sized page (390 x 844, DPR 3, touch) in headless Chromium with the CPU 4x slower
-// (Chromium's throttling) plays a whole round at the game's own speed, RUNS times (1 by default), and
-// tells, from the page's own clock (performance.now):
+// A phone-sized page (390 x 844, DPR 3, touch) in headless Chromium with the CPU RATE times slower
+// (Chromium's throttling; 4 by default, 1 for none) plays a whole round at the game's own speed, RUNS
+// times (1 by default) for each SITE in turn (site folders, builds to compare side by side in one
+// run; the web build by default), and tells, from the page's own clock (performance.now):
 //   - when the first frame was drawn, from the page's start;
 //   - the delay, on the game's clock, from the round's start (its gunshot) to the first frame: the
 //     GO! banner's time that the player never sees;
 //   - the frames of the 0.85 s flip to the board after "Game Over": how many, the largest gap between
 //     two, and the longest main-thread task from the end of the round to the end of the flip.
-// --trace FILE writes a Chromium trace of the last run's flip, to see what the long task is.
-// Needs the web build (scripts/web --build) and tests/web's packages; POPSHEET_WEB_SITE names another
-// site folder (an older build, to compare side by side).
-import { launch, phone, serve, waitForTrace } from '../../tests/web/support.mjs';
+// and then the medians of each site's runs. --trace FILE writes a Chromium trace of the last run's
+// flip (the page's, the compositor's and the display's threads), to see where the time goes.
+// Needs the web build (scripts/web --build) and tests/web's packages.
+import { launch, phone, serve, siteDir, waitForTrace } from '../../tests/web/support.mjs';
 
 const args = process.argv.slice(2);
-const traceAt = args.indexOf('--trace');
-const traceFile = traceAt >= 0 ? args.splice(traceAt, 2)[1] : null;
+const option = (name, fallback) => {
+  const at = args.indexOf(name);
+  return at >= 0 ? args.splice(at, 2)[1] : fallback;
+};
+const traceFile = option('--trace', null);
+const rate = Number(option('--cpu', 4));
 const runs = Number(args[0] || 1);
+const sites = args.length > 1 ? args.slice(1) : [siteDir];
 const flipSeconds = 0.85;
 
-const server = await serve();
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const servers = await Promise.all(sites.map((dir) => serve(dir)));
+const results = sites.map(() => []);
 const browser = await launch();
 try {
-  for (let run = 0; run < runs; ++run) {
+  for (let run = 0; run < runs; ++run) for (let site = 0; site < sites.length; ++site) {
+    const server = servers[site];
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
     const cdp = await page.createCDPSession();
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     await page.evaluateOnNewDocument(() => {
       window.traceTimes = [];
       window.popsheetTrace = [];
@@ -42,10 +56,12 @@ try {
     });
     await page.goto(server.url);
     await waitForTrace(page, /touches allow 0/, 60000);
-    const tracing = traceFile && run === runs - 1;
+    const tracing = traceFile && run === runs - 1 && site === sites.length - 1;
     if (tracing) {
       await waitForTrace(page, / sound tickin2$/, 60000);  // five seconds before the end
-      await page.tracing.start({ path: traceFile });
+      // The page's threads with the compositor's and the display's work (canvas hand-overs, layers).
+      await page.tracing.start({ path: traceFile, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
+                                                               'toplevel', 'blink', 'cc', 'viz', 'gpu', 'v8.execute'] });
     }
     await waitForTrace(page, /notify Game Over /, 90000);
     await page.waitForFunction((s) => performance.now() > window.traceTimes.find(([l]) => / notify Game Over /.test(l))[1] + s * 1000 + 500,
@@ -63,13 +79,20 @@ try {
       return { firstFrameDelay: first - start, firstFrameAt: at(/ frame first /), frames: frames.length,
                largestGap: Math.max(...gaps), longest };
     }, flipSeconds);
-    console.log(`run ${run + 1}: first frame at ${figures.firstFrameAt.toFixed(0)} ms, ` +
+    results[site].push(figures);
+    console.log(`${sites[site]} run ${run + 1}: first frame at ${figures.firstFrameAt.toFixed(0)} ms, ` +
                 `round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip: ` +
                 `${figures.frames} frames in ${flipSeconds} s, largest gap ${figures.largestGap.toFixed(0)} ms, ` +
                 `longest task ${figures.longest.toFixed(0)} ms`);
     await context.close();
   }
+  for (let site = 0; site < sites.length; ++site) {
+    const all = results[site];
+    const m = (key) => median(all.map((f) => f[key])).toFixed(0);
+    console.log(`${sites[site]}, medians of ${all.length} at ${rate}x: first frame at ${m('firstFrameAt')} ms; ` +
+                `the flip: ${m('frames')} frames, largest gap ${m('largestGap')} ms, longest task ${m('longest')} ms`);
+  }
 } finally {
   await browser.close();
-  await server.close();
+  await Promise.all(servers.map((s) => s.close()));
 }

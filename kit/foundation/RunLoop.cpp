@@ -98,14 +98,22 @@ void RunLoop::performWhenStill(std::function<void()> fn) {
 
 void RunLoop::runWaitingWorkWhenStill() {
   if (_waitingTimer && _waitingTimer->isValid()) return;
+  // Due after the clock's reading, not at the logical now of a late callback: a pass of its own,
+  // never the one (or the event's dispatch) that asked.
+  auto& clock = Clock::current();
+  double delay = std::max(busyFor(), std::max(0.0, clock.reading() - clock.now()) + 1e-3);
   _waitingTimer = performSelector([this] {
     _waitingTimer.reset();
-    if (busyFor() > 0) {
-      runWaitingWorkWhenStill();
+    if (busyFor() > 0 || _waiting.empty()) {
+      if (!_waiting.empty()) runWaitingWorkWhenStill();
       return;
     }
-    flushWaitingWork();
-  }, busyFor());
+    // One a pass: the files written after a flip are tasks of their own, not one long one.
+    auto fn = std::move(_waiting.front());
+    _waiting.pop_front();
+    fn();
+    if (!_waiting.empty()) runWaitingWorkWhenStill();
+  }, delay);
 }
 
 void RunLoop::flushWaitingWork() {

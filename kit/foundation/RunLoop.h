@@ -80,7 +80,7 @@ class RunLoop {
   // while the screen flips): noteBusyUntil(DATE) says the screen is busy until DATE (at most
   // kLongestBusy seconds ahead); busyFor() is how long it still is, 0 when it is still.
   // performWhenStill(FN) runs FN on the loop's next pass once the screen is still, in the order
-  // asked; flushWaitingWork() runs all that waits, now (a page going away).
+  // asked, one a pass; flushWaitingWork() runs all that waits, now (a page going away).
   static constexpr double kLongestBusy = 2.0;
   void noteBusyUntil(double date);
   double busyFor() const;

@@ -28,34 +28,84 @@ namespace {
 // How far a turning face's edges lean out of its container (see drawFlip).
 constexpr double kFlipSkew = 0.12;
 
-double flipProgress(const AnimationGroup& group) {
+// How far a flip's time has run, 0 to 1.
+double flipTime(const AnimationGroup& group) {
   double now = foundation::Clock::current().now();
   double p = group.duration > 0 ? (now - group.begin) / group.duration : 1.0;
-  return applyCurve(AnimationCurve::EaseInOut, std::clamp(p, 0.0, 1.0));
+  return std::clamp(p, 0.0, 1.0);
 }
+
+double flipProgress(const AnimationGroup& group) { return applyCurve(AnimationCurve::EaseInOut, flipTime(group)); }
 
 // The area a flip on a container of bounds B may draw: the skew lifts and drops its edges.
 Rect flipArea(Rect b) { return b.inset(0, -(kFlipSkew * b.width() / 2 + 1)); }
 
-void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
-  double angle = flipProgress(group) * std::numbers::pi;
+// How a flip stands at this moment: the face that shows, narrowed and leaning how, shaded how much.
+// The one rule for a flip's look, whether the picture draws it or a stage turns it.
+struct FlipPose {
+  const graphics::Image* face = nullptr;
+  double squeeze = 1;
+  double skew = 0;
+  double shade = 0;
+};
+
+FlipPose flipPose(const AnimationGroup& group, double time) {
+  double angle = applyCurve(AnimationCurve::EaseInOut, time) * std::numbers::pi;
   bool firstHalf = angle < std::numbers::pi / 2;
-  const graphics::Image* face = firstHalf ? group.before.get() : group.after.get();
-  double squeeze = std::fabs(std::cos(angle));
-  graphics::CanvasStateSaver saver(canvas);
+  FlipPose pose;
+  pose.face = firstHalf ? group.before.get() : group.after.get();
   // Turning about the vertical axis, seen from the front: the face narrows to an edge and widens again.
-  canvas.translate(b.midX(), b.midY());
+  pose.squeeze = std::max(std::fabs(std::cos(angle)), 0.001);
   bool fromLeft = group.transition == AnimationTransition::FlipFromLeft;
   // A touch of perspective: the receding edge drops a little, the other rises.
-  double skew = (firstHalf == fromLeft ? 1 : -1) * kFlipSkew * std::sin(angle);
-  canvas.concat(AffineTransform{std::max(squeeze, 0.001), skew, 0, 1, 0, 0});
+  pose.skew = (firstHalf == fromLeft ? 1 : -1) * kFlipSkew * std::sin(angle);
+  double shade = 0.55 * (1 - std::fabs(std::cos(angle)));
+  pose.shade = shade > 0.01 ? shade : 0;
+  return pose;
+}
+
+void drawFlip(AnimationGroup& group, Canvas& canvas, Rect b) {
+  FlipPose pose = flipPose(group, flipTime(group));
+  graphics::CanvasStateSaver saver(canvas);
+  canvas.translate(b.midX(), b.midY());
+  canvas.concat(AffineTransform{pose.squeeze, pose.skew, 0, 1, 0, 0});
   Rect centred(-b.width() / 2, -b.height() / 2, b.width(), b.height());
-  canvas.drawImageInRect(face, centred);
-  double shade = 0.55 * (1 - squeeze);
-  if (shade > 0.01) {
-    canvas.setFillColor(Color::colorWithWhite(0, shade));
+  canvas.drawImageInRect(pose.face, centred);
+  if (pose.shade > 0) {
+    canvas.setFillColor(Color::colorWithWhite(0, pose.shade));
     canvas.fillRect(centred);
   }
+}
+
+// The course of a flip on a container of bounds B, drawn by CTM (from B's coordinates to the
+// window) at ALPHA, for a stage to play: both faces, keyed as drawFlip draws them.
+FlipPlan stagedFlip(AnimationGroup& group, Rect b, const AffineTransform& ctm, double alpha) {
+  FlipPlan plan;
+  plan.flip = &group;
+  plan.begin = group.begin;
+  plan.duration = group.duration;
+  int steps = std::clamp(static_cast<int>(std::ceil(group.duration * 60 - 1e-9)), 1, 600);
+  for (const graphics::Image* picture : {group.before.get(), group.after.get()}) {
+    FlipTrack track;
+    track.picture = picture;
+    track.size = b.size;
+    for (int i = 0; i <= steps; ++i) {
+      double at = static_cast<double>(i) / steps;
+      FlipPose pose = flipPose(group, at);
+      FlipKey key;
+      key.at = at;
+      // About the container's centre, from the picture's top left.
+      key.transform = AffineTransform::makeTranslation(-b.width() / 2, -b.height() / 2)
+                          .concat(AffineTransform{pose.squeeze, pose.skew, 0, 1, 0, 0})
+                          .concat(AffineTransform::makeTranslation(b.midX(), b.midY()))
+                          .concat(ctm);
+      key.alpha = pose.face == picture ? alpha : 0;
+      key.shade = pose.shade;
+      track.keys.push_back(key);
+    }
+    plan.faces.push_back(std::move(track));
+  }
+  return plan;
 }
 
 // The geometry a layer is drawn with, as renderTree applies it: from the layer's bounds
@@ -92,6 +142,7 @@ struct TreePass {
   bool drawViews = true;
   bool model = false;
   bool overlaysTurn = true;  // an overlay of a view a flip turns is left to the flip's pictures
+  const std::vector<const View*>* staged = nullptr;  // containers whose flips turn on the stage
 };
 
 void renderTree(View& view, Canvas& canvas, const TreePass& pass, bool applyOwnGeometry) {
@@ -135,7 +186,8 @@ void renderTree(View& view, Canvas& canvas, const TreePass& pass, bool applyOwnG
     }
   }
   if (flip) {
-    if (drawn) drawFlip(*flip, canvas, b);
+    bool onStage = pass.staged && std::find(pass.staged->begin(), pass.staged->end(), &view) != pass.staged->end();
+    if (drawn && !onStage) drawFlip(*flip, canvas, b);
     return;
   }
   auto subviews = view.subviews();
@@ -184,10 +236,20 @@ bool contains(PixelRect outer, PixelRect inner) {
 
 long long area(PixelRect r) { return r.isEmpty() ? 0 : static_cast<long long>(r.width) * r.height; }
 
-// Lists what every visible layer shows, in drawing order, keyed by the view's serial number. Brings
-// each backing store up to date on the way, so the list says which drawing each one shows.
+// A flip met on the way through the tree.
+struct TurningFlip {
+  View* container = nullptr;
+  AnimationGroup* group = nullptr;
+  AffineTransform ctm;
+  double alpha = 1;
+};
+
+// Lists what every visible layer shows, in drawing order, keyed by the view's serial number, and the
+// flips that turn. Brings each backing store up to date on the way, so the list says which drawing
+// each one shows.
 void collect(View& view, double scale, double storeScale, const AffineTransform& parent, double parentAlpha,
-             bool applyOwnGeometry, std::unordered_map<std::uint64_t, Compositor::Shown>& out) {
+             bool applyOwnGeometry, std::unordered_map<std::uint64_t, Compositor::Shown>& out,
+             std::vector<TurningFlip>& flips) {
   if (view.isHidden()) return;
   Layer& layer = view.layer();
   double opacity = applyOwnGeometry ? layer.presentationOpacity() : 1.0;
@@ -215,8 +277,11 @@ void collect(View& view, double scale, double storeScale, const AffineTransform&
     if (upright && alpha >= 1 && shown.background.alpha >= 1 && !flip) shown.opaqueBox = innerPixels(ctm.apply(b), scale);
   }
   out[view.serial()] = shown;
-  if (flip) return;  // the container's subviews are not drawn while it turns
-  for (auto& sub : view.subviews()) collect(*sub, scale, storeScale, ctm, alpha, true, out);
+  if (flip) {
+    flips.push_back({&view, flip, ctm, alpha});
+    return;  // the container's subviews are not drawn while it turns
+  }
+  for (auto& sub : view.subviews()) collect(*sub, scale, storeScale, ctm, alpha, true, out, flips);
 }
 
 bool sameShown(const Compositor::Shown& a, const Compositor::Shown& b) {
@@ -334,7 +399,28 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
 
   std::unordered_map<std::uint64_t, Shown> shown;
   shown.reserve(_last.size() + 8);
-  if (window) collect(*window, scale, storeScale, AffineTransform{}, 1.0, false, shown);
+  std::vector<TurningFlip> flips;
+  if (window) collect(*window, scale, storeScale, AffineTransform{}, 1.0, false, shown, flips);
+
+  // Flips the stage turns: those that nothing is drawn over (what is drawn later, the status bar).
+  // The picture shows what lies under them, the same in every frame of the turn.
+  std::vector<const View*> staged;
+  if (_flipStage) {
+    std::vector<FlipPlan> plans;
+    for (auto& f : flips) {
+      Shown& s = shown[f.container->serial()];
+      bool covered = statusBar.visible && !intersect(s.box, outerPixels(StatusBarPainter::strip(), scale)).isEmpty();
+      for (auto& [serial, other] : shown) {
+        if (covered) break;
+        covered = other.order > s.order && !intersect(other.box, s.box).isEmpty();
+      }
+      if (covered) continue;
+      s.flip = kStaged;
+      staged.push_back(f.container);
+      plans.push_back(stagedFlip(*f.group, f.container->layer().presentationBounds(), f.ctm, f.alpha));
+    }
+    _flipStage->showFlips(plans);
+  }
 
   PixelRect screen{0, 0, pixelWidth, pixelHeight};
   std::vector<PixelRect> damage;
@@ -367,7 +453,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
       canvas.setFillColor(Color::blackColor());
       canvas.fillRect(clip);
     }
-    if (window) renderTree(*window, canvas, TreePass{.scale = storeScale, .cull = &clip}, false);
+    if (window) renderTree(*window, canvas, TreePass{.scale = storeScale, .cull = &clip, .staged = &staged}, false);
     if (statusBar.visible) drawStatusBar(canvas, *_statusBar, nullptr);
   }
   return damage;

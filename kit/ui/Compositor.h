@@ -36,6 +36,41 @@ struct StatusBar {
   bool muted = false;
 };
 
+// A flip's course for a screen that turns it on its own. Each face is PICTURE, SIZE points large,
+// and its keys say where it stands at moments of the flip (AT: 0 at its start, 1 at its end, in
+// even steps of at most a 60th of a second; between two keys it moves evenly): TRANSFORM from the
+// picture's own points (its top left at 0, 0) to window points, its opacity ALPHA (0 while the other
+// face shows), and SHADE, the opacity of black over it.
+struct FlipKey {
+  double at = 0;
+  graphics::AffineTransform transform;
+  double alpha = 1;
+  double shade = 0;
+};
+
+struct FlipTrack {
+  const graphics::Image* picture = nullptr;
+  graphics::Size size;
+  std::vector<FlipKey> keys;
+};
+
+struct FlipPlan {
+  const void* flip = nullptr;  // which flip: the same in every frame it turns
+  double begin = 0;            // on the clock, seconds
+  double duration = 0;
+  std::vector<FlipTrack> faces;
+};
+
+// A screen that turns flips itself, over its picture (the browser's compositor plays a prepared
+// picture's course without the page's thread drawing or handing over a single pixel). Each composed
+// frame hands it the flips turning now (none when none turns); the picture then shows what lies
+// under them. A flip that something is drawn over stays in the picture, drawn as ever.
+class FlipStage {
+ public:
+  virtual ~FlipStage() = default;
+  virtual void showFlips(const std::vector<FlipPlan>& flips) = 0;
+};
+
 // A rectangle of whole screen pixels.
 struct PixelRect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -62,6 +97,9 @@ class Compositor {
                                       double scale, const StatusBar& statusBar, double storeScale = 0);
   // The caller's picture was lost: the next frame draws everything.
   void invalidate() { _valid = false; }
+  // Flips from now on turn on STAGE (nullptr: in the picture), which must outlive this compositor's
+  // frames.
+  void setFlipStage(FlipStage* stage) { _flipStage = stage; }
 
   // Draws all of WINDOW into CANVAS, whose user space is the window's points; SCALE is the backing
   // stores' pixels per point. TEXTS, when given, receives every text visible in the frame, in window
@@ -94,11 +132,13 @@ class Compositor {
     std::uint64_t content = 0;
     bool store = false;
     std::size_t order = 0;
-    double flip = -1;  // the flip's progress, -1 when none turns on it
+    double flip = -1;  // the flip's progress, -1 when none turns on it (kStaged: on the stage)
   };
+  static constexpr double kStaged = 2;
 
  private:
   std::unique_ptr<StatusBarPainter> _statusBar;
+  FlipStage* _flipStage = nullptr;
   std::unordered_map<std::uint64_t, Shown> _last;
   std::uint64_t _seenChange = 0;
   int _width = 0, _height = 0;

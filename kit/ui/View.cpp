@@ -202,6 +202,13 @@ void View::setEveryViewNeedsDisplay() {
   markScreenChanged();
 }
 
+bool View::contentIsCurrent(double scale) const {
+  if (_needsDisplay || _drawnRedrawCount != gRedrawCount) return false;
+  Size size = bounds().size;
+  if (_drawsNothing || !wantsBackingStore() || size.width <= 0 || size.height <= 0) return true;
+  return _backingStore && _backingStore->scale == scale && _backingStore->size == size;
+}
+
 void View::renderContentIfNeeded(double scale) {
   Size size = bounds().size;
   bool fits = _backingStore && _backingStore->scale == scale && _backingStore->size == size;

@@ -136,6 +136,8 @@ class View : public std::enable_shared_from_this<View> {
   };
   BackingStore* backingStore() { return _backingStore.get(); }
   void renderContentIfNeeded(double scale);
+  // Whether the backing store shows the view's content as it is now, at SCALE (nothing to draw).
+  bool contentIsCurrent(double scale) const;
   void discardBackingStore();
   // Whether anything on screen changed since the compositor last drew a frame.
   static void markScreenChanged();

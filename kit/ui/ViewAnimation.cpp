@@ -5,6 +5,7 @@
 
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/RunLoop.h"
+#include "kit/graphics/Screen.h"
 #include "kit/ui/AnimationSystem.h"
 #include "kit/ui/Compositor.h"
 #include "kit/ui/Layer.h"
@@ -55,6 +56,24 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
 void ViewAnimation::prepareTransition(View* container) {
   if (container) Compositor::prepareSnapshots(*container);
 }
+
+namespace {
+
+bool drawFirstStale(View& view, double scale) {
+  if (view.isHidden()) return false;
+  if (!view.contentIsCurrent(scale)) {
+    view.renderContentIfNeeded(scale);
+    return true;
+  }
+  for (auto& sub : view.subviews()) {
+    if (drawFirstStale(*sub, scale)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ViewAnimation::drawAhead(View* view) { return view && drawFirstStale(*view, graphics::screenScale()); }
 
 void ViewAnimation::performWithoutAnimation(const std::function<void()>& changes) {
   auto open = AnimationSystem::suspendOpenBlocks();

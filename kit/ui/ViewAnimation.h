@@ -38,6 +38,11 @@ class ViewAnimation {
   // A flip of CONTAINER is coming: makes what its pictures need now, in a quiet moment, so that the
   // flip's start costs less. Pictures of a container of another size make their own.
   static void prepareTransition(View* container);
+  // VIEW is about to turn into sight (the board a flip will show): draws the first of its views
+  // (it, then its subviews, depth first) whose backing store is not current, at the screen's scale,
+  // so that the flip's pictures draw only what changed since. One view a call, for a quiet moment;
+  // false when every shown view of it was current.
+  static bool drawAhead(View* view);
   static void commitAnimations();
   // Makes CHANGES at once, outside any open block (they neither animate nor join its flip).
   static void performWithoutAnimation(const std::function<void()>& changes);

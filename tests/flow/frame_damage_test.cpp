@@ -14,6 +14,7 @@
 #include "app/PopsheetAppDelegate.h"
 #include "flow/MainViewController.h"
 #include "kit/backend/headless/HeadlessBackend.h"
+#include "kit/foundation/Clock.h"
 #include "kit/graphics/CairoCanvas.h"
 #include "kit/services/games/AchievementBanner.h"
 #include "kit/ui/Compositor.h"
@@ -28,6 +29,25 @@ namespace {
 
 constexpr double kScale = 2;  // the backing stores'
 constexpr double kFrame = 1.0 / 60.0;
+
+// A screen that turns flips itself (the browser's): keeps the flips of the last frame.
+class Stage final : public kit::ui::FlipStage {
+ public:
+  std::vector<kit::ui::FlipPlan> flips;
+  int framesWithFlips = 0;
+  void showFlips(const std::vector<kit::ui::FlipPlan>& shown) override {
+    flips = shown;
+    framesWithFlips += !shown.empty();
+  }
+  // The key of FLIP's face that stands at this moment, when one does (the compositor moves evenly between).
+  static const kit::ui::FlipKey* keyNow(const kit::ui::FlipPlan& flip, const kit::ui::FlipTrack& face) {
+    double at = (kit::foundation::Clock::current().now() - flip.begin) / flip.duration;
+    for (const auto& key : face.keys) {
+      if (std::fabs(key.at - at) < 1e-9) return &key;
+    }
+    return nullptr;
+  }
+};
 
 // The parameter: the screen's pixels per point.
 class FrameDamageTest : public ::testing::TestWithParam<double> {
@@ -44,6 +64,9 @@ class FrameDamageTest : public ::testing::TestWithParam<double> {
   Compositor compositor;
   kit::ui::StatusBar bar{true, "09:41", false, false};
   int frames = 0, compared = 0, drawnFrames = 0;
+  Stage* stage = nullptr;  // when flips turn on a stage: its faces are shown over the kept picture
+  int drawnWithFaces = 0;  // frames that drew something while a flip was on the stage
+  int stagedCompared = 0;  // frames compared with the stage's faces shown over the kept picture
 
   void SetUp() override { app->applicationDidFinishLaunching(); }
   void TearDown() override { app.reset(); }
@@ -53,15 +76,46 @@ class FrameDamageTest : public ::testing::TestWithParam<double> {
     auto* window = kit::ui::Window::keyWindow();
     auto damage = compositor.composeFrame(window, kept, width, height, screenScale, bar, kScale);
     drawnFrames += !damage.empty();
+    bool staged = stage && !stage->flips.empty();
+    drawnWithFaces += staged && !damage.empty();
     ++frames;
     if (!close && frames % 15 != 0) return;
+    // A frame between the stage's keys is not compared: the page's compositor moves between them.
+    if (staged) {
+      for (const auto& flip : stage->flips) {
+        for (const auto& face : flip.faces) {
+          if (!Stage::keyNow(flip, face)) return;
+        }
+      }
+      ++stagedCompared;
+    }
     ++compared;
     CairoCanvas whole(width, height, screenScale);
     if (window) Compositor::render(*window, whole, kScale, bar);
-    const auto* a = kept.pixelData();
+    // What the screen shows: the kept picture, and the stage's faces over it as the browser shows them.
+    CairoCanvas shown(width, height, screenScale);
+    if (staged) {
+      kit::graphics::Rect all(0, 0, width / screenScale, height / screenScale);
+      shown.drawImageInRect(kept.makeImage().get(), all);
+      for (const auto& flip : stage->flips) {
+        for (const auto& face : flip.faces) {
+          const auto* key = Stage::keyNow(flip, face);
+          if (key->alpha <= 0) continue;
+          kit::graphics::CanvasStateSaver saver(shown);
+          shown.concat(key->transform);
+          shown.setAlpha(key->alpha);
+          kit::graphics::Rect own(0, 0, face.size.width, face.size.height);
+          shown.drawImageInRect(face.picture, own);
+          shown.setFillColor(kit::graphics::Color::colorWithWhite(0, key->shade));
+          if (key->shade > 0) shown.fillRect(own);
+        }
+      }
+    }
+    const CairoCanvas& seen = staged ? shown : kept;
+    const auto* a = seen.pixelData();
     const auto* b = whole.pixelData();
     for (int y = 0; y < height; ++y) {
-      auto rowA = a + static_cast<std::ptrdiff_t>(y) * kept.stride();
+      auto rowA = a + static_cast<std::ptrdiff_t>(y) * seen.stride();
       auto rowB = b + static_cast<std::ptrdiff_t>(y) * whole.stride();
       if (std::memcmp(rowA, rowB, static_cast<std::size_t>(width) * 4) == 0) continue;
       for (int x = 0; x < width * 4; ++x) {
@@ -105,6 +159,35 @@ TEST_P(FrameDamageTest, EveryFrameFromDamageEqualsAWholeRecompositeOverARound) {
   EXPECT_GT(compared, 200);
   // Between the countdown's ticks and animations nothing changes: those frames draw nothing.
   EXPECT_LT(drawnFrames, frames);
+}
+
+// In the browser the flip turns on the page's compositor (a FlipStage, handed the flip's course):
+// at each of its keys, the kept picture with the faces over it as the key places them shows what the
+// picture alone would, and no frame of the turn draws anything after the first (what lies under it).
+TEST_P(FrameDamageTest, AFlipOnAStageShowsTheSameAtEveryKeyAndDrawsNothingWhileItTurns) {
+  Stage turning;
+  stage = &turning;
+  compositor.setFlipStage(stage);
+  bar.visible = false;  // the browser's screen has no status bar of the kit's
+  frame(true);
+  while (turning.flips.empty() && harness.now() < 60 && !HasFatalFailure()) {
+    harness.advance(kFrame);
+    frame(false);
+  }
+  ASSERT_EQ(turning.flips.size(), 1u) << "the flip to the board turns on the stage";
+  const auto flip = turning.flips[0];
+  ASSERT_EQ(flip.faces.size(), 2u);
+  EXPECT_GE(flip.faces[0].keys.size(), 52u) << "a key every 60th of a second of the 0.85 s";
+  for (const auto& key : flip.faces[0].keys) {
+    double wait = flip.begin + key.at * flip.duration - kit::foundation::Clock::current().now();
+    if (wait > 0) harness.advance(wait);
+    frame(true);
+    if (turning.flips.empty()) break;  // the end: the next frame shows the board on its own
+  }
+  run(1.0, true);
+  EXPECT_GT(stagedCompared, 40) << "the flip's keys compared";
+  EXPECT_TRUE(turning.flips.empty()) << "and left the stage when it ended";
+  EXPECT_LE(drawnWithFaces, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenDensities, FrameDamageTest, ::testing::Values(kScale, 2.5),

@@ -168,6 +168,43 @@ test('a round runs to Game Over and the board comes up', async () => {
   }
 });
 
+// The flip to the board turns on the page's compositor: its two faces are still pictures over the
+// screen, played by animations as long as the flip; no frame of the turn draws on the screen's
+// canvas after the one that starts it, and once it has turned the faces are gone.
+test('the flip to the board turns on the page\'s compositor, not by redrawing the screen', async () => {
+  const watch = `window.screenDraws = 0; window.flipFrames = [];
+    for (const name of ['drawImage', 'fillRect']) {
+      const draw = CanvasRenderingContext2D.prototype[name];
+      CanvasRenderingContext2D.prototype[name] = function (...args) {
+        if (this.canvas.id === 'screen') ++window.screenDraws;
+        return draw.apply(this, args);
+      };
+    }
+    const frame = () => {
+      const turning = document.getAnimations().filter((a) => a.playState === 'running' && !a.effect.target.id);
+      window.flipFrames.push([turning.length, window.screenDraws, turning.map((a) => a.effect.getTiming().duration)]);
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);`;
+  const { page, context, errors } = await openGame('?speed=4', watch);  // a flip of 0.85 s takes 212 ms
+  try {
+    await waitForTrace(page, /notify Game Over /, 30000);
+    // Once it has turned the faces are gone.
+    await page.waitForFunction(() => window.flipFrames.some(([turning]) => turning > 0) &&
+                               !document.getAnimations().some((a) => !a.effect.target.id), { timeout: 10000 });
+    const frames = await page.evaluate(() => window.flipFrames.filter(([turning]) => turning > 0));
+    assert.ok(frames.length >= 3, `the flip turned in frames of its own (${frames.length})`);
+    assert.deepEqual(frames.at(-1)[0], 4, 'both faces, each moved and shaded');
+    assert.ok(frames.every(([, , durations]) => durations.every((d) => Math.abs(d - 212.5) < 1)), 'as long as the flip');
+    // The frame that starts it draws what lies under the flip; the next stages the second face.
+    assert.equal(frames.at(-1)[1], frames[1][1], 'no frame of the turn draws on the screen');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#screen ~ div canvas').length), 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // The page's visibility as the browser reports it, switched by the test: window.setHidden(bool).
 // HIDEON: the trace line on which the page hides itself, once, as soon as the game has handled what it was
 // doing (a round in progress going out of sight).
@@ -729,9 +766,10 @@ test('a word composed on the phone\'s keyboard lands once and whole; a commit pa
 });
 
 test('a name grown too long vibrates where the phone can, and shakes the screen where it cannot', async () => {
+  // The shake animates the screen; the flip to the board animates its faces (elements without an id).
   const record = `window.vibrations = []; window.shakes = [];
     const animate = Element.prototype.animate;
-    Element.prototype.animate = function (...args) { window.shakes.push(this.id); return animate.apply(this, args); };`;
+    Element.prototype.animate = function (...args) { if (this.id) window.shakes.push(this.id); return animate.apply(this, args); };`;
   const vibrate = `Navigator.prototype.vibrate = function (pattern) { window.vibrations.push(pattern); return true; }`;
   const cases = [
     { name: 'a phone with navigator.vibrate', setup: vibrate, viewport: phone, vibrations: [400], shakes: [] },

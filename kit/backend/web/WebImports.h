@@ -81,6 +81,18 @@ void popsheet_screen_layout(double left, double top, double width, double height
 void popsheet_screen_size(double* out);
 void popsheet_safe_area(double* out);
 void popsheet_screen_backdrop();
+// The flips turning over the screen (ui::FlipStage), played by the page's compositor. Between
+// popsheet_screen_flips_begin() and _end(), each flip turning now is named by popsheet_screen_flip:
+// flip ID starts (or started) at the page time START (performance.now()'s milliseconds) and lasts
+// DURATION; a new one's two faces are the pictures BEFORE and AFTER, WIDTH x HEIGHT CSS pixels, and
+// KEYS keys for each face in NUMBERS (nine numbers a key: its moment, 0 to 1, the transform from the
+// face to CSS pixels from the screen's top left, a, b, c, d, tx, ty, its opacity and its shade), the
+// first face's first; the faces are clipped to the screen. A flip not named again by _end() is
+// taken off.
+void popsheet_screen_flips_begin();
+void popsheet_screen_flip(int id, int before, int after, double width, double height, int keys, const double* numbers,
+                          double start, double duration);
+void popsheet_screen_flips_end();
 double popsheet_viewport_width();
 double popsheet_viewport_height();
 double popsheet_pixel_ratio();

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "kit/backend/web/WebBackend.h"
+#include "kit/backend/web/WebBitmap.h"
 #include "kit/backend/web/WebBoundary.h"
 #include "kit/backend/web/WebImports.h"
 #include "kit/foundation/Clock.h"
@@ -86,6 +87,7 @@ WebScreen::WebScreen() : _context(popsheet_screen_context()) {
   // whole screen.
   ui::Screen::setStatusBarHidden(true);
   layout();
+  _compositor.setFlipStage(this);
   popsheet_input_start(pageTouch, pageResized, WebBackend::pageText, WebBackend::pageKey);
 }
 
@@ -182,6 +184,46 @@ int WebScreen::animationFrame(double, void* self) {
     if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
   });
   return 0;
+}
+
+void WebScreen::showFlips(const std::vector<ui::FlipPlan>& flips) {
+  if (flips.empty() && _staged.empty()) return;
+  auto* backend = WebBackend::current();
+  const WebClock* clock = backend ? &backend->clock() : nullptr;
+  // From window points to CSS pixels from the screen's top left (the page clips the faces to it).
+  const graphics::AffineTransform toPage{_css, 0, 0, _css, 0, 0};
+  const double now = emscripten_get_now();
+  std::vector<StagedFlip> staged;
+  popsheet_screen_flips_begin();
+  for (const auto& plan : flips) {
+    if (plan.faces.size() != 2 || !clock) continue;
+    const auto& before = plan.faces[0];
+    const auto& after = plan.faces[1];
+    int first = before.picture ? WebBitmap::handleOf(*before.picture) : 0;
+    int second = after.picture ? WebBitmap::handleOf(*after.picture) : 0;
+    if (!first || !second || before.keys.size() != after.keys.size()) continue;
+    // The page's time of the flip's start: the clock may have stood still since (a hidden page).
+    const double start = now + (plan.begin - clock->reading()) * 1000.0 / clock->speed();
+    const double duration = plan.duration * 1000.0 / clock->speed();
+    const StagedFlip which{plan.flip, plan.begin, _nextFlipId};
+    auto known = std::find_if(_staged.begin(), _staged.end(),
+                              [&](const StagedFlip& s) { return s.flip == which.flip && s.begin == which.begin; });
+    std::vector<double> numbers;
+    if (known == _staged.end()) {
+      for (const auto* face : {&before, &after}) {
+        for (const auto& key : face->keys) {
+          graphics::AffineTransform m = key.transform.concat(toPage);
+          numbers.insert(numbers.end(), {key.at, m.a, m.b, m.c, m.d, m.tx, m.ty, key.alpha, key.shade});
+        }
+      }
+    }
+    int id = known == _staged.end() ? _nextFlipId++ : known->id;
+    popsheet_screen_flip(id, first, second, before.size.width, before.size.height,
+                         numbers.empty() ? 0 : static_cast<int>(before.keys.size()), numbers.data(), start, duration);
+    staged.push_back({plan.flip, plan.begin, id});
+  }
+  popsheet_screen_flips_end();
+  _staged = std::move(staged);
 }
 
 std::string WebScreen::description() const {

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/backend/web/WebCanvas.h"
 #include "kit/graphics/Geometry.h"
@@ -30,7 +31,7 @@
 
 namespace kit::backend::web {
 
-class WebScreen {
+class WebScreen final : private ui::FlipStage {
  public:
   // The screen's size in points on a device whose SCREEN (CSS pixels; none where the browser gives
   // none) shows a PAGE.
@@ -59,6 +60,9 @@ class WebScreen {
 
  private:
   static int animationFrame(double time, void* screen);
+  // A flip turns on the page's compositor: its two pictures, prepared canvases, shown over the
+  // screen and moved by a CSS transform, so that no frame of it redraws or hands over the screen.
+  void showFlips(const std::vector<ui::FlipPlan>& flips) override;
   void layout();
   graphics::Letterbox pageLetterbox(double* ratio) const;
   void requestFrame();
@@ -73,6 +77,13 @@ class WebScreen {
   std::unique_ptr<WebCanvas> _canvas;
   ui::Compositor _compositor;
   bool _framePending = false;
+  struct StagedFlip {
+    const void* flip;
+    double begin;
+    int id;  // the page's
+  };
+  std::vector<StagedFlip> _staged;  // the flips the page turns
+  int _nextFlipId = 1;
   bool _forceFrame = true;
   bool _keyboardMayShow = false;
   bool _backdropStale = false;  // a frame drew on the screen's edge since the margins were redrawn

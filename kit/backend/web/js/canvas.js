@@ -107,6 +107,98 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // The flips turning over the screen, played by the browser's compositor: each face a still copy
+    // of its picture (a canvas the game drew) in a box of its own over the screen, moved by an
+    // animation of its transform and opacity through the game's keys, its shade a black layer's
+    // opacity. The page's thread draws nothing and hands over nothing while they turn: a still
+    // picture (an ImageBitmap shown by a "bitmaprenderer" canvas) is handed to the compositor once,
+    // where a 2D canvas on the page would be copied again at every commit. One face is copied a
+    // frame, the first face first (the second shows from the flip's middle on).
+    flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start }
+    flipsNamed: null,
+    beginFlips: function () { PopsheetCanvas.flipsNamed = {}; },
+    stillCopy: function (picture) {
+      if (typeof OffscreenCanvas === 'undefined') return picture;
+      var copy = new OffscreenCanvas(picture.width, picture.height);
+      var g = copy.getContext('2d');
+      var shown = document.createElement('canvas');
+      var renderer = shown.getContext('bitmaprenderer');
+      if (!g || !renderer) return picture;
+      g.drawImage(picture, 0, 0);
+      shown.width = picture.width;
+      shown.height = picture.height;
+      renderer.transferFromImageBitmap(copy.transferToImageBitmap());
+      return shown;
+    },
+    showFlip: function (id, pictures, width, height, keys, start, duration) {
+      PopsheetCanvas.flipsNamed[id] = true;
+      var flip = PopsheetCanvas.flips[id];
+      if (!flip) {
+        if (!keys) return;
+        flip = PopsheetCanvas.flips[id] = {
+          faces: pictures.map(function (picture, i) { return { picture: picture, keys: keys[i], box: null }; }),
+          animations: [], start: start, duration: duration, width: width, height: height,
+        };
+      } else if (Math.abs(flip.start - start) > 1) {
+        // The game's clock stood still meanwhile (a hidden page): the flip goes on from where it was.
+        flip.start = start;
+        flip.animations.forEach(function (a) { a.startTime = start; });
+      }
+      var face = flip.faces.find(function (f) { return !f.box; });
+      if (face) PopsheetCanvas.stageFace(flip, face);
+    },
+    // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
+    flipClip: function () {
+      var clip = PopsheetCanvas.flipClipBox, screen = document.getElementById('screen');
+      if (!clip) {
+        clip = PopsheetCanvas.flipClipBox = document.createElement('div');
+        clip.style.cssText = 'position: absolute; overflow: hidden; pointer-events: none;';
+      }
+      var box = PopsheetCanvas.screenBox;
+      clip.style.left = box.left + 'px';
+      clip.style.top = box.top + 'px';
+      clip.style.width = box.width + 'px';
+      clip.style.height = box.height + 'px';
+      if (clip.parentNode !== screen.parentNode || clip.previousSibling !== screen) {
+        screen.parentNode.insertBefore(clip, screen.nextSibling);
+      }
+      return clip;
+    },
+    stageFace: function (flip, face) {
+      var clip = PopsheetCanvas.flipClip();
+      var box = face.box = document.createElement('div');
+      box.style.cssText = 'position: absolute; left: 0; top: 0; transform-origin: 0 0; pointer-events: none;' +
+        'overflow: hidden; will-change: transform, opacity; width: ' + flip.width + 'px; height: ' + flip.height + 'px;';
+      var picture = PopsheetCanvas.stillCopy(face.picture);
+      picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
+      box.appendChild(picture);
+      var shade = document.createElement('div');
+      shade.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; background: #000;' +
+        'will-change: opacity;';
+      box.appendChild(shade);
+      // In the faces' order, over the screen.
+      var later = flip.faces.slice(flip.faces.indexOf(face) + 1).find(function (f) { return f.box; });
+      clip.insertBefore(box, later ? later.box : null);
+      var timing = { duration: Math.max(flip.duration, 1), fill: 'both', easing: 'linear' };
+      var moves = face.keys.map(function (k) {
+        return { offset: k.at, transform: 'matrix(' + k.matrix.join(',') + ')', opacity: k.alpha };
+      });
+      var shades = face.keys.map(function (k) { return { offset: k.at, opacity: k.shade }; });
+      [box.animate(moves, timing), shade.animate(shades, timing)].forEach(function (a) {
+        a.startTime = flip.start;
+        flip.animations.push(a);
+      });
+    },
+    endFlips: function () {
+      Object.keys(PopsheetCanvas.flips).forEach(function (id) {
+        if (PopsheetCanvas.flipsNamed[id]) return;
+        var flip = PopsheetCanvas.flips[id];
+        flip.animations.forEach(function (a) { a.cancel(); });
+        flip.faces.forEach(function (f) { if (f.box && f.box.parentNode) f.box.parentNode.removeChild(f.box); });
+        delete PopsheetCanvas.flips[id];
+      });
+    },
+
     // A picture the module decoded: WIDTH x HEIGHT straight RGBA pixels at POINTER in the module's
     // memory, copied into a canvas of its own. Returns its handle, 0 when the page cannot make the canvas.
     imageFromPixels: function (pointer, width, height) {
@@ -318,6 +410,28 @@ mergeInto(LibraryManager.library, {
   },
   popsheet_screen_backdrop__deps: ['$PopsheetCanvas'],
   popsheet_screen_backdrop: function () { PopsheetCanvas.drawBackdrop(); },
+  popsheet_screen_flips_begin__deps: ['$PopsheetCanvas'],
+  popsheet_screen_flips_begin: function () { PopsheetCanvas.beginFlips(); },
+  popsheet_screen_flip__deps: ['$PopsheetCanvas'],
+  popsheet_screen_flip: function (id, before, after, width, height, count, numbers, start, duration) {
+    var pictures = [before, after].map(function (h) { return PopsheetCanvas.images.get(h); });
+    if (!pictures[0] || !pictures[1]) return;
+    var keys = null;
+    if (count > 0) {
+      keys = [0, 1].map(function (face) {
+        var list = [];
+        for (var i = 0; i < count; ++i) {
+          var n = (numbers >> 3) + 9 * (face * count + i);
+          list.push({ at: HEAPF64[n], matrix: Array.prototype.slice.call(HEAPF64.subarray(n + 1, n + 7)),
+                      alpha: HEAPF64[n + 7], shade: HEAPF64[n + 8] });
+        }
+        return list;
+      });
+    }
+    PopsheetCanvas.showFlip(id, pictures, width, height, keys, start, duration);
+  },
+  popsheet_screen_flips_end__deps: ['$PopsheetCanvas'],
+  popsheet_screen_flips_end: function () { PopsheetCanvas.endFlips(); },
   popsheet_viewport_width: function () { return window.innerWidth; },
   popsheet_viewport_height: function () { return window.innerHeight; },
   popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },
