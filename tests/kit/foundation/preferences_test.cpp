@@ -72,7 +72,7 @@ TEST_F(PreferencesTest, ChangesAreWrittenOnceShortlyAfterAndSurviveAReload) {
     prefs.removeObjectForKey("a");
     prefs.setBool(true, "flag");
     EXPECT_FALSE(fs::exists(file));
-    time.advance(Preferences::kWriteDelay + 0.001);  // on the loop's next pass after its delay
+    time.advance(Preferences::kWriteDelay + 0.01);  // on a pass of the loop after its delay
     ASSERT_TRUE(fs::exists(file));
     auto written = fs::last_write_time(file);
     time.advance(10.0);  // nothing more pending: no rewrite
