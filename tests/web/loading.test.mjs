@@ -1,9 +1,10 @@
 // Loading: the page fetches the pictures itself, the first screen's before the game starts and the
 // others while the player plays. On a phone's network the board's are in long before a round ends;
-// one that is late is drawn when it comes, and a late sound loads when it comes.
+// one that is late is drawn when it comes. The sounds come once the game shows: each loads when it
+// comes, and one the game asked for meanwhile plays then if it may still wait, else never.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { launch, phone, serve, siteAndBrowser, trace, waitForTrace } from './support.mjs';
+import { launch, phone, recordSounds, serve, siteAndBrowser, soundAtOnce, trace, waitForTrace } from './support.mjs';
 
 const site = siteAndBrowser();
 const boardPictures = /^(HighScores|PlayAgain|PlayAgainHighlighted|scoredBackdrop|enterNameBG|sheen|congratulations\d)@3x\.png$/;
@@ -16,14 +17,15 @@ const creamAt = (x, y) => {
   return r > 200 && g > 190 && b > 170;
 };
 
-// Opens the game at QUERY while the server holds FILE back; BODY(page, release) runs, and the file is
-// released and the page closed after.
-async function withFileHeld(file, query, body) {
+// Opens the game at QUERY (after the page script SETUP, if any) while the server holds FILE back;
+// BODY(page, release) runs, and the file is released and the page closed after.
+async function withFileHeld(file, query, body, setup = null) {
   site.server.hold(file);
   const context = await site.browser.createBrowserContext();
   try {
     const page = await context.newPage();
     await page.emulate({ viewport: phone, userAgent: await site.browser.userAgent() });
+    if (setup) await page.evaluateOnNewDocument(setup);
     await page.goto(site.server.url + query);
     await body(page, () => site.server.release(file));
   } finally {
@@ -104,4 +106,19 @@ test('a sound that comes once the game shows is registered at launch and loads w
     assert.ok(await loaded() > 0.05, 'the horn is silence');
     assert.doesNotMatch((await trace(page)).join('\n'), / log .*horn/);
   });
+});
+
+// Where sound may start at launch, the gunshot asked for at the first frame plays as its file comes,
+// if it may still wait by then (a second; here long enough for a busy machine), and never after.
+test('a sound asked for before its file came plays when it comes, within the time a sound may wait', async () => {
+  for (const c of [{ name: 'in time', wait: 30, heard: ['gunshot'] }, { name: 'too late', wait: 0, heard: [] }]) {
+    await withFileHeld('/sounds/gunshot.aif', '', async (page, release) => {
+      await waitForTrace(page, /frame first/);
+      await page.evaluate((wait) => { Module.popsheet.audio.soundWait = wait; }, c.wait);
+      release();
+      await waitForTrace(page, /sound file arrived gunshot\.aif$/);
+      assert.deepEqual(await page.evaluate(() => window.starts.map((s) => s.name)), c.heard, c.name);
+      assert.match((await trace(page)).join('\n'), / sound gunshot$/m);
+    }, `${soundAtOnce}; ${recordSounds}`);
+  }
 });

@@ -10,7 +10,7 @@
       0.8 MB), or lossless where that is smaller. OUT.json lists them in the order the
       page fetches them: FIRST (comma-separated picture names, what the first screen draws: the
       game starts once they are in), then SOON (wanted next), then the rest. The sounds named in
-      LATE_SOUNDS (what the first seconds of a round do not play) go to SITE/sounds/ as they are,
+      LATE_SOUNDS (what the first frame need not wait for: every sound) go to SITE/sounds/ as they are,
       the module's file holding their AIFF header only (up to the samples), for the page to fetch
       once the game shows; OUT.json lists them too.
   web_pictures.py stamp INDEX LOADER LIST
