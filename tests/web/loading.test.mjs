@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import { launch, phone, recordSounds, serve, siteAndBrowser, soundAtOnce, trace, waitForTrace } from './support.mjs';
 
 const site = siteAndBrowser();
+const touchPictures = /^(Popped_[1-5]|2X|5X)@3x\.png$/;
 const boardPictures = /^(HighScores|PlayAgain|PlayAgainHighlighted|scoredBackdrop|enterNameBG|sheen|congratulations\d)@3x\.png$/;
 
 // Whether the screen's pixel at (X, Y) in the game's points is the board's cream (run in the page).
@@ -59,15 +60,21 @@ test('on a phone\'s network the first screen\'s pictures are in at the first fra
     assert.equal(await page.$eval('#loading', (e) => e.hidden), true);
     const pictures = await page.evaluate(() => Object.values(Module.popsheetFiles.pictures));
     const first = pictures.filter((p) => p.first);
-    assert.ok(first.length >= 8, JSON.stringify(first));
+    assert.ok(first.length >= 5, JSON.stringify(first));
     for (const p of first) assert.ok(p.arrivedAt <= await page.evaluate(() => window.firstFrameAt), `${p.file} came after the start`);
     // The board's pictures come while the round runs (45 s), the round's clock being the page's.
-    const lastIn = await page.waitForFunction((source) => {
+    const arrivals = (source) => page.waitForFunction((source) => {
       const wanted = Object.values(Module.popsheetFiles.pictures).filter((p) => new RegExp(source).test(p.file));
-      return wanted.length > 0 && wanted.every((p) => p.arrivedAt) && Math.max(...wanted.map((p) => p.arrivedAt));
-    }, { timeout: 45000, polling: 100 }, boardPictures.source).then((h) => h.jsonValue());
+      return wanted.length > 0 && wanted.every((p) => p.arrivedAt) && wanted.map((p) => p.arrivedAt);
+    }, { timeout: 45000, polling: 100 }, source).then((h) => h.jsonValue());
+    const boardIn = await arrivals(boardPictures.source);
     const firstFrameAt = await page.evaluate(() => window.firstFrameAt);
+    const lastIn = Math.max(...boardIn);
     assert.ok(lastIn - firstFrameAt < 45000, `the board's pictures came ${lastIn - firstFrameAt} ms after the first frame`);
+    // What the first touches draw (the popped bubbles, the badges) came before any of them.
+    const touchesIn = await arrivals(touchPictures.source);
+    assert.equal(touchesIn.length, 7);
+    assert.ok(Math.max(...touchesIn) < Math.min(...boardIn), JSON.stringify({ touchesIn, boardIn }));
     // None was asked for before it was in.
     const lines = await trace(page);
     assert.ok(!lines.some((l) => / picture waiting /.test(l)), lines.join('\n'));
