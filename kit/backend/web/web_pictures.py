@@ -16,8 +16,10 @@
       LATE_SOUNDS (what the first frame need not wait for: every sound) go to SITE/sounds/ as they are,
       the module's file holding their AIFF header only (up to the samples), for the page to fetch
       once the game shows; OUT.json lists them too.
-  web_pictures.py stamp INDEX LOADER LIST
-      Puts the LOADER script, given the LIST, into the page INDEX in place of its marker line.
+  web_pictures.py stamp INDEX LOADER LIST FIRST_FONTS
+      Puts the LOADER script, given the LIST and FIRST_FONTS (a JSON list of the fonts cut to the
+      first screen's letters: [{"url", "of": the whole font's url, "range"}]), into the page INDEX in
+      place of its marker line.
 
 Phones draw at two or three pixels a point: the site carries the densest file of each picture only
 (a plainer screen draws it smaller), as a picture with an @3x file needs no other.
@@ -155,13 +157,15 @@ def pack(bundle, out, site, cwebp, first, next_, soon, late_sounds):
         json.dump({'pictures': pictures, 'sounds': sounds}, f, indent=0)
 
 
-def stamp(index, loader, listing):
+def stamp(index, loader, listing, first_fonts):
     with open(index) as f:
         page = f.read()
     with open(loader) as f:
         script = f.read()
     with open(listing) as f:
-        files = json.dumps(json.load(f), separators=(',', ':'))
+        files = json.load(f)
+    files['firstFonts'] = json.loads(first_fonts)
+    files = json.dumps(files, separators=(',', ':'))
     if MARKER not in page:
         sys.exit(f'{index} has no line "{MARKER}"')
     page = page.replace(MARKER, '<script>\n' + script.replace('@POPSHEET_FILES@', files) + '</script>')
@@ -173,7 +177,7 @@ def stamp(index, loader, listing):
 if __name__ == '__main__':
     if len(sys.argv) == 10 and sys.argv[1] == 'pack':
         pack(*sys.argv[2:])
-    elif len(sys.argv) == 5 and sys.argv[1] == 'stamp':
+    elif len(sys.argv) == 6 and sys.argv[1] == 'stamp':
         stamp(*sys.argv[2:])
     else:
         sys.exit(__doc__)

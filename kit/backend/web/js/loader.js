@@ -25,6 +25,16 @@
   });
   lists.sounds.forEach(function (s) { files.sounds[s.file] = s; });
 
+  // A font cut to the first screen's letters loads before the game starts (js/canvas.js), for those
+  // letters only; the whole font after the first frame, which the browser then draws every letter in.
+  (lists.firstFonts || []).forEach(function (cut) {
+    (Module.popsheetFonts || []).forEach(function (font) {
+      if (font.url !== cut.of || font.later) return;
+      Module.popsheetFonts.push({ family: font.family, weight: font.weight, url: cut.url, unicodeRange: cut.range });
+      font.later = true;
+    });
+  });
+
   // The self-hoster's settings.json, which the module reads before it starts (js/page.js), asked
   // for with the page rather than once the module is in.
   var controller = typeof AbortController === 'function' ? new AbortController() : null;
