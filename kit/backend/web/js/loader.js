@@ -123,12 +123,9 @@
   files.startLate = function () {
     if (files.lateStarted) return;
     files.lateStarted = true;
-    var soon = Promise.all(lists.pictures.filter(function (p) { return p.next; }).map(function (p) {
-      return load(p, attemptPicture);
-    }));
     var queue = lists.sounds.map(function (s) { return [s, attemptSound]; }).concat(
       lists.pictures.filter(function (p) { return !p.first && !p.next; }).map(function (p) { return [p, attemptPicture]; }));
-    var running = 0;
+    var running = 0, soon = null;
     function next() {
       var item = queue.shift();
       if (!item) {
@@ -141,7 +138,12 @@
         next();
       });
     }
+    // The first two sounds ask before the burst of pictures: the browser runs a few downloads from
+    // a server at a time, and the sounds would otherwise wait for the pictures.
     next();
     next();
+    soon = Promise.all(lists.pictures.filter(function (p) { return p.next; }).map(function (p) {
+      return load(p, attemptPicture);
+    }));
   };
 })(@POPSHEET_FILES@);
