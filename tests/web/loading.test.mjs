@@ -1,11 +1,13 @@
 // Loading: the page fetches the pictures itself, the first screen's before the game starts and the
 // others while the player plays. On a phone's network the board's are in long before a round ends;
-// one that is late is drawn when it comes, and a late sound loads when it comes.
+// one that is late is drawn when it comes. The sounds come once the game shows: each loads when it
+// comes, and one the game asked for meanwhile plays then if it may still wait, else never.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { launch, phone, serve, siteAndBrowser, trace, waitForTrace } from './support.mjs';
+import { launch, phone, recordSounds, serve, siteAndBrowser, soundAtOnce, trace, waitForTrace } from './support.mjs';
 
 const site = siteAndBrowser();
+const touchPictures = /^(Popped_[1-5]|2X|5X)@3x\.png$/;
 const boardPictures = /^(HighScores|PlayAgain|PlayAgainHighlighted|scoredBackdrop|enterNameBG|sheen|congratulations\d)@3x\.png$/;
 
 // Whether the screen's pixel at (X, Y) in the game's points is the board's cream (run in the page).
@@ -16,14 +18,15 @@ const creamAt = (x, y) => {
   return r > 200 && g > 190 && b > 170;
 };
 
-// Opens the game at QUERY while the server holds FILE back; BODY(page, release) runs, and the file is
-// released and the page closed after.
-async function withFileHeld(file, query, body) {
+// Opens the game at QUERY (after the page script SETUP, if any) while the server holds FILE back;
+// BODY(page, release) runs, and the file is released and the page closed after.
+async function withFileHeld(file, query, body, setup = null) {
   site.server.hold(file);
   const context = await site.browser.createBrowserContext();
   try {
     const page = await context.newPage();
     await page.emulate({ viewport: phone, userAgent: await site.browser.userAgent() });
+    if (setup) await page.evaluateOnNewDocument(setup);
     await page.goto(site.server.url + query);
     await body(page, () => site.server.release(file));
   } finally {
@@ -57,15 +60,21 @@ test('on a phone\'s network the first screen\'s pictures are in at the first fra
     assert.equal(await page.$eval('#loading', (e) => e.hidden), true);
     const pictures = await page.evaluate(() => Object.values(Module.popsheetFiles.pictures));
     const first = pictures.filter((p) => p.first);
-    assert.ok(first.length >= 8, JSON.stringify(first));
+    assert.ok(first.length >= 5, JSON.stringify(first));
     for (const p of first) assert.ok(p.arrivedAt <= await page.evaluate(() => window.firstFrameAt), `${p.file} came after the start`);
     // The board's pictures come while the round runs (45 s), the round's clock being the page's.
-    const lastIn = await page.waitForFunction((source) => {
+    const arrivals = (source) => page.waitForFunction((source) => {
       const wanted = Object.values(Module.popsheetFiles.pictures).filter((p) => new RegExp(source).test(p.file));
-      return wanted.length > 0 && wanted.every((p) => p.arrivedAt) && Math.max(...wanted.map((p) => p.arrivedAt));
-    }, { timeout: 45000, polling: 100 }, boardPictures.source).then((h) => h.jsonValue());
+      return wanted.length > 0 && wanted.every((p) => p.arrivedAt) && wanted.map((p) => p.arrivedAt);
+    }, { timeout: 45000, polling: 100 }, source).then((h) => h.jsonValue());
+    const boardIn = await arrivals(boardPictures.source);
     const firstFrameAt = await page.evaluate(() => window.firstFrameAt);
+    const lastIn = Math.max(...boardIn);
     assert.ok(lastIn - firstFrameAt < 45000, `the board's pictures came ${lastIn - firstFrameAt} ms after the first frame`);
+    // What the first touches draw (the popped bubbles, the badges) came before any of them.
+    const touchesIn = await arrivals(touchPictures.source);
+    assert.equal(touchesIn.length, 7);
+    assert.ok(Math.max(...touchesIn) < Math.min(...boardIn), JSON.stringify({ touchesIn, boardIn }));
     // None was asked for before it was in.
     const lines = await trace(page);
     assert.ok(!lines.some((l) => / picture waiting /.test(l)), lines.join('\n'));
@@ -104,4 +113,19 @@ test('a sound that comes once the game shows is registered at launch and loads w
     assert.ok(await loaded() > 0.05, 'the horn is silence');
     assert.doesNotMatch((await trace(page)).join('\n'), / log .*horn/);
   });
+});
+
+// Where sound may start at launch, the gunshot asked for at the first frame plays as its file comes,
+// if it may still wait by then (a second; here long enough for a busy machine), and never after.
+test('a sound asked for before its file came plays when it comes, within the time a sound may wait', async () => {
+  for (const c of [{ name: 'in time', wait: 30, heard: ['gunshot'] }, { name: 'too late', wait: 0, heard: [] }]) {
+    await withFileHeld('/sounds/gunshot.aif', '', async (page, release) => {
+      await waitForTrace(page, /frame first/);
+      await page.evaluate((wait) => { Module.popsheet.audio.soundWait = wait; }, c.wait);
+      release();
+      await waitForTrace(page, /sound file arrived gunshot\.aif$/);
+      assert.deepEqual(await page.evaluate(() => window.starts.map((s) => s.name)), c.heard, c.name);
+      assert.match((await trace(page)).join('\n'), / sound gunshot$/m);
+    }, `${soundAtOnce}; ${recordSounds}`);
+  }
 });

@@ -250,3 +250,24 @@ export async function storedPreferences(page, before = undefined) {
   }, {}, preferencesKey, before);
   return JSON.parse(await page.evaluate((key) => localStorage.getItem(key), preferencesKey));
 }
+
+// What the page starts in Web Audio, with the sound's name, the context's state then, and the
+// loudest sample of its buffer.
+export const recordSounds = `window.starts = [];
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    const sounds = Module.popsheet.audio.sounds;
+    const id = Object.keys(sounds).find((k) => sounds[k] === this.buffer);
+    let peak = 0;
+    for (const v of this.buffer.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
+    window.starts.push({ name: Module.popsheet.audio.soundNames[id], state: this.context.state, peak });
+    return start.apply(this, args);
+  };`;
+
+// A browser that lets sound start at once, as an installed app's may. (Headless Chromium does too,
+// but on a busy machine its audio may take longer to start than a sound may wait; this context says
+// it runs from the start, as such a browser's does.)
+export const soundAtOnce = `(() => {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real { get state() { return 'running'; } };
+})()`;

@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, click, lowTable, openPage, phone, preferencesKey, serve, siteAndBrowser, storedPreferences, tap,
-  toNamePanel, trace, waitForTrace } from './support.mjs';
+import { bubble, click, lowTable, openPage, phone, preferencesKey, recordSounds, serve, siteAndBrowser, soundAtOnce,
+  storedPreferences, tap, toNamePanel, trace, waitForTrace } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 const site = siteAndBrowser();
@@ -791,19 +791,6 @@ test('a name grown too long vibrates where the phone can, and shakes the screen 
   }
 });
 
-// What the page starts in Web Audio, with the sound's name, the context's state then, and the
-// loudest sample of its buffer.
-const recordSounds = `window.starts = [];
-  const start = AudioBufferSourceNode.prototype.start;
-  AudioBufferSourceNode.prototype.start = function (...args) {
-    const sounds = Module.popsheet.audio.sounds;
-    const id = Object.keys(sounds).find((k) => sounds[k] === this.buffer);
-    let peak = 0;
-    for (const v of this.buffer.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
-    window.starts.push({ name: Module.popsheet.audio.soundNames[id], state: this.context.state, peak });
-    return start.apply(this, args);
-  };`;
-
 // A browser that starts audio only once the player has activated the page, as a phone's does: at the
 // end of a touch, or a key or a mouse button, never at a touch's beginning; before that, resume()
 // starts nothing.
@@ -825,12 +812,6 @@ const gateAudio = `(() => {
 
 test('sounds are heard: the gunshot where sound may start at launch, and from the first touch on where it may not', async () => {
   // A browser that lets sound start at once, as an installed app's may: the launch's gunshot plays.
-  // (Headless Chromium does too, but on a busy machine its audio may take longer to start than a
-  // sound may wait; the context here says it runs from the start, as such a browser's does.)
-  const soundAtOnce = `(() => {
-    const Real = window.AudioContext;
-    window.AudioContext = class extends Real { get state() { return 'running'; } };
-  })()`;
   let { page, context, errors } = await openGame('', `${soundAtOnce}; ${recordSounds}`);
   try {
     await waitForTrace(page, /sound gun/);

@@ -65,22 +65,28 @@ void WebCanvas::clear() {
   popsheet_ctx_clear_all(_context);
 }
 
-void WebCanvas::applyTransform() const {
+void WebCanvas::sendTransform() const {
+  if (_transformSent) return;
+  _transformSent = true;
   const auto& t = _state.transform;
   popsheet_ctx_set_transform(_context, t.a * _scale, t.b * _scale, t.c * _scale, t.d * _scale, t.tx * _scale,
                              t.ty * _scale);
 }
 
-void WebCanvas::save() {
-  _saved.push_back(_state);
-  popsheet_ctx_save(_context);
+void WebCanvas::sendSaves() const {
+  for (; _savesSent < _saved.size(); ++_savesSent) popsheet_ctx_save(_context);
 }
+
+void WebCanvas::save() { _saved.push_back(_state); }
 
 void WebCanvas::restore() {
   if (_saved.empty()) return;
   _state = _saved.back();
   _saved.pop_back();
-  popsheet_ctx_restore(_context);
+  if (_savesSent > _saved.size()) {
+    --_savesSent;
+    popsheet_ctx_restore(_context);
+  }
   applyTransform();
 }
 
@@ -92,6 +98,8 @@ void WebCanvas::concat(const AffineTransform& t) {
   double det = t.determinant();
   if (det == 0 || !usable(det) || !usable(t.tx) || !usable(t.ty)) {
     // A collapsed space draws nothing.
+    sendSaves();
+    sendTransform();
     popsheet_ctx_clip(_context, 0, 0, 0, 0);
     return;
   }
@@ -103,11 +111,14 @@ AffineTransform WebCanvas::currentTransform() const { return _state.transform; }
 
 void WebCanvas::clipToRect(const Rect& rect) {
   Rect r = rect.standardized();
+  sendSaves();
+  sendTransform();
   popsheet_ctx_clip(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void WebCanvas::setFillColor(const Color& color) {
   _state.fill = color;
+  sendSaves();
   popsheet_ctx_fill_style(_context, color.red, color.green, color.blue, color.alpha);
 }
 
@@ -116,17 +127,20 @@ Color WebCanvas::fillColor() const { return _state.fill; }
 void WebCanvas::fillRect(const Rect& rect) {
   ++_changes;
   Rect r = rect.standardized();
+  sendTransform();
   popsheet_ctx_fill_rect(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void WebCanvas::clearRect(const Rect& rect) {
   ++_changes;
   Rect r = rect.standardized();
+  sendTransform();
   popsheet_ctx_clear_rect(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void WebCanvas::setAlpha(double alpha) {
   _state.alpha = usable(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
+  sendSaves();
   popsheet_ctx_alpha(_context, _state.alpha);
 }
 
@@ -141,6 +155,7 @@ void WebCanvas::drawImageInRect(const graphics::Image* image, const Rect& rect, 
   double a = usable(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
   const double s = image->scale();
   const double pw = image->pixelWidth(), ph = image->pixelHeight();
+  sendTransform();
   if (!image->isStretchable()) {
     popsheet_ctx_image(_context, handle, 0, 0, pw, ph, r.origin.x, r.origin.y, r.size.width, r.size.height, a);
     return;
@@ -184,6 +199,7 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
     shown = graphics::tailTruncated(shown, r.size.width, [&](std::string_view line) { return font.sizeWithText(line).width; });
   }
   double out[2] = {0, 0};
+  sendTransform();
   // Wrapped, the page draws as many lines as the rectangle shows (TextBudget's rule, as every canvas).
   const int lines = wrap ? static_cast<int>(graphics::TextBudget::linesShown(r.size.height, font.lineHeight())) : 0;
   popsheet_ctx_text(_context, shown.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height, lines,
@@ -206,6 +222,7 @@ Size WebCanvas::drawTextAtPoint(std::string_view utf8, graphics::Point point, co
   selectFont(font);
   std::string text(utf8);
   double out[2] = {0, 0};
+  sendTransform();
   popsheet_ctx_text(_context, text.c_str(), point.x, point.y, 0, 0, 0, 0, 0, out);
   if (hasTextObserver()) {
     graphics::DrawnText drawn;
@@ -222,10 +239,14 @@ Size WebCanvas::drawTextAtPoint(std::string_view utf8, graphics::Point point, co
 
 void WebCanvas::setShadow(Size offset, double blur, const Color& color) {
   double b = usable(blur) ? std::max(blur, 0.0) : 0.0;
+  sendSaves();
   popsheet_ctx_shadow(_context, offset.width * _scale, offset.height * _scale, b * _scale, color.red, color.green,
                       color.blue, color.alpha);
 }
 
-void WebCanvas::clearShadow() { popsheet_ctx_shadow(_context, 0, 0, 0, 0, 0, 0, 0); }
+void WebCanvas::clearShadow() {
+  sendSaves();
+  popsheet_ctx_shadow(_context, 0, 0, 0, 0, 0, 0, 0);
+}
 
 }  // namespace kit::backend::web

@@ -69,7 +69,13 @@ class WebCanvas final : public graphics::OffscreenCanvas {
     graphics::Color fill = graphics::Color::blackColor();
     double alpha = 1;
   };
-  void applyTransform() const;
+  // The page's context gets the transform only before something is drawn or clipped with it, and a
+  // save only before a state that its restore must undo: the first call on a new canvas makes the
+  // browser allocate its pixels, which for a screen-sized backing store of a view that turns out to
+  // draw nothing (about 50 ms on a phone's CPU) is wasted.
+  void applyTransform() { _transformSent = false; }
+  void sendTransform() const;
+  void sendSaves() const;
   void selectFont(const graphics::Font& font) const;
 
   int _context;
@@ -78,6 +84,8 @@ class WebCanvas final : public graphics::OffscreenCanvas {
   State _state;
   std::vector<State> _saved;
   std::uint64_t _changes = 0;
+  mutable bool _transformSent = false;
+  mutable std::size_t _savesSent = 0;  // of _saved, from the first: those the page's context has
 };
 
 }  // namespace kit::backend::web

@@ -145,6 +145,8 @@ void popsheet_fetch_cancel(int id);
 
 // js/audio.js: sounds and vibration.
 void popsheet_audio_load(int id, const char* name, int channels, double rate, int frames, const float* samples);
+// A sound registered whose samples come later (popsheet_audio_load then).
+void popsheet_audio_coming(int id, const char* name);
 void popsheet_audio_play(int id);
 void popsheet_audio_unload(int id);
 void popsheet_vibrate();

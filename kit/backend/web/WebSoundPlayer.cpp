@@ -19,6 +19,7 @@ bool WebSoundPlayer::load(audio::SystemSoundID id, const std::filesystem::path& 
   if (!error && size == info.dataOffset) {
     // Its header only: the page brings the samples.
     _comingFiles[file.filename().string()] = {id, file};
+    popsheet_audio_coming(static_cast<int>(id), file.stem().string().c_str());
     return true;
   }
   std::ifstream in(file, std::ios::binary);

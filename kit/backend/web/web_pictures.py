@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
 """The bundle's pictures and late sounds for the web edition, which the page downloads itself.
 
-  web_pictures.py pack BUNDLE OUT SITE CWEBP FIRST SOON LATE_SOUNDS
+  web_pictures.py pack BUNDLE OUT SITE CWEBP FIRST NEXT SOON LATE_SOUNDS
       Writes into OUT the bundle as the module's file system holds it: every file of BUNDLE but its
       icons, each picture the site carries replaced by a stand-in of 33 bytes (its PNG signature and
       header: its size, which the game checks before it asks for the pixels). The pixels go to
-      SITE/pictures/ as WebP, which the browser decodes off the main thread: lossy at quality 90
-      with lossless alpha (the pictures are drawn shapes and gradients: 2.3 MB of PNG become about
-      0.8 MB), or lossless where that is smaller. OUT.json lists them in the order the
-      page fetches them: FIRST (comma-separated picture names, what the first screen draws: the
-      game starts once they are in), then SOON (wanted next), then the rest. The sounds named in
-      LATE_SOUNDS (what the first seconds of a round do not play) go to SITE/sounds/ as they are,
+      SITE/pictures/ as WebP, which the browser decodes off the main thread: lossy with lossless
+      alpha (the pictures are drawn shapes and gradients: 2.3 MB of PNG become about 0.8 MB), or
+      lossless where that is smaller. The lossy quality is 90, and 75 for the FIRST pictures, which
+      the start waits for: at three pixels a point the difference does not show, and they are a
+      fifth smaller. OUT.json lists them in the order the
+      page fetches them: FIRST (comma-separated picture names, what the first frame draws: the
+      game starts once they are in), NEXT (what the player's first touches draw: all at once with
+      the first frame), then SOON (wanted next), then the rest. The sounds named in
+      LATE_SOUNDS (what the first frame need not wait for: every sound) go to SITE/sounds/ as they are,
       the module's file holding their AIFF header only (up to the samples), for the page to fetch
       once the game shows; OUT.json lists them too.
-  web_pictures.py stamp INDEX LOADER LIST
-      Puts the LOADER script, given the LIST, into the page INDEX in place of its marker line.
+  web_pictures.py stamp INDEX LOADER LIST FIRST_FONTS
+      Puts the LOADER script, given the LIST and FIRST_FONTS (a JSON list of the fonts cut to the
+      first screen's letters: [{"url", "of": the whole font's url, "range"}]), into the page INDEX in
+      place of its marker line.
 
 Phones draw at two or three pixels a point: the site carries the densest file of each picture only
 (a plainer screen draws it smaller), as a picture with an @3x file needs no other.
@@ -34,11 +39,14 @@ def stem_of(name):
     return re.sub(r'(@[23]x)?\.png$', '', name)
 
 
-def encode(cwebp, source, target):
-    """The smaller of the lossy and the lossless WebP of SOURCE, written to TARGET."""
+QUALITY, FIRST_QUALITY = 90, 75
+
+
+def encode(cwebp, source, target, quality):
+    """The smaller of the lossy (at QUALITY) and the lossless WebP of SOURCE, written to TARGET."""
     with tempfile.TemporaryDirectory() as work:
         lossy, lossless = os.path.join(work, 'lossy.webp'), os.path.join(work, 'lossless.webp')
-        subprocess.run([cwebp, '-quiet', '-q', '90', '-alpha_q', '100', '-m', '6', '-sharp_yuv', source, '-o', lossy],
+        subprocess.run([cwebp, '-quiet', '-q', str(quality), '-alpha_q', '100', '-m', '6', '-sharp_yuv', source, '-o', lossy],
                        check=True)
         subprocess.run([cwebp, '-quiet', '-lossless', '-z', '9', source, '-o', lossless], check=True)
         best = min((lossy, lossless), key=os.path.getsize)
@@ -57,8 +65,9 @@ def aiff_header(data):
     return None
 
 
-def pack(bundle, out, site, cwebp, first, soon, late_sounds):
+def pack(bundle, out, site, cwebp, first, next_, soon, late_sounds):
     first = [n for n in first.split(',') if n]
+    next_ = [n for n in next_.split(',') if n]
     soon = [n for n in soon.split(',') if n]
     late_sounds = [n for n in late_sounds.split(',') if n]
     pictures_dir = os.path.join(site, 'pictures')
@@ -73,6 +82,13 @@ def pack(bundle, out, site, cwebp, first, soon, late_sounds):
     os.makedirs(out)
     names = set(os.listdir(bundle))
     pictures = []
+    # The quality each WebP in the site was made at, kept beside the list (not in the site).
+    qualities_file = out.rstrip('/') + '.qualities.json'
+    try:
+        with open(qualities_file) as f:
+            qualities = json.load(f)
+    except (OSError, ValueError):
+        qualities = {}
     for root, dirs, files in os.walk(bundle):
         rel = os.path.relpath(root, bundle)
         if rel == 'icons' or rel.startswith('icons' + os.sep):
@@ -104,13 +120,18 @@ def pack(bundle, out, site, cwebp, first, soon, late_sounds):
             with open(target, 'wb') as f:
                 f.write(header)
             webp = os.path.join(pictures_dir, name[:-4] + '.webp')
-            if not os.path.exists(webp) or os.path.getmtime(webp) < os.path.getmtime(source):
-                encode(cwebp, source, webp)
+            quality = FIRST_QUALITY if stem_of(name) in first else QUALITY
+            if (not os.path.exists(webp) or os.path.getmtime(webp) < os.path.getmtime(source)
+                    or qualities.get(name) != quality):
+                encode(cwebp, source, webp, quality)
+                qualities[name] = quality
+                with open(qualities_file, 'w') as f:
+                    json.dump(qualities, f)
             pictures.append({'file': name, 'url': 'pictures/' + os.path.basename(webp),
                              'width': int.from_bytes(header[16:20], 'big'),
                              'height': int.from_bytes(header[20:24], 'big'),
-                             'first': stem_of(name) in first})
-    unknown = [n for n in first + soon if not any(stem_of(p['file']) == n for p in pictures)]
+                             'first': stem_of(name) in first, 'next': stem_of(name) in next_})
+    unknown = [n for n in first + next_ + soon if not any(stem_of(p['file']) == n for p in pictures)]
     unknown += [n for n in late_sounds if not any(s['file'] == n + '.aif' for s in sounds)]
     if unknown:
         sys.exit('no such picture in the bundle: ' + ', '.join(unknown))
@@ -124,9 +145,11 @@ def pack(bundle, out, site, cwebp, first, soon, late_sounds):
         stem = stem_of(p['file'])
         if stem in first:
             return (0, first.index(stem))
+        if stem in next_:
+            return (1, next_.index(stem))
         if stem in soon:
-            return (1, soon.index(stem))
-        return (2, 0)
+            return (2, soon.index(stem))
+        return (3, 0)
 
     pictures.sort(key=lambda p: (rank(p), p['file']))
     sounds.sort(key=lambda s: late_sounds.index(s['file'][:-4]))
@@ -134,13 +157,15 @@ def pack(bundle, out, site, cwebp, first, soon, late_sounds):
         json.dump({'pictures': pictures, 'sounds': sounds}, f, indent=0)
 
 
-def stamp(index, loader, listing):
+def stamp(index, loader, listing, first_fonts):
     with open(index) as f:
         page = f.read()
     with open(loader) as f:
         script = f.read()
     with open(listing) as f:
-        files = json.dumps(json.load(f), separators=(',', ':'))
+        files = json.load(f)
+    files['firstFonts'] = json.loads(first_fonts)
+    files = json.dumps(files, separators=(',', ':'))
     if MARKER not in page:
         sys.exit(f'{index} has no line "{MARKER}"')
     page = page.replace(MARKER, '<script>\n' + script.replace('@POPSHEET_FILES@', files) + '</script>')
@@ -150,9 +175,9 @@ def stamp(index, loader, listing):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) == 9 and sys.argv[1] == 'pack':
+    if len(sys.argv) == 10 and sys.argv[1] == 'pack':
         pack(*sys.argv[2:])
-    elif len(sys.argv) == 5 and sys.argv[1] == 'stamp':
+    elif len(sys.argv) == 6 and sys.argv[1] == 'stamp':
         stamp(*sys.argv[2:])
     else:
         sys.exit(__doc__)

@@ -7,6 +7,10 @@
 // launch's gunshot is heard where the browser allows sound at launch, and is never played late,
 // under the first pop.
 //
+// The sounds come after the game's first frame (no browser plays one before the player's first
+// touch anyway, and the first frame should not wait for them): a sound asked for before it has come
+// plays when it comes if that is within the same second, as a waiting one does, else never.
+//
 // A running context keeps the browser's audio stack busy even when it plays nothing (about 2 % of
 // a core on the idle board): after PopsheetAudio.quietSeconds without a sound the page suspends it,
 // and the next sound resumes it and starts at once (it is heard as the context runs again, a few
@@ -23,6 +27,7 @@ mergeInto(LibraryManager.library, {
     sounds: {},
     soundNames: {},
     waitingSounds: [],  // [{ buffer, at }]: asked for while the context was not running
+    askedEarly: {},     // id: when it was asked for, before its samples had come
     soundWait: 1,       // seconds a sound may wait for the context
     touched: false,     // the player's first touch or key has come
     quietSeconds: 3,    // of silence, after which the context is suspended
@@ -45,6 +50,7 @@ mergeInto(LibraryManager.library, {
       if (!PopsheetAudio.touched && event && (event.type === 'pointerdown' || event.type === 'touchstart' || event.type === 'keydown')) {
         PopsheetAudio.touched = true;
         PopsheetAudio.waitingSounds = [];  // from before the first touch: never heard late
+        PopsheetAudio.askedEarly = {};
       }
       var context = PopsheetAudio.audioContext();
       if (context && context.state !== 'running' && context.state !== 'closed') {
@@ -96,11 +102,23 @@ mergeInto(LibraryManager.library, {
       for (var ch = 0; ch < channels; ++ch) buffer.getChannelData(ch).set(samples.subarray(ch * frames, (ch + 1) * frames));
       PopsheetAudio.sounds[id] = buffer;
       PopsheetAudio.soundNames[id] = name;
+      var asked = PopsheetAudio.askedEarly[id];
+      delete PopsheetAudio.askedEarly[id];
+      if (asked !== undefined && performance.now() / 1000 - asked <= PopsheetAudio.soundWait) {
+        PopsheetAudio.playBuffer(buffer, asked);
+      }
     },
 
     audioPlay: function (id) {
-      var context = PopsheetAudio.context, buffer = PopsheetAudio.sounds[id];
-      if (!context || !buffer || context.state === 'closed') return;
+      var buffer = PopsheetAudio.sounds[id], now = performance.now() / 1000;
+      if (buffer) PopsheetAudio.playBuffer(buffer, now);
+      else PopsheetAudio.askedEarly[id] = now;
+    },
+
+    // Plays BUFFER, asked for AT (seconds, as performance.now()), or has it wait for the context.
+    playBuffer: function (buffer, at) {
+      var context = PopsheetAudio.context, now = performance.now() / 1000;
+      if (!context || context.state === 'closed') return;
       if (PopsheetAudio.quiet) {
         // Suspended by the page for the silence: it may run again without the player.
         PopsheetAudio.quiet = false;
@@ -112,12 +130,12 @@ mergeInto(LibraryManager.library, {
         PopsheetAudio.startSound(buffer);
         return;
       }
-      var now = performance.now() / 1000;
       PopsheetAudio.waitingSounds = PopsheetAudio.waitingSounds.filter(function (sound) { return now - sound.at <= PopsheetAudio.soundWait; });
-      PopsheetAudio.waitingSounds.push({ buffer: buffer, at: now });
+      PopsheetAudio.waitingSounds.push({ buffer: buffer, at: at });
     },
 
     audioUnload: function (id) {
+      delete PopsheetAudio.askedEarly[id];
       delete PopsheetAudio.sounds[id];
       delete PopsheetAudio.soundNames[id];
     },
@@ -143,6 +161,8 @@ mergeInto(LibraryManager.library, {
     PopsheetAudio.audioLoad(id, popsheetText(name), channels, rate, frames,
                             HEAPF32.subarray(samples >> 2, (samples >> 2) + channels * frames));
   },
+  popsheet_audio_coming__deps: ['$PopsheetAudio', '$popsheetText'],
+  popsheet_audio_coming: function (id, name) { PopsheetAudio.soundNames[id] = popsheetText(name); },
   popsheet_audio_play__deps: ['$PopsheetAudio'],
   popsheet_audio_play: function (id) { PopsheetAudio.audioPlay(id); },
   popsheet_audio_unload__deps: ['$PopsheetAudio'],

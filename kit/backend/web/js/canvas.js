@@ -339,7 +339,9 @@ mergeInto(LibraryManager.library, {
       if (!fonts.length || typeof FontFace === 'undefined') return;
       if (!later) addRunDependency('popsheet-fonts');
       Promise.all(fonts.map(function (font) {
-        var face = new FontFace(font.family, 'url(' + font.url + ')', { weight: font.weight || 'normal' });
+        var descriptors = { weight: font.weight || 'normal' };
+        if (font.unicodeRange) descriptors.unicodeRange = font.unicodeRange;
+        var face = new FontFace(font.family, 'url(' + font.url + ')', descriptors);
         return face.load().then(function (loaded) {
           document.fonts.add(loaded);
           PopsheetCanvas.loadedFonts[font.family.toLowerCase()] = true;

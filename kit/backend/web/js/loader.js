@@ -1,8 +1,9 @@
 // The bundle's pictures and late sounds (and settings.json), fetched by the page itself from its first
 // moment, beside the module and its data rather than after them (this script is put into the page as it is built, with
 // the lists in the order the files are wanted). The pictures the first screen draws ("first") hold
-// the game's start until each has come or failed once; from the first frame on, the late sounds and
-// then the other pictures come two at a time, while the player plays. The browser decodes each
+// the game's start until each has come or failed once; with the first frame, the "next" ones (what
+// the first touches draw) all at once, and from then on the late sounds and then the other pictures
+// two at a time, while the player plays. The browser decodes each
 // picture off the main thread into a canvas of its own, which the module takes by the picture's file
 // name (popsheet_bundle_picture, js/canvas.js). A picture asked for before it is in is handed over as
 // a blank canvas of its size, drawn into when it arrives, and the game is told to draw again. A sound
@@ -10,7 +11,7 @@
 // download is tried again 1 s later, then after twice as long each time, at most every 32 s.
 (function (lists) {
   var files = Module.popsheetFiles = {
-    pictures: {},    // file name: { file, url, width, height, first, canvas, arrivedAt, asked }
+    pictures: {},    // file name: { file, url, width, height, first, next, canvas, arrivedAt, asked }
     sounds: {},      // file name: { file, url, arrivedAt }
     arrived: null,   // the module's: called with ('picture' or 'sound', file name) for a file it waits for
     progress: null,  // the page's: called with the number of first pictures in and their count
@@ -24,6 +25,16 @@
   });
   lists.sounds.forEach(function (s) { files.sounds[s.file] = s; });
 
+  // A font cut to the first screen's letters loads before the game starts (js/canvas.js), for those
+  // letters only; the whole font after the first frame, which the browser then draws every letter in.
+  (lists.firstFonts || []).forEach(function (cut) {
+    (Module.popsheetFonts || []).forEach(function (font) {
+      if (font.url !== cut.of || font.later) return;
+      Module.popsheetFonts.push({ family: font.family, weight: font.weight, url: cut.url, unicodeRange: cut.range });
+      font.later = true;
+    });
+  });
+
   // The self-hoster's settings.json, which the module reads before it starts (js/page.js), asked
   // for with the page rather than once the module is in.
   var controller = typeof AbortController === 'function' ? new AbortController() : null;
@@ -34,7 +45,7 @@
   files.settings.response.catch(function () { /* page.js takes the failure */ });
 
   function fetched(f) {
-    return fetch(f.url, { priority: f.first ? 'high' : 'low' }).then(function (response) {
+    return fetch(f.url, { priority: f.first || f.next ? 'high' : 'low' }).then(function (response) {
       if (!response.ok) throw new Error(f.url + ': HTTP ' + response.status);
       return response;
     });
@@ -113,12 +124,12 @@
     if (files.lateStarted) return;
     files.lateStarted = true;
     var queue = lists.sounds.map(function (s) { return [s, attemptSound]; }).concat(
-      lists.pictures.filter(function (p) { return !p.first; }).map(function (p) { return [p, attemptPicture]; }));
-    var running = 0;
+      lists.pictures.filter(function (p) { return !p.first && !p.next; }).map(function (p) { return [p, attemptPicture]; }));
+    var running = 0, soon = null;
     function next() {
       var item = queue.shift();
       if (!item) {
-        if (running === 0) first.then(lateDone);
+        if (running === 0) Promise.all([first, soon]).then(lateDone);
         return;
       }
       ++running;
@@ -127,7 +138,12 @@
         next();
       });
     }
+    // The first two sounds ask before the burst of pictures: the browser runs a few downloads from
+    // a server at a time, and the sounds would otherwise wait for the pictures.
     next();
     next();
+    soon = Promise.all(lists.pictures.filter(function (p) { return p.next; }).map(function (p) {
+      return load(p, attemptPicture);
+    }));
   };
 })(@POPSHEET_FILES@);
