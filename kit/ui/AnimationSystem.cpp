@@ -1,6 +1,7 @@
 #include "kit/ui/AnimationSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -19,6 +20,8 @@ struct SystemState {
   std::map<const View*, std::shared_ptr<AnimationGroup>> transitions;
   std::vector<std::weak_ptr<AnimationGroup>> running;
   double busyUntil = -1;
+  double everyFrameUntil = -1;
+  std::vector<std::pair<double, double>> stepped;  // frames a second, until when
 };
 
 SystemState& system() {
@@ -83,13 +86,41 @@ void AnimationSystem::removeRunning(const AnimationGroup* group) {
 
 bool AnimationSystem::hasAnimationsInFlight() { return Clock::current().now() <= system().busyUntil; }
 
-void AnimationSystem::noteBusyUntil(double date) { system().busyUntil = std::max(system().busyUntil, date); }
+void AnimationSystem::noteBusyUntil(double date, double frameRate) {
+  auto& s = system();
+  s.busyUntil = std::max(s.busyUntil, date);
+  if (!(frameRate > 0)) {
+    s.everyFrameUntil = std::max(s.everyFrameUntil, date);
+    return;
+  }
+  for (auto& [rate, until] : s.stepped) {
+    if (rate == frameRate) {
+      until = std::max(until, date);
+      return;
+    }
+  }
+  s.stepped.emplace_back(frameRate, date);
+}
+
+double AnimationSystem::nextFrameDate(double lastFrame) {
+  auto& s = system();
+  double now = Clock::current().now();
+  if (now <= s.everyFrameUntil) return now;
+  if (lastFrame > now) lastFrame = -INFINITY;  // a clock set back (a test's)
+  std::erase_if(s.stepped, [&](const auto& entry) { return entry.second < now; });
+  double rate = 0;
+  for (const auto& entry : s.stepped) rate = std::max(rate, entry.first);
+  if (!(rate > 0)) return INFINITY;
+  return std::max(now, lastFrame + 1 / rate);
+}
 
 void AnimationSystem::reset() {
   system().open.clear();
   system().transitions.clear();
   system().running.clear();
   system().busyUntil = -1;
+  system().everyFrameUntil = -1;
+  system().stepped.clear();
 }
 
 void AnimationGroup::finish() {

@@ -56,7 +56,11 @@ class AnimationSystem {
 
   // Whether anything animates at or after now.
   static bool hasAnimationsInFlight();
-  static void noteBusyUntil(double date);
+  // Something animates until DATE, needing FRAMERATE frames a second (0: every frame).
+  static void noteBusyUntil(double date, double frameRate = 0);
+  // When the animations in flight want the next frame, after one drawn at LASTFRAME: now while one
+  // needs every frame, LASTFRAME plus the shortest step of the others, infinity when none runs.
+  static double nextFrameDate(double lastFrame);
   // Ends everything (a harness tearing down).
   static void reset();
 };

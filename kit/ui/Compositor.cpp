@@ -440,6 +440,20 @@ bool Compositor::needsFrame() {
          Application::sharedApplication().isNetworkActivityIndicatorVisible();
 }
 
-void Compositor::frameDrawn() { View::clearScreenChanged(); }
+namespace {
+double gLastFrame = -INFINITY;
+}  // namespace
+
+double Compositor::nextFrameDate() {
+  if (View::screenChanged() || Application::sharedApplication().isNetworkActivityIndicatorVisible()) {
+    return foundation::Clock::current().now();
+  }
+  return AnimationSystem::nextFrameDate(gLastFrame);
+}
+
+void Compositor::frameDrawn() {
+  View::clearScreenChanged();
+  gLastFrame = foundation::Clock::current().now();
+}
 
 }  // namespace kit::ui

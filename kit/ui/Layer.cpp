@@ -151,7 +151,7 @@ void Layer::addAnimation(const std::shared_ptr<BasicAnimation>& animation, const
   r->endTimer = foundation::RunLoop::main().performSelector([weak, raw] {
     if (auto layer = weak.lock()) layer->basicAnimationEnded(raw);
   }, end - now);
-  AnimationSystem::noteBusyUntil(end);
+  AnimationSystem::noteBusyUntil(end, copy->frameRate());
   _running.push_back(std::move(r));
   View::markScreenChanged();
 }

@@ -62,6 +62,9 @@ class WebScreen {
   void layout();
   graphics::Letterbox pageLetterbox(double* ratio) const;
   void requestFrame();
+  void waitForFrame(double seconds);
+  static void frameTimerFired(void* screen);
+  void settle();
   void drawFrame();
 
   int _context = 0;
@@ -73,6 +76,8 @@ class WebScreen {
   std::unique_ptr<WebCanvas> _canvas;
   ui::Compositor _compositor;
   bool _framePending = false;
+  int _frameTimer = 0;  // a timeout until the next step of a stepped animation
+  double _frameTimerDate = 0;
   bool _forceFrame = true;
   bool _keyboardMayShow = false;
   bool _backdropStale = false;  // a frame drew on the screen's edge since the margins were redrawn
