@@ -13,7 +13,8 @@
 //     /proc: what the battery pays, whatever thread or process the work lands on;
 //   - main: the page's main-thread task time (Chromium's TaskDuration): the part the page's own
 //     code (and its style, layout and canvas calls) decides.
-// The headline is the cpu figure, the medians of the rounds, and its ratio ours / peer.
+// The headline is the cpu figure, the medians of the rounds, and its ratio ours / peer. Beside
+// them, the page's animation frames a second (requestAnimationFrame's callbacks).
 //
 // --trace FILE writes a Chromium trace (devtools timeline) of one more of our tapping rounds, for
 // chrome://tracing or the DevTools performance panel, to see where the time went (a traced round
@@ -134,6 +135,9 @@ async function openGame(display, game) {
   const [page] = await browser.pages();
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
+  // The page's animation frames, counted as they run (ours draws in them, the peer may not).
+  await page.evaluateOnNewDocument(`(() => { window.benchFrames = 0; const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => raf((t) => { ++window.benchFrames; callback(t); }); })();`);
   return { ...game, page, cdp, browser, pid: browser.process().pid };
 }
 
@@ -172,14 +176,15 @@ const peer = {
 async function measure(game, during) {
   const taskTime = async () => (await game.cdp.send('Performance.getMetrics')).metrics
     .find((m) => m.name === 'TaskDuration').value;
-  const t0 = await taskTime(), c0 = treeTicks(game.pid), w0 = Date.now();
+  const frames = () => game.page.evaluate(() => window.benchFrames);
+  const f0 = await frames(), t0 = await taskTime(), c0 = treeTicks(game.pid), w0 = Date.now();
   await during(w0 + seconds * 1000);
-  const t1 = await taskTime(), c1 = treeTicks(game.pid), w1 = Date.now();
+  const t1 = await taskTime(), c1 = treeTicks(game.pid), w1 = Date.now(), f1 = await frames();
   const wall = (w1 - w0) / 1000;
   const share = (n) => (100 * n) / ticks / wall;
   const kinds = Object.entries(c1.kinds).map(([kind, n]) => [kind, share(n - (c0.kinds[kind] || 0))])
     .filter(([, v]) => v >= 0.5).sort((a, b) => b[1] - a[1]).map(([kind, v]) => `${kind} ${v.toFixed(1)}`).join(', ');
-  return { cpu: share(c1.total - c0.total), main: (100 * (t1 - t0)) / wall, kinds };
+  return { cpu: share(c1.total - c0.total), main: (100 * (t1 - t0)) / wall, kinds, fps: (f1 - f0) / wall };
 }
 
 // Taps bubble after bubble every 100 ms until END.
@@ -220,10 +225,15 @@ try {
       const figure = await measure(game, tapping(game.page, at));
       figures[game.name].push(figure);
       console.log(`round ${round + 1} ${game.name}: tapping every 100 ms: cpu ${figure.cpu.toFixed(1)}% ` +
-                  `of a core (${figure.kinds}), main thread ${figure.main.toFixed(1)}%`);
+                  `of a core (${figure.kinds}), main thread ${figure.main.toFixed(1)}%, ` +
+                  `${figure.fps.toFixed(1)} animation frames a second`);
     }
   }
   const summary = (name, key) => median(figures[name].map((f) => f[key]));
+  for (const game of games) {
+    console.log(`tapping every 100 ms (median of ${rounds}): ${game.name} ran ${summary(game.name, 'fps').toFixed(1)} ` +
+                'animation frames a second');
+  }
   for (const key of ['cpu', 'main']) {
     const p = summary('peer', key);
     for (const game of games.filter((g) => g.name !== 'peer')) {

@@ -218,6 +218,22 @@ TEST_F(AnimationTest, AnAnimationWithAFrameRateOfItsOwnIsDrawnNoMoreOftenThanTha
     EXPECT_EQ(harness.framesDrawn(), before) << "nothing moves";
     EXPECT_EQ(Compositor::nextFrameDate(), INFINITY);
   }
+
+  // A badge's wiggle runs 2 s, cut off with the fade at 1.2 s: the frames end with it.
+  for (double rate : {0.0, 30.0}) {
+    SCOPED_TRACE(rate);
+    auto wiggle = BasicAnimation::animationWithKeyPath("transform");
+    wiggle->setDuration(2.0);
+    wiggle->setToValue(badge->layer().transform().rotate(0.2, 0, 0, 1));
+    wiggle->setFrameRate(rate);
+    badge->layer().addAnimation(wiggle, "wiggle");
+    harness.advance(1.2);
+    badge->layer().removeAllAnimations();
+    harness.advance(0.1);  // the frame that shows it gone
+    int before = harness.framesDrawn();
+    harness.advance(1);
+    EXPECT_EQ(harness.framesDrawn(), before) << "nothing moves after the removal";
+  }
 }
 
 TEST_F(AnimationTest, RemovingARunningAnimationTellsItsDelegateItDidNotFinish) {
