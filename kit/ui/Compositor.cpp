@@ -435,11 +435,6 @@ void Compositor::prepareSnapshots(View& view) {
   }
 }
 
-bool Compositor::needsFrame() {
-  return View::screenChanged() || AnimationSystem::hasAnimationsInFlight() ||
-         Application::sharedApplication().isNetworkActivityIndicatorVisible();
-}
-
 namespace {
 double gLastFrame = -INFINITY;
 }  // namespace
