@@ -25,6 +25,9 @@ constexpr double kFadeDuration = 1.2;
 constexpr double kWiggleDuration = 0.2;
 constexpr float kWiggleRepeats = 5;
 constexpr double kWiggleAngle = 0.2;  // radians about the z axis
+// A badge fading and wiggling looks the same at 30 frames a second as at the screen's 60; with a tap
+// every tenth of a second one is nearly always on screen, and the frames are what a round costs.
+constexpr double kBadgeFrameRate = 30;
 }  // namespace
 
 BubbleView::BubbleView(Rect frame) : View(frame) {
@@ -115,6 +118,7 @@ void BubbleView::showSpecialBubble(int multiplier) {
   fade->setFillMode(kit::ui::FillMode::Forwards);
   fade->setToValue(0.0);
   fade->setDelegate(this);
+  fade->setFrameRate(kBadgeFrameRate);
   specialBubble->layer().addAnimation(fade, kFadeKey);
 
   // Five cycles would take 2.0 s; the fade's end cuts the wiggle off.
@@ -123,6 +127,7 @@ void BubbleView::showSpecialBubble(int multiplier) {
   wiggle->setRepeatCount(kWiggleRepeats);
   wiggle->setAutoreverses(true);
   wiggle->setRemovedOnCompletion(false);
+  wiggle->setFrameRate(kBadgeFrameRate);
   wiggle->setToValue(specialBubble->layer().transform().rotate(kWiggleAngle, 0, 0, 1));
   specialBubble->layer().addAnimation(wiggle, kWiggleKey);
 

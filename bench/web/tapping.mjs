@@ -1,5 +1,6 @@
 // What a round of tapping costs the machine, ours beside another bubble-wrap game for the browser
 // (the peer), in one run: node bench/web/tapping.mjs PEER_FOLDER [rounds] [--seconds N] [--trace FILE]
+// [--site DIR]...
 //
 // Each game is served from 127.0.0.1 and played in a Chromium window of its own (640 x 960 CSS pixels,
 // a real window under an Xvfb of its own, as a player's browser draws it, not headless), one browser
@@ -12,10 +13,16 @@
 //     /proc: what the battery pays, whatever thread or process the work lands on;
 //   - main: the page's main-thread task time (Chromium's TaskDuration): the part the page's own
 //     code (and its style, layout and canvas calls) decides.
-// The headline is the cpu figure, the medians of the rounds, and its ratio ours / peer.
+// The headline is the cpu figure, the medians of the rounds, and its ratio ours / peer. Beside
+// them, the page's animation frames a second (requestAnimationFrame's callbacks).
 //
-// --trace FILE writes a Chromium trace (devtools timeline) of one of our tapping rounds, for
-// chrome://tracing or the DevTools performance panel, to see where the time went.
+// --trace FILE writes a Chromium trace (devtools timeline) of one more of our tapping rounds, for
+// chrome://tracing or the DevTools performance panel, to see where the time went (a traced round
+// costs far more, so it is not one of the measured rounds).
+//
+// --site DIR (given more than once) plays each of these builds of ours in a window of its own, in
+// turn with the peer: a change's figures before and after, side by side in one run. Without it, the
+// site of build-web/.
 //
 // Needs the web build (scripts/web --build), tests/web's packages (npm ci there), Xvfb and chromium.
 import { spawn } from 'node:child_process';
@@ -33,9 +40,12 @@ const option = (name, fallback) => {
 };
 const seconds = Number(option('--seconds', 10));
 const traceFile = option('--trace', null);
+const sites = [];
+for (let site; (site = option('--site', null));) sites.push(path.resolve(site));
+if (!sites.length) sites.push(siteDir);
 const [peerArg, roundsArg] = args;
 if (!peerArg || !fs.existsSync(path.join(peerArg, 'index.html'))) {
-  console.error('usage: node bench/web/tapping.mjs PEER_FOLDER [rounds] [--seconds N] [--trace FILE]');
+  console.error('usage: node bench/web/tapping.mjs PEER_FOLDER [rounds] [--seconds N] [--trace FILE] [--site DIR]...');
   console.error('  PEER_FOLDER holds the other game\'s index.html (e.g. ../shared/peer/app)');
   process.exit(2);
 }
@@ -125,6 +135,9 @@ async function openGame(display, game) {
   const [page] = await browser.pages();
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
+  // The page's animation frames, counted as they run (ours draws in them, the peer may not).
+  await page.evaluateOnNewDocument(`(() => { window.benchFrames = 0; const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => raf((t) => { ++window.benchFrames; callback(t); }); })();`);
   return { ...game, page, cdp, browser, pid: browser.process().pid };
 }
 
@@ -163,14 +176,15 @@ const peer = {
 async function measure(game, during) {
   const taskTime = async () => (await game.cdp.send('Performance.getMetrics')).metrics
     .find((m) => m.name === 'TaskDuration').value;
-  const t0 = await taskTime(), c0 = treeTicks(game.pid), w0 = Date.now();
+  const frames = () => game.page.evaluate(() => window.benchFrames);
+  const f0 = await frames(), t0 = await taskTime(), c0 = treeTicks(game.pid), w0 = Date.now();
   await during(w0 + seconds * 1000);
-  const t1 = await taskTime(), c1 = treeTicks(game.pid), w1 = Date.now();
+  const t1 = await taskTime(), c1 = treeTicks(game.pid), w1 = Date.now(), f1 = await frames();
   const wall = (w1 - w0) / 1000;
   const share = (n) => (100 * n) / ticks / wall;
   const kinds = Object.entries(c1.kinds).map(([kind, n]) => [kind, share(n - (c0.kinds[kind] || 0))])
     .filter(([, v]) => v >= 0.5).sort((a, b) => b[1] - a[1]).map(([kind, v]) => `${kind} ${v.toFixed(1)}`).join(', ');
-  return { cpu: share(c1.total - c0.total), main: (100 * (t1 - t0)) / wall, kinds };
+  return { cpu: share(c1.total - c0.total), main: (100 * (t1 - t0)) / wall, kinds, fps: (f1 - f0) / wall };
 }
 
 // Taps bubble after bubble every 100 ms until END.
@@ -184,49 +198,72 @@ const tapping = (page, at) => async (end) => {
 };
 
 const xvfb = await startXvfb();
-const ourSite = await serve(siteDir);
-const peerSite = await serve(peerDir);
+const servers = [];
 const games = [];
 try {
-  games.push(await openGame(xvfb.display, { ...ours, url: ourSite.url }));
+  // Ours by the site's folder name when there are several ("ours site-before").
+  for (const dir of sites) {
+    const server = await serve(dir);
+    servers.push(server);
+    const name = sites.length > 1 ? `ours ${path.basename(dir)}` : 'ours';
+    games.push(await openGame(xvfb.display, { ...ours, name, url: server.url }));
+  }
+  const peerSite = await serve(peerDir);
+  servers.push(peerSite);
   games.push(await openGame(xvfb.display, { ...peer, url: peerSite.url }));
-  const figures = { ours: [], peer: [] };
+  const figures = Object.fromEntries(games.map((game) => [game.name, []]));
+  if (traceFile) {
+    const [game] = games;
+    const at = await game.start(game.page, game.url);
+    await game.page.tracing.start({ path: traceFile, screenshots: false });
+    await tapping(game.page, at)(Date.now() + seconds * 1000);
+    await game.page.tracing.stop();
+  }
   for (let round = 0; round < rounds; ++round) {
     for (const game of games) {
       const at = await game.start(game.page, game.url);
-      const tracing = traceFile && game.name === 'ours' && round === 0;
-      if (tracing) await game.page.tracing.start({ path: traceFile, screenshots: false });
       const figure = await measure(game, tapping(game.page, at));
-      if (tracing) await game.page.tracing.stop();
       figures[game.name].push(figure);
       console.log(`round ${round + 1} ${game.name}: tapping every 100 ms: cpu ${figure.cpu.toFixed(1)}% ` +
-                  `of a core (${figure.kinds}), main thread ${figure.main.toFixed(1)}%`);
+                  `of a core (${figure.kinds}), main thread ${figure.main.toFixed(1)}%, ` +
+                  `${figure.fps.toFixed(1)} animation frames a second`);
     }
   }
   const summary = (name, key) => median(figures[name].map((f) => f[key]));
+  for (const game of games) {
+    console.log(`tapping every 100 ms (median of ${rounds}): ${game.name} ran ${summary(game.name, 'fps').toFixed(1)} ` +
+                'animation frames a second');
+  }
   for (const key of ['cpu', 'main']) {
-    const o = summary('ours', key), p = summary('peer', key);
-    console.log(`tapping every 100 ms (${key}, median of ${rounds}): ours ${o.toFixed(1)}% of a core, ` +
-                `the peer ${p.toFixed(1)}%: ${(o / p).toFixed(2)} of the peer's`);
+    const p = summary('peer', key);
+    for (const game of games.filter((g) => g.name !== 'peer')) {
+      const o = summary(game.name, key);
+      console.log(`tapping every 100 ms (${key}, median of ${rounds}): ${game.name} ${o.toFixed(1)}% of a core, ` +
+                  `the peer ${p.toFixed(1)}%: ${(o / p).toFixed(2)} of the peer's`);
+    }
   }
 
   // Our idle board with the name panel up and its caret blinking: a round with one pop, into a table any score enters.
-  const [game] = games;
-  await game.page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${lowTable('Ann')}; }`);
-  // At the game's own speed: a faster clock would blink the caret faster too.
-  const at = await game.start(game.page, game.url);
-  await game.page.mouse.click(...at(15));
-  await waitForTrace(game.page, /notify Game Over /, 90000);
-  await game.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
-  await wait(5000);  // the board has turned in, and the round's last sounds have faded
-  const idle = [];
-  for (let i = 0; i < rounds; ++i) idle.push(await measure(game, (end) => wait(end - Date.now())));
-  idle.forEach((f) => console.log(`idle board: cpu ${f.cpu.toFixed(1)}% (${f.kinds}), main thread ${f.main.toFixed(1)}%`));
-  console.log(`idle board, the caret blinking (median of ${rounds}): cpu ${median(idle.map((f) => f.cpu)).toFixed(1)}% ` +
-              `of a core, main thread ${median(idle.map((f) => f.main)).toFixed(1)}%`);
+  // (Each of our builds in turn, one after the other's board.)
+  const idle = new Map();
+  for (const game of games.filter((g) => g.name !== 'peer')) {
+    await game.page.evaluateOnNewDocument(`if (!sessionStorage.getItem('seeded')) { sessionStorage.setItem('seeded', '1'); ${lowTable('Ann')}; }`);
+    // At the game's own speed: a faster clock would blink the caret faster too.
+    const at = await game.start(game.page, game.url);
+    await game.page.mouse.click(...at(15));
+    await waitForTrace(game.page, /notify Game Over /, 90000);
+    await game.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
+    await wait(5000);  // the board has turned in, and the round's last sounds have faded
+    idle.set(game.name, []);
+    for (let i = 0; i < rounds; ++i) idle.get(game.name).push(await measure(game, (end) => wait(end - Date.now())));
+  }
+  for (const [name, figures] of idle) {
+    figures.forEach((f) => console.log(`${name} idle board: cpu ${f.cpu.toFixed(1)}% (${f.kinds}), main thread ${f.main.toFixed(1)}%`));
+    console.log(`${name} idle board, the caret blinking (median of ${rounds}): cpu ${median(figures.map((f) => f.cpu)).toFixed(1)}% ` +
+                `of a core, main thread ${median(figures.map((f) => f.main)).toFixed(1)}%`);
+  }
 } finally {
   for (const game of games) await game.browser.close();
-  await ourSite.close();
-  await peerSite.close();
+  for (const server of servers) await server.close();
   await xvfb.close();
 }

@@ -1,6 +1,7 @@
 #include "kit/ui/AnimationSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -18,7 +19,17 @@ struct SystemState {
   std::vector<std::shared_ptr<AnimationGroup>> open;
   std::map<const View*, std::shared_ptr<AnimationGroup>> transitions;
   std::vector<std::weak_ptr<AnimationGroup>> running;
-  double busyUntil = -1;
+  double busyUntil = -1;  // blocks and flips
+  struct Moving {
+    double until = 0;
+    double frameRate = 0;
+  };
+  std::map<std::uint64_t, Moving> layerAnimations;  // by number, in flight or ended unnoticed
+  std::uint64_t lastLayerAnimation = 0;
+  // Forgets the layer animations that have ended by NOW.
+  void prune(double now) {
+    std::erase_if(layerAnimations, [&](const auto& entry) { return entry.second.until < now; });
+  }
 };
 
 SystemState& system() {
@@ -81,15 +92,46 @@ void AnimationSystem::removeRunning(const AnimationGroup* group) {
   });
 }
 
-bool AnimationSystem::hasAnimationsInFlight() { return Clock::current().now() <= system().busyUntil; }
+bool AnimationSystem::hasAnimationsInFlight() {
+  auto& s = system();
+  double now = Clock::current().now();
+  if (now <= s.busyUntil) return true;
+  s.prune(now);
+  return !s.layerAnimations.empty();
+}
 
 void AnimationSystem::noteBusyUntil(double date) { system().busyUntil = std::max(system().busyUntil, date); }
+
+std::uint64_t AnimationSystem::noteLayerAnimation(double date, double frameRate) {
+  auto& s = system();
+  std::uint64_t number = ++s.lastLayerAnimation;
+  s.layerAnimations[number] = {date, frameRate > 0 && std::isfinite(frameRate) ? frameRate : 0};
+  return number;
+}
+
+void AnimationSystem::layerAnimationRemoved(std::uint64_t animation) { system().layerAnimations.erase(animation); }
+
+double AnimationSystem::nextFrameDate(double lastFrame) {
+  auto& s = system();
+  double now = Clock::current().now();
+  if (now <= s.busyUntil) return now;
+  s.prune(now);
+  if (s.layerAnimations.empty()) return INFINITY;
+  double rate = 0;
+  for (const auto& [number, moving] : s.layerAnimations) {
+    if (moving.frameRate == 0) return now;
+    rate = std::max(rate, moving.frameRate);
+  }
+  if (lastFrame > now) lastFrame = -INFINITY;  // a clock set back (a test's)
+  return std::max(now, lastFrame + 1 / rate);
+}
 
 void AnimationSystem::reset() {
   system().open.clear();
   system().transitions.clear();
   system().running.clear();
   system().busyUntil = -1;
+  system().layerAnimations.clear();
 }
 
 void AnimationGroup::finish() {

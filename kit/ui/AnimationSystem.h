@@ -2,6 +2,7 @@
 // The bookkeeping behind view animation blocks and layer animations: open blocks, running groups and
 // their transitions, and whether anything still moves (so a backend draws frames only then).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,15 @@ class AnimationSystem {
 
   // Whether anything animates at or after now.
   static bool hasAnimationsInFlight();
+  // A block or a flip animates until DATE, every frame.
   static void noteBusyUntil(double date);
+  // A layer's animation moves until DATE, needing FRAMERATE frames a second (0: every frame); the
+  // number returned tells layerAnimationRemoved which one stopped early (removed, or its layer gone).
+  static std::uint64_t noteLayerAnimation(double date, double frameRate);
+  static void layerAnimationRemoved(std::uint64_t animation);
+  // When the animations in flight want the next frame, after one drawn at LASTFRAME: now while one
+  // needs every frame, LASTFRAME plus the shortest step of the others, infinity when none runs.
+  static double nextFrameDate(double lastFrame);
   // Ends everything (a harness tearing down).
   static void reset();
 };

@@ -57,6 +57,12 @@ class BasicAnimation {
   void setToValue(AnimationValue v) { _toValue = std::move(v); }
   AnimationCurve timingFunction() const { return _curve; }
   void setTimingFunction(AnimationCurve c) { _curve = c; }
+  // Frames a second the animation needs to look right, 0 (the default): every frame the screen can
+  // show. While only animations with a rate of their own move, the screen is drawn no more often
+  // than the highest of their rates (a slow fade or a small wiggle looks the same at 30 a second and
+  // costs half the frames); a change of the views is still drawn at once.
+  double frameRate() const { return _frameRate; }
+  void setFrameRate(double framesPerSecond) { _frameRate = framesPerSecond; }
   AnimationDelegate* delegate() const { return _delegate; }
   void setDelegate(AnimationDelegate* d) { _delegate = d; }
 
@@ -73,6 +79,7 @@ class BasicAnimation {
   std::optional<AnimationValue> _fromValue;
   std::optional<AnimationValue> _toValue;
   AnimationCurve _curve = AnimationCurve::Linear;
+  double _frameRate = 0;
   AnimationDelegate* _delegate = nullptr;
 };
 

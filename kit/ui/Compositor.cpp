@@ -521,11 +521,20 @@ void Compositor::prepareSnapshots(View& view) {
   }
 }
 
-bool Compositor::needsFrame() {
-  return View::screenChanged() || AnimationSystem::hasAnimationsInFlight() ||
-         Application::sharedApplication().isNetworkActivityIndicatorVisible();
+namespace {
+double gLastFrame = -INFINITY;
+}  // namespace
+
+double Compositor::nextFrameDate() {
+  if (View::screenChanged() || Application::sharedApplication().isNetworkActivityIndicatorVisible()) {
+    return foundation::Clock::current().now();
+  }
+  return AnimationSystem::nextFrameDate(gLastFrame);
 }
 
-void Compositor::frameDrawn() { View::clearScreenChanged(); }
+void Compositor::frameDrawn() {
+  View::clearScreenChanged();
+  gLastFrame = foundation::Clock::current().now();
+}
 
 }  // namespace kit::ui

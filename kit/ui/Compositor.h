@@ -117,9 +117,11 @@ class Compositor {
   // Makes the canvases that a flip of VIEW (its two pictures) will draw in, now rather than at the
   // flip's start. A picture of another size finds none and makes its own.
   static void prepareSnapshots(View& view);
-  // Whether a new frame would differ from the last one: a change, an animation in flight, a spinner.
-  static bool needsFrame();
-  // Marks the frame drawn (the next needsFrame() looks at changes after it).
+  // When the next frame is due: now for a change, a spinner or an animation that needs every frame;
+  // a step after the last frame drawn while only animations with a lower rate run
+  // (BasicAnimation::frameRate); infinity when nothing moves. A backend draws no sooner.
+  static double nextFrameDate();
+  // Marks the frame drawn (the next nextFrameDate() looks at changes after it).
   static void frameDrawn();
 
   // What one visible layer showed in a frame (public for the helpers that list them).

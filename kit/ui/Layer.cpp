@@ -23,6 +23,7 @@ double Layer::Running::end() const {
 Layer::~Layer() {
   for (auto& r : _running) {
     if (r->endTimer) r->endTimer->invalidate();
+    if (r->moving) AnimationSystem::layerAnimationRemoved(r->moving);
   }
 }
 
@@ -151,7 +152,7 @@ void Layer::addAnimation(const std::shared_ptr<BasicAnimation>& animation, const
   r->endTimer = foundation::RunLoop::main().performSelector([weak, raw] {
     if (auto layer = weak.lock()) layer->basicAnimationEnded(raw);
   }, end - now);
-  AnimationSystem::noteBusyUntil(end);
+  r->moving = AnimationSystem::noteLayerAnimation(end, copy->frameRate());
   _running.push_back(std::move(r));
   View::markScreenChanged();
 }
@@ -162,6 +163,7 @@ void Layer::basicAnimationEnded(Running* running) {
   if (it == _running.end()) return;
   running->ended = true;
   running->endTimer.reset();
+  AnimationSystem::layerAnimationRemoved(running->moving);
   auto animation = running->animation;
   if (running->removedOnCompletion) _running.erase(it);
   View::markScreenChanged();
@@ -172,6 +174,7 @@ void Layer::removeRunning(std::size_t index, bool notify) {
   auto r = std::move(_running[index]);
   _running.erase(_running.begin() + static_cast<std::ptrdiff_t>(index));
   if (r->endTimer) r->endTimer->invalidate();
+  if (r->moving) AnimationSystem::layerAnimationRemoved(r->moving);
   View::markScreenChanged();
   if (notify && !r->ended && r->animation && r->animation->delegate()) {
     r->animation->delegate()->animationDidStop(*r->animation, false);
@@ -209,6 +212,7 @@ void Layer::removeAllAnimations() {
   View::markScreenChanged();
   for (auto& r : removed) {
     if (r->endTimer) r->endTimer->invalidate();
+    if (r->moving) AnimationSystem::layerAnimationRemoved(r->moving);
   }
   for (auto& r : removed) {
     if (!r->ended && r->animation->delegate()) r->animation->delegate()->animationDidStop(*r->animation, false);

@@ -6,6 +6,7 @@
 // screen at the current clock time: the model value, overridden by running animations (in the
 // order they were added; a later one on the same key path wins).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
     std::shared_ptr<foundation::Timer> endTimer;
     std::weak_ptr<AnimationGroup> group;
     bool ended = false;
+    std::uint64_t moving = 0;  // its number with the AnimationSystem (layer animations)
     double end() const;
   };
 

@@ -154,6 +154,39 @@ test('a pop redraws only what it changed', async () => {
   }
 });
 
+// A badge (a bonus pop's 2X or 5X) fades and wiggles for 1.2 s at 30 frames a second, not the
+// screen's 60: the page sleeps between its steps and wakes for each. Once it has gone, the page asks
+// for no more frames than the countdown's once a second.
+test('a badge steps at 30 frames a second and its frames end with it', async () => {
+  const { page, context } = await openGame('', `window.frameTimes = [];
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => raf((t) => { window.frameTimes.push(performance.now()); callback(t); });`);
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    const still = () => page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
+    const bonus = / sound (bonus2|SillyPop_1)$/;
+    // A bonus is the sheet's chance: bubble after bubble until one comes.
+    let at = null;
+    for (let k = 0; k < 42 && at === null; ++k) {
+      await still();
+      const [before, start] = await page.evaluate(() => [window.popsheetTrace.length, performance.now()]);
+      await tap(page, ...bubble(k % 6, Math.floor(k / 6)));
+      await page.waitForFunction((n) => window.popsheetTrace.length > n && window.popsheetTrace.slice(n).some((l) => / sound /.test(l)),
+                                 { polling: 20 }, before);
+      if ((await trace(page)).slice(before).some((l) => bonus.test(l))) at = start;
+    }
+    assert.ok(at !== null, 'no bonus in 42 pops');
+    await page.waitForFunction((t) => performance.now() > t + 2600, { polling: 100 }, at);
+    const times = (await page.evaluate(() => window.frameTimes)).map((t) => t - at);
+    const within = (from, to) => times.filter((t) => t >= from && t < to).length;
+    const fading = within(0, 1150);
+    assert.ok(fading >= 20 && fading <= 42, `${fading} frames while the badge faded (30 a second would be 35)`);
+    assert.ok(within(1400, 2600) <= 5, `${within(1400, 2600)} frames in the 1.2 s after it had gone`);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a round runs to Game Over and the board comes up', async () => {
   // Ten times as fast: the round's 45 seconds take 4.5.
   const { page, context } = await openGame('?speed=10');

@@ -120,12 +120,14 @@ void Harness::advance(double seconds) {
 }
 
 double Harness::nextStop(double target) const {
-  double next = _options.drawsFrames && wantsFrame() ? _nextFrameDate : foundation::RunLoop::main().nextFireDate();
+  double next = foundation::RunLoop::main().nextFireDate();
+  // The next frame on the grid; or, while only animations of a lower rate move, their next step.
+  if (_options.drawsFrames) next = wantsFrame() ? _nextFrameDate : std::min(next, ui::Compositor::nextFrameDate());
   return std::clamp(next, _clock.now(), target);
 }
 
 bool Harness::wantsFrame() const {
-  return ui::Compositor::needsFrame() ||
+  return ui::Compositor::nextFrameDate() <= _clock.now() + 0.0005 ||
          ui::Application::sharedApplication().isNetworkActivityIndicatorVisible() != _shownNetworkActivity;
 }
 

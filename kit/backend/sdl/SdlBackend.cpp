@@ -359,7 +359,8 @@ void SdlBackend::wake() {
 // ---- Waiting, frames ----
 
 bool SdlBackend::wantsComposition(double t) {
-  bool changed = ui::Compositor::needsFrame();
+  // An animation that steps at a lower rate than the screen's (a badge's fade) wants its next step.
+  bool changed = ui::Compositor::nextFrameDate() <= t + 0.0005;
   return changed || _forceComposition || _statusBarChanged || localTimeText(t) != _shownTime;
 }
 
@@ -378,6 +379,7 @@ void SdlBackend::waitUntil(double date) {
   // The status bar's clock changes on the minute.
   double deadline = std::min(date, (std::floor(t / 60.0) + 1.0) * 60.0);
   if (shown && (compose || _shaking || _needsPresent)) deadline = std::min(deadline, _nextFrameDate);
+  if (shown && !compose) deadline = std::min(deadline, ui::Compositor::nextFrameDate());
   double ms = std::ceil((deadline - t) * 1000.0);
   int timeout = ms <= 0 ? 0 : ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
 

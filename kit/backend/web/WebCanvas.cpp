@@ -24,9 +24,7 @@ bool usable(double v) { return std::isfinite(v); }
 
 }  // namespace
 
-WebCanvas::WebCanvas(int context, double scale) : _context(context), _scale(scale > 0 && usable(scale) ? scale : 1) {
-  applyTransform();
-}
+WebCanvas::WebCanvas(int context, double scale) : _context(context), _scale(scale > 0 && usable(scale) ? scale : 1) {}
 
 WebCanvas::~WebCanvas() {
   if (_ownsContext) popsheet_context_release(_context);
@@ -55,9 +53,7 @@ std::shared_ptr<graphics::Image> WebCanvas::liveImage() const {
 void WebCanvas::resetState() {
   while (!_saved.empty()) restore();
   _state = State{};
-  applyTransform();
-  popsheet_ctx_fill_style(_context, 0, 0, 0, 1);
-  popsheet_ctx_alpha(_context, 1);
+  _sent.known = false;
 }
 
 void WebCanvas::clear() {
@@ -65,29 +61,51 @@ void WebCanvas::clear() {
   popsheet_ctx_clear_all(_context);
 }
 
-void WebCanvas::sendTransform() const {
-  if (_transformSent) return;
-  _transformSent = true;
+void WebCanvas::sync(bool fill) {
   const auto& t = _state.transform;
-  popsheet_ctx_set_transform(_context, t.a * _scale, t.b * _scale, t.c * _scale, t.d * _scale, t.tx * _scale,
-                             t.ty * _scale);
+  const auto& s = _sent.state.transform;
+  if (!_sent.known || t.a != s.a || t.b != s.b || t.c != s.c || t.d != s.d || t.tx != s.tx || t.ty != s.ty) {
+    popsheet_ctx_set_transform(_context, t.a * _scale, t.b * _scale, t.c * _scale, t.d * _scale, t.tx * _scale,
+                               t.ty * _scale);
+    _sent.state.transform = t;
+  }
+  if (!_sent.known || _state.alpha != _sent.state.alpha) {
+    popsheet_ctx_alpha(_context, _state.alpha);
+    _sent.state.alpha = _state.alpha;
+  }
+  // The fill colour goes with the first fill after the context became unknown.
+  bool fillKnown = _sent.known && _sent.fillKnown;
+  _sent.known = true;
+  if (!fill) return;
+  const Color& c = _state.fill;
+  const Color& f = _sent.state.fill;
+  if (!fillKnown || c.red != f.red || c.green != f.green || c.blue != f.blue || c.alpha != f.alpha) {
+    popsheet_ctx_fill_style(_context, c.red, c.green, c.blue, c.alpha);
+    _sent.state.fill = c;
+  }
+  _sent.fillKnown = true;
 }
 
-void WebCanvas::sendSaves() const {
-  for (; _savesSent < _saved.size(); ++_savesSent) popsheet_ctx_save(_context);
+void WebCanvas::saveInPage() {
+  for (auto& level : _saved) {
+    if (level.inPage) continue;
+    popsheet_ctx_save(_context);
+    level.inPage = true;
+    level.sent = _sent;
+  }
 }
 
-void WebCanvas::save() { _saved.push_back(_state); }
+void WebCanvas::save() { _saved.push_back(Saved{_state, false, {}}); }
 
 void WebCanvas::restore() {
   if (_saved.empty()) return;
-  _state = _saved.back();
+  Saved level = _saved.back();
   _saved.pop_back();
-  if (_savesSent > _saved.size()) {
-    --_savesSent;
+  _state = level.state;
+  if (level.inPage) {
     popsheet_ctx_restore(_context);
+    _sent = level.sent;
   }
-  applyTransform();
 }
 
 void WebCanvas::translate(double tx, double ty) { concat(AffineTransform::makeTranslation(tx, ty)); }
@@ -98,50 +116,42 @@ void WebCanvas::concat(const AffineTransform& t) {
   double det = t.determinant();
   if (det == 0 || !usable(det) || !usable(t.tx) || !usable(t.ty)) {
     // A collapsed space draws nothing.
-    sendSaves();
-    sendTransform();
+    saveInPage();
     popsheet_ctx_clip(_context, 0, 0, 0, 0);
     return;
   }
   _state.transform = t.concat(_state.transform);
-  applyTransform();
 }
 
 AffineTransform WebCanvas::currentTransform() const { return _state.transform; }
 
 void WebCanvas::clipToRect(const Rect& rect) {
   Rect r = rect.standardized();
-  sendSaves();
-  sendTransform();
+  saveInPage();
+  sync();
   popsheet_ctx_clip(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
-void WebCanvas::setFillColor(const Color& color) {
-  _state.fill = color;
-  sendSaves();
-  popsheet_ctx_fill_style(_context, color.red, color.green, color.blue, color.alpha);
-}
+void WebCanvas::setFillColor(const Color& color) { _state.fill = color; }
 
 Color WebCanvas::fillColor() const { return _state.fill; }
 
 void WebCanvas::fillRect(const Rect& rect) {
   ++_changes;
   Rect r = rect.standardized();
-  sendTransform();
+  sync(true);
   popsheet_ctx_fill_rect(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void WebCanvas::clearRect(const Rect& rect) {
   ++_changes;
   Rect r = rect.standardized();
-  sendTransform();
+  sync();
   popsheet_ctx_clear_rect(_context, r.origin.x, r.origin.y, r.size.width, r.size.height);
 }
 
 void WebCanvas::setAlpha(double alpha) {
   _state.alpha = usable(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
-  sendSaves();
-  popsheet_ctx_alpha(_context, _state.alpha);
 }
 
 double WebCanvas::alpha() const { return _state.alpha; }
@@ -151,11 +161,11 @@ void WebCanvas::drawImageInRect(const graphics::Image* image, const Rect& rect, 
   ++_changes;
   int handle = WebBitmap::handleOf(*image);
   if (!handle) return;
+  sync();
   Rect r = rect.standardized();
   double a = usable(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
   const double s = image->scale();
   const double pw = image->pixelWidth(), ph = image->pixelHeight();
-  sendTransform();
   if (!image->isStretchable()) {
     popsheet_ctx_image(_context, handle, 0, 0, pw, ph, r.origin.x, r.origin.y, r.size.width, r.size.height, a);
     return;
@@ -188,6 +198,7 @@ void WebCanvas::selectFont(const graphics::Font& font) const {
 Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const graphics::Font& font,
                                graphics::LineBreakMode lineBreakMode, graphics::TextAlignment alignment) {
   ++_changes;
+  sync(true);
   selectFont(font);
   Rect r = rect.standardized();
   std::string text(utf8);
@@ -199,7 +210,6 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
     shown = graphics::tailTruncated(shown, r.size.width, [&](std::string_view line) { return font.sizeWithText(line).width; });
   }
   double out[2] = {0, 0};
-  sendTransform();
   // Wrapped, the page draws as many lines as the rectangle shows (TextBudget's rule, as every canvas).
   const int lines = wrap ? static_cast<int>(graphics::TextBudget::linesShown(r.size.height, font.lineHeight())) : 0;
   popsheet_ctx_text(_context, shown.c_str(), r.origin.x, r.origin.y, r.size.width, r.size.height, lines,
@@ -219,10 +229,10 @@ Size WebCanvas::drawTextInRect(std::string_view utf8, const Rect& rect, const gr
 
 Size WebCanvas::drawTextAtPoint(std::string_view utf8, graphics::Point point, const graphics::Font& font) {
   ++_changes;
+  sync(true);
   selectFont(font);
   std::string text(utf8);
   double out[2] = {0, 0};
-  sendTransform();
   popsheet_ctx_text(_context, text.c_str(), point.x, point.y, 0, 0, 0, 0, 0, out);
   if (hasTextObserver()) {
     graphics::DrawnText drawn;
@@ -239,13 +249,13 @@ Size WebCanvas::drawTextAtPoint(std::string_view utf8, graphics::Point point, co
 
 void WebCanvas::setShadow(Size offset, double blur, const Color& color) {
   double b = usable(blur) ? std::max(blur, 0.0) : 0.0;
-  sendSaves();
+  saveInPage();
   popsheet_ctx_shadow(_context, offset.width * _scale, offset.height * _scale, b * _scale, color.red, color.green,
                       color.blue, color.alpha);
 }
 
 void WebCanvas::clearShadow() {
-  sendSaves();
+  saveInPage();
   popsheet_ctx_shadow(_context, 0, 0, 0, 0, 0, 0, 0);
 }
 

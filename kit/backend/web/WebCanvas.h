@@ -5,8 +5,11 @@
 // out here by the rules of Canvas.h (word wrap at the width, lines that do not fit dropped but the
 // first, one clipped line otherwise).
 //
-// The transform, fill colour and alpha are mirrored here so that currentTransform(), fillColor()
-// and alpha() need no call into the page. Main thread only.
+// The transform, fill colour and alpha are kept here and handed to the page's context only when
+// something is drawn with them, and a save() reaches the page only when a clip or a shadow needs
+// it: the compositor saves, moves and restores for every view of the tree, and each call into the
+// page costs more than the bookkeeping (a frame of a pop made some 400 calls for ten pictures).
+// currentTransform(), fillColor() and alpha() need no call into the page. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -69,23 +72,30 @@ class WebCanvas final : public graphics::OffscreenCanvas {
     graphics::Color fill = graphics::Color::blackColor();
     double alpha = 1;
   };
-  // The page's context gets the transform only before something is drawn or clipped with it, and a
-  // save only before a state that its restore must undo: the first call on a new canvas makes the
-  // browser allocate its pixels, which for a screen-sized backing store of a view that turns out to
-  // draw nothing (about 50 ms on a phone's CPU) is wasted.
-  void applyTransform() { _transformSent = false; }
-  void sendTransform() const;
-  void sendSaves() const;
+  // What the page's context has, as far as it was told (unknown: told again).
+  struct Sent {
+    State state;
+    bool known = false;      // the transform and the alpha
+    bool fillKnown = false;  // the fill colour, told only at a fill
+  };
+  struct Saved {
+    State state;
+    bool inPage = false;  // the page's context saved too (a clip or a shadow came after it)
+    Sent sent;            // what the page's context had when it saved
+  };
+  // Hands the page what drawing needs: the transform and the alpha, and with FILL the fill colour.
+  void sync(bool fill = false);
+  // The saves the page has not had yet, before a clip or a shadow changes its own state.
+  void saveInPage();
   void selectFont(const graphics::Font& font) const;
 
   int _context;
   bool _ownsContext = false;
   double _scale;
   State _state;
-  std::vector<State> _saved;
+  std::vector<Saved> _saved;
+  Sent _sent;
   std::uint64_t _changes = 0;
-  mutable bool _transformSent = false;
-  mutable std::size_t _savesSent = 0;  // of _saved, from the first: those the page's context has
 };
 
 }  // namespace kit::backend::web

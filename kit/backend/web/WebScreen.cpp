@@ -1,5 +1,6 @@
 #include "kit/backend/web/WebScreen.h"
 
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ namespace kit::backend::web {
 namespace {
 
 WebScreen* gScreen = nullptr;
+constexpr double kFrameSlack = 0.008;  // seconds: half a 60 Hz frame
 ui::TouchNumbers gFingers;  // the page's pointer ids of fingers and pens
 
 void handleTouch(int phase, int pointer, int mouse, double pageX, double pageY);
@@ -92,6 +94,7 @@ WebScreen::WebScreen() : _context(popsheet_screen_context()) {
 }
 
 WebScreen::~WebScreen() {
+  if (_frameTimer) emscripten_clear_timeout(_frameTimer);
   if (gScreen == this) gScreen = nullptr;
 }
 
@@ -153,11 +156,61 @@ void WebScreen::update() {
   bool keyboard = _keyboardMayShow && ratio == _ratio && box.viewport().size.height < _box.viewport().size.height &&
                   popsheet_viewport_width() * ratio == _pageWidth;
   if (!keyboard && (ratio != _ratio || box.viewport() != _box.viewport() || box.scale() != _box.scale())) layout();
-  if (_forceFrame || ui::Compositor::needsFrame()) requestFrame();
+  if (_forceFrame) {
+    requestFrame();
+    return;
+  }
+  // Animations that step at a lower rate than the screen's (a badge's fade) ask for their next frame
+  // at their next step: until then the page sleeps, no animation frame wakes it.
+  // The frame is asked for half a display frame early: the browser's next frame after that is the one
+  // at the step (asked for at the step itself, a timer a millisecond late would miss it and the step
+  // would come a whole frame later). While the clock stands still (a hidden page) no step falls due:
+  // showing the page asks again.
+  double due = ui::Compositor::nextFrameDate();
+  double now = foundation::Clock::current().now();
+  auto* backend = WebBackend::current();
+  if (due <= now + kFrameSlack) {
+    requestFrame();
+  } else if (std::isfinite(due) && !_framePending && !(backend && backend->clock().stopped())) {
+    waitForFrame(due - now);
+  }
+}
+
+void WebScreen::waitForFrame(double seconds) {
+  if (_frameTimer) {
+    if (_frameTimerDate <= foundation::Clock::current().now() + seconds) return;
+    emscripten_clear_timeout(_frameTimer);
+  }
+  _frameTimerDate = foundation::Clock::current().now() + seconds;
+  _frameTimer = emscripten_set_timeout(frameTimerFired, seconds * 1000, this);
+  popsheet_page_frame_pending(1);
+}
+
+void WebScreen::frameTimerFired(void* self) {
+  auto* screen = static_cast<WebScreen*>(self);
+  screen->_frameTimer = 0;
+  fromPage("a frame's timer", [screen] {
+    screen->update();
+    screen->settle();
+  });
+}
+
+// No frame is on its way: the margins are brought up to date, and the page is told.
+void WebScreen::settle() {
+  if (_framePending || _frameTimer) return;
+  if (_backdropStale) {
+    _backdropStale = false;
+    popsheet_screen_backdrop();
+  }
+  popsheet_page_frame_pending(0);
 }
 
 void WebScreen::requestFrame() {
   if (_framePending) return;
+  if (_frameTimer) {
+    emscripten_clear_timeout(_frameTimer);
+    _frameTimer = 0;
+  }
   _framePending = true;
   popsheet_page_frame_pending(1);
   emscripten_request_animation_frame(animationFrame, this);
@@ -174,13 +227,7 @@ int WebScreen::animationFrame(double, void* self) {
   // asks for none, and has its margins drawn again if they are out of date.
   fromPage("an animation frame", [screen] {
     screen->update();
-    if (!screen->_framePending) {
-      if (screen->_backdropStale) {
-        screen->_backdropStale = false;
-        popsheet_screen_backdrop();
-      }
-      popsheet_page_frame_pending(0);
-    }
+    screen->settle();
     if (auto* backend = WebBackend::current()) backend->scheduleRunLoop();
   });
   return 0;

@@ -66,6 +66,9 @@ class WebScreen final : private ui::FlipStage {
   void layout();
   graphics::Letterbox pageLetterbox(double* ratio) const;
   void requestFrame();
+  void waitForFrame(double seconds);
+  static void frameTimerFired(void* screen);
+  void settle();
   void drawFrame();
 
   int _context = 0;
@@ -84,6 +87,8 @@ class WebScreen final : private ui::FlipStage {
   };
   std::vector<StagedFlip> _staged;  // the flips the page turns
   int _nextFlipId = 1;
+  int _frameTimer = 0;  // a timeout until the next step of a stepped animation
+  double _frameTimerDate = 0;
   bool _forceFrame = true;
   bool _keyboardMayShow = false;
   bool _backdropStale = false;  // a frame drew on the screen's edge since the margins were redrawn

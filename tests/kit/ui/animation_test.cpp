@@ -166,6 +166,76 @@ TEST_F(AnimationTest, LayerAnimationsFadeHoldAndWiggleAndARemovalAfterTheEndSays
   EXPECT_EQ(fadeDelegate.stops.size(), 1u);
 }
 
+// Frames follow the animations' needs: a layer animation with a rate of its own (a badge's fade at
+// 30 a second) is drawn at that rate, on the window's 60 Hz grid otherwise; anything else that moves
+// or changes meanwhile is drawn at the screen's rate again, and a still screen draws nothing.
+TEST_F(AnimationTest, AnAnimationWithAFrameRateOfItsOwnIsDrawnNoMoreOftenThanThat) {
+  auto badge = std::make_shared<View>(Rect(0, 0, 58, 58));
+  auto other = std::make_shared<View>(Rect(100, 0, 58, 58));
+  root->addSubview(badge);
+  root->addSubview(other);
+  harness.advance(1);
+  struct Case {
+    const char* what;
+    double rate;            // the badge's fade
+    bool blockBeside;       // a view block (every frame) runs for the same second
+    bool changesBeside;     // another view changes every tenth of a second (a tap's pop)
+    int fewest, most;       // frames drawn in that second
+  };
+  // Beside the taps: a frame for each tap as it comes, and the fade's steps from there on (a tap that
+  // falls on a step may cost a frame of its own).
+  for (const Case& c : {Case{"every frame", 0, false, false, 59, 61}, Case{"stepped", 30, false, false, 29, 31},
+                        Case{"stepped at 15", 15, false, false, 14, 16},
+                        Case{"stepped beside a block", 30, true, false, 59, 61},
+                        Case{"stepped beside taps", 30, false, true, 30, 40}}) {
+    SCOPED_TRACE(c.what);
+    auto fade = BasicAnimation::animationWithKeyPath("opacity");
+    fade->setDuration(1.0);
+    fade->setFromValue(1.0);
+    fade->setToValue(0.0);
+    fade->setFrameRate(c.rate);
+    badge->layer().addAnimation(fade, "fade");
+    if (c.blockBeside) {
+      ViewAnimation::beginAnimations("");
+      ViewAnimation::setAnimationDuration(1.0);
+      other->setAlpha(other->alpha() > 0.5 ? 0 : 1);
+      ViewAnimation::commitAnimations();
+    }
+    harness.advance(0.01);  // (taps come between the steps)
+    int before = harness.framesDrawn();
+    for (int step = 0; step < 20; ++step) {
+      if (c.changesBeside && step % 2 == 0) {
+        other->setNeedsDisplay();
+        EXPECT_EQ(Compositor::nextFrameDate(), harness.now()) << "a change is drawn at once";
+      }
+      harness.advance(0.05);
+    }
+    EXPECT_GE(harness.framesDrawn() - before, c.fewest);
+    EXPECT_LE(harness.framesDrawn() - before, c.most);
+    harness.advance(0.1);  // the end's own frame
+    before = harness.framesDrawn();
+    harness.advance(1);
+    EXPECT_EQ(harness.framesDrawn(), before) << "nothing moves";
+    EXPECT_EQ(Compositor::nextFrameDate(), INFINITY);
+  }
+
+  // A badge's wiggle runs 2 s, cut off with the fade at 1.2 s: the frames end with it.
+  for (double rate : {0.0, 30.0}) {
+    SCOPED_TRACE(rate);
+    auto wiggle = BasicAnimation::animationWithKeyPath("transform");
+    wiggle->setDuration(2.0);
+    wiggle->setToValue(badge->layer().transform().rotate(0.2, 0, 0, 1));
+    wiggle->setFrameRate(rate);
+    badge->layer().addAnimation(wiggle, "wiggle");
+    harness.advance(1.2);
+    badge->layer().removeAllAnimations();
+    harness.advance(0.1);  // the frame that shows it gone
+    int before = harness.framesDrawn();
+    harness.advance(1);
+    EXPECT_EQ(harness.framesDrawn(), before) << "nothing moves after the removal";
+  }
+}
+
 TEST_F(AnimationTest, RemovingARunningAnimationTellsItsDelegateItDidNotFinish) {
   auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
   root->addSubview(v);

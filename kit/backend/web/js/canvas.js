@@ -539,6 +539,10 @@ mergeInto(LibraryManager.library, {
     var c = PopsheetCanvas.contexts.get(ctx);
     var source = PopsheetCanvas.images.get(image);
     if (!source || sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return;
+    if (alpha >= 1) {
+      c.drawImage(source, sx, sy, sw, sh, x, y, w, h);
+      return;
+    }
     var old = c.globalAlpha;
     c.globalAlpha = old * alpha;
     c.drawImage(source, sx, sy, sw, sh, x, y, w, h);
