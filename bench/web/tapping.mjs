@@ -201,11 +201,14 @@ const xvfb = await startXvfb();
 const servers = [];
 const games = [];
 try {
-  // Ours by the site's folder name when there are several ("ours site-before").
-  for (const dir of sites) {
+  // Ours by the site's folder name when there are several ("ours site-before"), or by its path when
+  // two folders have one name (two checkouts' build-web/site).
+  const folderNames = sites.map((dir) => path.basename(dir));
+  const namesDiffer = new Set(folderNames).size === folderNames.length;
+  for (const [i, dir] of sites.entries()) {
     const server = await serve(dir);
     servers.push(server);
-    const name = sites.length > 1 ? `ours ${path.basename(dir)}` : 'ours';
+    const name = sites.length < 2 ? 'ours' : `ours ${namesDiffer ? folderNames[i] : path.resolve(dir)}`;
     games.push(await openGame(xvfb.display, { ...ours, name, url: server.url }));
   }
   const peerSite = await serve(peerDir);
