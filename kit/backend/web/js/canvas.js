@@ -107,29 +107,16 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    // The flips turning over the screen, played by the browser's compositor: each face a still copy
-    // of its picture (a canvas the game drew) in a box of its own over the screen, moved by an
-    // animation of its transform and opacity through the game's keys, its shade a black layer's
-    // opacity. The page's thread draws nothing and hands over nothing while they turn: a still
-    // picture (an ImageBitmap shown by a "bitmaprenderer" canvas) is handed to the compositor once,
-    // where a 2D canvas on the page would be copied again at every commit. One face is copied a
-    // frame, the first face first (the second shows from the flip's middle on).
+    // The flips turning over the screen, played by the browser's compositor: each face its picture
+    // (the canvas the game drew it in, put on the page as it is) in a box of its own over the screen,
+    // moved by an animation of its transform and opacity through the game's keys, its shade a black
+    // layer's opacity. The page's thread draws nothing and hands over nothing while they turn: a
+    // canvas nothing draws in is handed to the compositor once (a still copy of it, tried first, cost
+    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). One face
+    // is put up a frame, the first face first (the second shows from the flip's middle on).
     flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start }
     flipsNamed: null,
     beginFlips: function () { PopsheetCanvas.flipsNamed = {}; },
-    stillCopy: function (picture) {
-      if (typeof OffscreenCanvas === 'undefined') return picture;
-      var copy = new OffscreenCanvas(picture.width, picture.height);
-      var g = copy.getContext('2d');
-      var shown = document.createElement('canvas');
-      var renderer = shown.getContext('bitmaprenderer');
-      if (!g || !renderer) return picture;
-      g.drawImage(picture, 0, 0);
-      shown.width = picture.width;
-      shown.height = picture.height;
-      renderer.transferFromImageBitmap(copy.transferToImageBitmap());
-      return shown;
-    },
     showFlip: function (id, pictures, width, height, keys, start, duration) {
       PopsheetCanvas.flipsNamed[id] = true;
       var flip = PopsheetCanvas.flips[id];
@@ -169,7 +156,7 @@ mergeInto(LibraryManager.library, {
       var box = face.box = document.createElement('div');
       box.style.cssText = 'position: absolute; left: 0; top: 0; transform-origin: 0 0; pointer-events: none;' +
         'overflow: hidden; will-change: transform, opacity; width: ' + flip.width + 'px; height: ' + flip.height + 'px;';
-      var picture = PopsheetCanvas.stillCopy(face.picture);
+      var picture = face.picture;
       picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
       box.appendChild(picture);
       var shade = document.createElement('div');
