@@ -216,14 +216,16 @@ test('a page hidden in the flip to the board keeps the round: its record, its sc
   try {
     await waitForTrace(page, /touches allow 0/);
     await tap(page, ...bubble(2, 3));
-    await waitForTrace(page, /notify Game Over /, 30000);
+    // The pop may be a 2X or a 5X: the round's own score is what the store must have.
+    const over = await waitForTrace(page, /notify Game Over /, 30000);
+    const finalScore = Number(/"finalScore":(\d+)/.exec(over)[1]);
     const stored = await (await page.waitForFunction(() => window.storedAtHide, { timeout: 10000 })).jsonValue();
     const records = Object.keys(stored).filter((k) => k.startsWith('popsheet/.local/state/popsheet/rounds/'));
     assert.equal(records.length, 1, Object.keys(stored).join(', '));
     assert.equal(stored[records[0]], await page.evaluate(() => window.popsheetLastRound));
     assert.equal(JSON.parse(stored[preferencesKey]).totalBubbles, 1);
     const scores = JSON.parse(stored[gamesKey] || '{}');
-    assert.match(JSON.stringify(scores), /"value":1\b/, 'the round\'s score in the games store');
+    assert.match(JSON.stringify(scores), new RegExp(`"value":${finalScore}\\b`), 'the round\'s score in the games store');
     assert.deepEqual(await crashes(page), []);
     assert.deepEqual(errors, []);
   } finally {
