@@ -230,7 +230,7 @@ test('the flip to the board turns on the page\'s compositor, not by redrawing th
     assert.ok(frames.length >= 3, `the flip turned in frames of its own (${frames.length})`);
     assert.deepEqual(frames.at(-1)[0], 4, 'both faces, each moved and shaded');
     assert.ok(frames.every(([, , durations]) => durations.every((d) => Math.abs(d - 212.5) < 1)), 'as long as the flip');
-    // The frame that starts it draws what lies under the flip; the next stages the second face.
+    // The frame that starts it draws what lies under the flip and puts the faces up.
     assert.equal(frames.at(-1)[1], frames[1][1], 'no frame of the turn draws on the screen');
     assert.equal(await page.evaluate(() => document.querySelectorAll('#screen ~ div canvas').length), 0);
     assert.deepEqual(errors, []);

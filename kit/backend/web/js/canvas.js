@@ -112,8 +112,8 @@ mergeInto(LibraryManager.library, {
     // moved by an animation of its transform and opacity through the game's keys, its shade a black
     // layer's opacity. The page's thread draws nothing and hands over nothing while they turn: a
     // canvas nothing draws in is handed to the compositor once (a still copy of it, tried first, cost
-    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). One face
-    // is put up a frame, the first face first (the second shows from the flip's middle on).
+    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). Both
+    // faces are put up in the flip's first frame, in their order.
     flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start }
     flipsNamed: null,
     beginFlips: function () { PopsheetCanvas.flipsNamed = {}; },
@@ -131,8 +131,7 @@ mergeInto(LibraryManager.library, {
         flip.start = start;
         flip.animations.forEach(function (a) { a.startTime = start; });
       }
-      var face = flip.faces.find(function (f) { return !f.box; });
-      if (face) PopsheetCanvas.stageFace(flip, face);
+      flip.faces.forEach(function (face) { if (!face.box) PopsheetCanvas.stageFace(flip, face); });
     },
     // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
     flipClip: function () {
@@ -163,9 +162,7 @@ mergeInto(LibraryManager.library, {
       shade.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; background: #000;' +
         'will-change: opacity;';
       box.appendChild(shade);
-      // In the faces' order, over the screen.
-      var later = flip.faces.slice(flip.faces.indexOf(face) + 1).find(function (f) { return f.box; });
-      clip.insertBefore(box, later ? later.box : null);
+      clip.appendChild(box);  // over the screen, after the faces put up before it
       var timing = { duration: Math.max(flip.duration, 1), fill: 'both', easing: 'linear' };
       var moves = face.keys.map(function (k) {
         return { offset: k.at, transform: 'matrix(' + k.matrix.join(',') + ')', opacity: k.alpha };
