@@ -39,14 +39,6 @@ std::shared_ptr<Image> ImageContext::liveImage() const {
   return _live;
 }
 
-std::shared_ptr<Image> ImageContext::takeImage() {
-  auto image = _canvas->liveImage();  // it keeps the pixels alive on its own
-  _canvas.reset();
-  _snapshot.reset();
-  _live.reset();
-  return image;
-}
-
 void ImageContext::clear() { _canvas->clear(); }
 
 }  // namespace kit::graphics

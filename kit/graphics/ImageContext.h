@@ -29,10 +29,6 @@ class ImageContext {
   // time). For a backing store that is drawn in place and blended from; take image() for a picture
   // that must stay as it is.
   std::shared_ptr<Image> liveImage() const;
-  // The pixels drawn, as an Image, for a context that is done: the canvas's own pixels handed over
-  // (no copy), and the context draws no more (canvas() may not be called after). A picture of a
-  // moment (a flip's) costs no second canvas and no copy of a screenful of pixels.
-  std::shared_ptr<Image> takeImage();
   // Makes everything transparent again; the canvas's drawing state is left as it is.
   void clear();
 

@@ -176,20 +176,6 @@ TEST(ImageContextTest, SnapshotsAreCopiesTakenOncePerChange) {
   ImageContext empty({0, -5}, 2);
   empty.canvas().fillRect({0, 0, 10, 10});
   EXPECT_EQ(empty.image()->pixelWidth(), 0);
-
-  // A context that is done hands its pixels over; they outlive it.
-  std::shared_ptr<Image> taken;
-  {
-    ImageContext done({10.5, 4}, 2);
-    done.canvas().setFillColor(kRed);
-    done.canvas().fillRect({0, 0, 5, 4});
-    taken = done.takeImage();
-  }
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->pixelWidth(), 21);
-  EXPECT_EQ(taken->scale(), 2);
-  EXPECT_TRUE(colorNear(taken->pixelAt(3, 3), kRed));
-  EXPECT_EQ(taken->pixelAt(15, 3).alpha, 0);
 }
 
 TEST(ImageContextTest, BackingStoresCompositeUnderTransformAndAlpha) {
