@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, launch, phone, serve, tap, trace, waitForTrace } from './support.mjs';
+import { bubble, launch, phone, serve, trace, waitForTrace } from './support.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const desktopProgram = path.join(root, 'build/popsheet');
@@ -39,13 +39,20 @@ for (const [name, viewport, layout] of [['the tall sheet', phone, 568],
     await page.goto(server.url + '?speed=5');
     try {
       await waitForTrace(page, /touches allow 0/);
-      // Every bubble in turn, again and again, until the round is over.
+      // Every bubble in turn, again and again, until the round is over. A tap is one call into the
+      // page and the touch itself, so that a busy machine still gets many in before the end.
       const rows = layout === 568 ? 8 : 6;
-      for (let n = 0; !(await trace(page)).some((l) => / notify Game Over /.test(l)) && n < 2000; ++n) {
-        await tap(page, ...bubble(n % 6, Math.floor(n / 6) % rows));
+      const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
+        const r = canvas.getBoundingClientRect();
+        return [r.left, r.top, r.width / 320];
+      });
+      const over = () => page.evaluate(() => window.popsheetTrace.some((l) => / notify Game Over /.test(l)));
+      for (let n = 0; !(await over()) && n < 2000; ++n) {
+        const [x, y] = bubble(n % 6, Math.floor(n / 6) % rows);
+        await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
       }
-      const over = await waitForTrace(page, /notify Game Over /, 30000);
-      const score = Number(/"finalScore":(\d+)/.exec(over)[1]);
+      const gameOver = await waitForTrace(page, /notify Game Over /, 30000);
+      const score = Number(/"finalScore":(\d+)/.exec(gameOver)[1]);
       const lines = await trace(page);
       const pops = lines.slice(0, lines.findIndex((l) => / notify Game Over /.test(l)))
         .filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length;
