@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 namespace kit::foundation {
 
@@ -109,11 +110,22 @@ void RunLoop::runWaitingWorkWhenStill() {
       return;
     }
     // One a pass: the files written after a flip are tasks of their own, not one long one.
-    auto fn = std::move(_waiting.front());
-    _waiting.pop_front();
-    fn();
+    runFirstWaiting();
     if (!_waiting.empty()) runWaitingWorkWhenStill();
   }, delay);
+}
+
+void RunLoop::runFirstWaiting() {
+  auto fn = std::move(_waiting.front());
+  _waiting.pop_front();
+  try {
+    fn();
+  } catch (...) {
+    // The exception ends this piece alone (where a backend catches it: the page's edge): what
+    // waits behind it is still written, on passes of its own.
+    if (!_waiting.empty()) runWaitingWorkWhenStill();
+    throw;
+  }
 }
 
 void RunLoop::flushWaitingWork() {
@@ -122,11 +134,7 @@ void RunLoop::flushWaitingWork() {
     _waitingTimer.reset();
   }
   // What runs may ask for more: it waits its turn behind what is already here.
-  while (!_waiting.empty()) {
-    auto fn = std::move(_waiting.front());
-    _waiting.pop_front();
-    fn();
-  }
+  while (!_waiting.empty()) runFirstWaiting();
 }
 
 void RunLoop::post(std::function<void()> task) {
@@ -162,7 +170,22 @@ bool RunLoop::runPostedTasks() {
     std::lock_guard lock(_postMutex);
     tasks.swap(_posted);
   }
-  for (auto& task : tasks) task();
+  for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+    try {
+      (*it)();
+    } catch (...) {
+      // The exception ends this task alone: the ones posted after it keep their turn, ahead of
+      // any posted since, on the loop's next pass.
+      if (++it != tasks.end()) {
+        {
+          std::lock_guard lock(_postMutex);
+          _posted.insert(_posted.begin(), std::make_move_iterator(it), std::make_move_iterator(tasks.end()));
+        }
+        _waiter->wake();
+      }
+      throw;
+    }
+  }
   return !tasks.empty();
 }
 
