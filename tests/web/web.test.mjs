@@ -660,6 +660,9 @@ test('a C++ exception the game did not catch is reported with its type, message 
       assert.match(line, new RegExp(`crash Uncaught C\\+\\+ exception std::runtime_error: a fault the page asked for \\(in ${c.via}\\)$`));
       const reports = JSON.parse(await page.evaluate(() => localStorage.getItem('popsheet/crashes')));
       assert.equal(reports.length, i + 1, c.via);
+      // The game's log has it too (the console, and the trace's log lines).
+      const logged = (await trace(page)).filter((l) => / log Uncaught C\+\+ exception std::runtime_error: a fault the page asked for \(in /.test(l));
+      assert.equal(logged.length, i + 1, c.via);
       // The stack is where the game threw, inside the module.
       assert.match(reports[i].stack, /wasm/, c.via);
     }
