@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <iterator>
 
 namespace kit::foundation {
 
@@ -170,23 +169,27 @@ bool RunLoop::runPostedTasks() {
     std::lock_guard lock(_postMutex);
     tasks.swap(_posted);
   }
-  for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+  const bool ran = !tasks.empty();
+  while (!tasks.empty()) {
+    auto task = std::move(tasks.front());
+    tasks.pop_front();
     try {
-      (*it)();
+      task();
     } catch (...) {
       // The exception ends this task alone: the ones posted after it keep their turn, ahead of
       // any posted since, on the loop's next pass.
-      if (++it != tasks.end()) {
+      if (!tasks.empty()) {
         {
           std::lock_guard lock(_postMutex);
-          _posted.insert(_posted.begin(), std::make_move_iterator(it), std::make_move_iterator(tasks.end()));
+          for (auto& later : _posted) tasks.push_back(std::move(later));
+          _posted.swap(tasks);
         }
         _waiter->wake();
       }
       throw;
     }
   }
-  return !tasks.empty();
+  return ran;
 }
 
 void RunLoop::dispatch(double stamp, const std::function<void()>& handler) {
