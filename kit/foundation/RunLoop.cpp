@@ -132,8 +132,19 @@ void RunLoop::flushWaitingWork() {
     _waitingTimer->invalidate();
     _waitingTimer.reset();
   }
-  // What runs may ask for more: it waits its turn behind what is already here.
-  while (!_waiting.empty()) runFirstWaiting();
+  // What runs may ask for more: it waits its turn behind what is already here. A piece that throws
+  // ends alone and the rest still runs now (a page going away may get no other pass); then the
+  // exception leaves (the last one, should more throw).
+  while (!_waiting.empty()) {
+    auto fn = std::move(_waiting.front());
+    _waiting.pop_front();
+    try {
+      fn();
+    } catch (...) {
+      flushWaitingWork();
+      throw;
+    }
+  }
 }
 
 void RunLoop::post(std::function<void()> task) {

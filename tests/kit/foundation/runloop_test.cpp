@@ -284,15 +284,16 @@ TEST_F(RunLoopTest, ACallbackThatThrowsEndsOnlyItsOwnTask) {
   time.advance(0.01);
   EXPECT_EQ(names(), (std::vector<std::string>{"still 1", "still 2"}));
 
-  // The same work flushed at once (the page hiding): the rest waits for the next still pass.
+  // The same work flushed (the page hiding, with perhaps no pass to come): the rest runs at once.
   fired.clear();
   loop.noteBusyUntil(time.now() + 0.5);
   loop.performWhenStill(fault);
   loop.performWhenStill(work("flushed"));
   EXPECT_THROW(loop.flushWaitingWork(), std::runtime_error);
-  EXPECT_EQ(loop.waitingWorkCount(), 1u);
-  time.advance(0.6);
   EXPECT_EQ(names(), (std::vector<std::string>{"flushed"}));
+  EXPECT_EQ(loop.waitingWorkCount(), 0u);
+  time.advance(0.6);
+  EXPECT_EQ(names(), (std::vector<std::string>{"flushed"})) << "once";
 
   // A repeating timer that throws fires no more; the timers after it keep their dates.
   fired.clear();
