@@ -37,6 +37,8 @@ namespace {
 
 constexpr const char* kHeaderFont = style::kHandwrittenFont;
 constexpr const char* kScoreFont = style::kDigitalFont;
+// The backdrop has a row for each entry the table keeps.
+static_assert(HighScoreTable::kMaximumEntries == style::kBoardRowCount);
 
 // A name of up to 18 UTF-16 units is drawn whole; a longer one as its first 17, cut on a character
 // boundary (16 units when the 17th would split a character).
@@ -246,7 +248,7 @@ void EndGame::drawRect(Rect) {
   canvas->setFillColor(Color::darkGrayColor());
   for (std::size_t i = 0; i < _highScores.size() && i < HighScoreTable::kMaximumEntries; ++i) {
     const auto& entry = _highScores[i];
-    const double y = kFirstRowY + kRowSpacing * static_cast<double>(i);
+    const double y = style::boardRowY(static_cast<int>(i));
     canvas->drawTextInRect(kit::format("%d", i + 1), Rect(30, y, 50, 40), row, LineBreakMode::Clip,
                            TextAlignment::Center);
     auto score = HighScoreTable::score(entry);

@@ -109,11 +109,22 @@ void RunLoop::runWaitingWorkWhenStill() {
       return;
     }
     // One a pass: the files written after a flip are tasks of their own, not one long one.
-    auto fn = std::move(_waiting.front());
-    _waiting.pop_front();
-    fn();
+    runFirstWaiting();
     if (!_waiting.empty()) runWaitingWorkWhenStill();
   }, delay);
+}
+
+void RunLoop::runFirstWaiting() {
+  auto fn = std::move(_waiting.front());
+  _waiting.pop_front();
+  try {
+    fn();
+  } catch (...) {
+    // The exception ends this piece alone (where a backend catches it: the page's edge): what
+    // waits behind it is still written, on passes of its own.
+    if (!_waiting.empty()) runWaitingWorkWhenStill();
+    throw;
+  }
 }
 
 void RunLoop::flushWaitingWork() {
@@ -121,11 +132,18 @@ void RunLoop::flushWaitingWork() {
     _waitingTimer->invalidate();
     _waitingTimer.reset();
   }
-  // What runs may ask for more: it waits its turn behind what is already here.
+  // What runs may ask for more: it waits its turn behind what is already here. A piece that throws
+  // ends alone and the rest still runs now (a page going away may get no other pass); then the
+  // exception leaves (the last one, should more throw).
   while (!_waiting.empty()) {
     auto fn = std::move(_waiting.front());
     _waiting.pop_front();
-    fn();
+    try {
+      fn();
+    } catch (...) {
+      flushWaitingWork();
+      throw;
+    }
   }
 }
 
@@ -162,8 +180,27 @@ bool RunLoop::runPostedTasks() {
     std::lock_guard lock(_postMutex);
     tasks.swap(_posted);
   }
-  for (auto& task : tasks) task();
-  return !tasks.empty();
+  const bool ran = !tasks.empty();
+  while (!tasks.empty()) {
+    auto task = std::move(tasks.front());
+    tasks.pop_front();
+    try {
+      task();
+    } catch (...) {
+      // The exception ends this task alone: the ones posted after it keep their turn, ahead of
+      // any posted since, on the loop's next pass.
+      if (!tasks.empty()) {
+        {
+          std::lock_guard lock(_postMutex);
+          for (auto& later : _posted) tasks.push_back(std::move(later));
+          _posted.swap(tasks);
+        }
+        _waiter->wake();
+      }
+      throw;
+    }
+  }
+  return ran;
 }
 
 void RunLoop::dispatch(double stamp, const std::function<void()>& handler) {

@@ -66,6 +66,12 @@ class RunLoop {
   // the clock's reading is taken as the reading.
   void dispatch(double stamp, const std::function<void()>& handler);
 
+  // A callback (a timer's, a task's, a piece of waiting work) that throws ends its own task only:
+  // the exception leaves the call that ran it (runDue, advance, dispatch, flushWaitingWork) for the
+  // backend to catch, and the loop stays whole. The timer is not fired again; the tasks posted
+  // after it and the work waiting behind it still run, on later passes (at a flush, at once). (The desktop lets such an
+  // exception end the game, with a crash report; the page catches it at its edge and plays on.)
+
   // Thread-safe: runs TASK on this loop soon, in posting order.
   void post(std::function<void()> task);
 
@@ -122,6 +128,7 @@ class RunLoop {
 
   void waitForBackgroundWork();
   void runWaitingWorkWhenStill();
+  void runFirstWaiting();  // the first piece of waiting work; should it throw, the rest at later passes
 
   double _busyUntil = -std::numeric_limits<double>::infinity();
   std::deque<std::function<void()>> _waiting;

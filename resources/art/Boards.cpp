@@ -5,9 +5,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "style/BoardRows.h"
+
 namespace art {
 
 namespace {
+
+using popsheet::style::boardRowY;
+using popsheet::style::kBoardRowCount;
+using popsheet::style::kBoardRowSpacing;
 
 constexpr double kPi = std::numbers::pi;
 constexpr Rgba kPaper{0.99, 0.975, 0.94, 1};
@@ -157,8 +163,8 @@ void rankDisc(cairo_t* cr, const Canvas& canvas, double cx, double cy, int rank)
 }
 
 // The end-game board's backdrop. The game draws over it: "Final Score" right-aligned in (0, 12, 193, 30)
-// and the score from (203, 13) on the dark band; column headers at y 87 and five rows from y 114, 33
-// apart, on the paper card; the Play Again button at (63, 291, 194, 38); the paid-edition message in
+// and the score from (203, 13) on the dark band; column headers at y 87 and the table's rows on the
+// paper card, where the game writes them (style/BoardRows.h: five, from y 114, 33 apart); the Play Again button at (63, 291, 194, 38); the paid-edition message in
 // (83, 344, 186, 50); the banner advertisement along the bottom, 50 points tall; the two icon buttons at
 // the top corners. It is as tall as the board of a tall screen (548 points); a board of 460 shows its
 // top, and its banner covers faded bubbles there.
@@ -203,10 +209,10 @@ void drawHighScores(cairo_t* cr, const Canvas& canvas) {
   cairo_rectangle(cr, cardX, 110.5, cardW, 1);
   setColor(cr, kWhite.withAlpha(0.9));
   cairo_fill(cr);
-  for (int i = 0; i < 5; ++i) {
-    const double y = 114 + 33 * i;
+  for (int i = 0; i < kBoardRowCount; ++i) {
+    const double y = boardRowY(i);
     if (i % 2 == 1) {
-      cairo_rectangle(cr, cardX, y - 3, cardW, 33);
+      cairo_rectangle(cr, cardX, y - 3, cardW, kBoardRowSpacing);
       setColor(cr, kBrownLine.withAlpha(0.07));
       cairo_fill(cr);
     }
@@ -218,7 +224,7 @@ void drawHighScores(cairo_t* cr, const Canvas& canvas) {
   }
   cairo_restore(cr);
   // Rank discs under the rank digits, centred in (30, y, 50, 40).
-  for (int i = 0; i < 5; ++i) rankDisc(cr, canvas, 55, 114 + 33 * i + 11, i + 1);
+  for (int i = 0; i < kBoardRowCount; ++i) rankDisc(cr, canvas, 55, boardRowY(i) + 11, i + 1);
 
   // The paid-edition message's card, with a PRO rosette left of the text.
   paperCard(cr, canvas, 28, 337, 264, 63, 10);

@@ -608,22 +608,32 @@ test('a paste meets the desktop\'s rule: taken whole, on one line, when the name
   }
 });
 
-test('a pasted lone surrogate is stored as U+FFFD with the letter after it, and a pasted NUL is kept, as the desktop\'s field keeps it', async () => {
-  const { page, context, errors } = await openGame('?speed=10', lowTable());
-  try {
-    await toNamePanel(page);
-    for (const text of ['A\uD800B', '\u0000e']) {
-      await page.evaluate((text) => {
-        const data = new DataTransfer();
-        data.setData('text/plain', text);
-        document.getElementById('text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-      }, text);
+// What a paste puts in the name panel's field, as the name stored when the player presses Return: the
+// page hands the game valid UTF-8 however broken the pasted UTF-16 is, and cuts nothing at a NUL (the
+// desktop's field keeps one too). Each case is one round, from a fresh page.
+test('a pasted name is stored as the field shows it: a lone surrogate as U+FFFD with what follows, a NUL kept', async () => {
+  const cases = [
+    { pastes: ['A\uD800B'], stored: 'A\uFFFDB' },  // a high surrogate with no low one: the B is kept
+    { pastes: ['\uDC00\uD800C\uDC00'], stored: '\uFFFD\uFFFDC\uFFFD' },  // a pair the wrong way round, a low one last
+    { pastes: ['Jo\u0000e', '\uD83D\uDE00'], stored: 'Jo\u0000e\uD83D\uDE00' },  // a NUL cuts nothing; a whole pair stays
+  ];
+  for (const c of cases) {
+    const { page, context, errors } = await openGame('?speed=10', lowTable());
+    try {
+      await toNamePanel(page);
+      for (const text of c.pastes) {
+        await page.evaluate((text) => {
+          const data = new DataTransfer();
+          data.setData('text/plain', text);
+          document.getElementById('text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+        }, text);
+      }
+      await page.keyboard.press('Enter');
+      assert.equal((await storedPreferences(page)).LastTopScorerName, c.stored, JSON.stringify(c.pastes));
+      assert.deepEqual(errors, [], JSON.stringify(c.pastes));
+    } finally {
+      await context.close();
     }
-    await page.keyboard.press('Enter');
-    assert.equal((await storedPreferences(page)).LastTopScorerName, 'A\uFFFDB\u0000e');
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
   }
 });
 
@@ -650,6 +660,9 @@ test('a C++ exception the game did not catch is reported with its type, message 
       assert.match(line, new RegExp(`crash Uncaught C\\+\\+ exception std::runtime_error: a fault the page asked for \\(in ${c.via}\\)$`));
       const reports = JSON.parse(await page.evaluate(() => localStorage.getItem('popsheet/crashes')));
       assert.equal(reports.length, i + 1, c.via);
+      // The game's log has it too (the console, and the trace's log lines).
+      const logged = (await trace(page)).filter((l) => / log Uncaught C\+\+ exception std::runtime_error: a fault the page asked for \(in /.test(l));
+      assert.equal(logged.length, i + 1, c.via);
       // The stack is where the game threw, inside the module.
       assert.match(reports[i].stack, /wasm/, c.via);
     }

@@ -92,12 +92,11 @@ ui::KeyCap keyCapOfPageKey(std::string key) {
 
 // The page went out of sight (another tab, the phone's home screen) or away: it may be closed
 // without another word, so what waits to be written (until a flip has turned) and the preferences
-// are written now rather than at their timer (or, after a write the storage refused, again).
+// are written now rather than at their timer (or, after a write the storage refused, again). Two
+// tasks: a throw in the first (the round's record, the scores' store) still lets the preferences go.
 void pageHidden() {
-  fromPage("the page hiding", [] {
-    foundation::RunLoop::main().flushWaitingWork();  // the round's record, the scores' store
-    foundation::Preferences::standardUserDefaults().synchronize();
-  });
+  fromPage("the page hiding", [] { foundation::RunLoop::main().flushWaitingWork(); });
+  fromPage("the page hiding", [] { foundation::Preferences::standardUserDefaults().synchronize(); });
 }
 
 // Only the page's own script reaches this (Module.popsheet.page.faultInGame()), and that script can do

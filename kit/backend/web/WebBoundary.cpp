@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "kit/backend/web/WebImports.h"
+#include "kit/foundation/Log.h"
 
 // Every C++ throw of the module passes here first (the link wraps libc++abi's __cxa_throw, see
 // CMakeLists.txt): the page notes the stack where it was thrown, for the report should nothing of
@@ -40,6 +41,8 @@ void reportUncaughtException(const char* where) noexcept {
     } catch (...) {
     }
     message += std::string(" (in ") + where + ")";
+    // In the game's log every time (the console, the trace); the page keeps the first few as reports.
+    foundation::log(message);
     popsheet_page_exception(message.c_str());
   } catch (...) {
     popsheet_page_exception("Uncaught C++ exception");

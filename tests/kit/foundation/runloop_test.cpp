@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -252,4 +254,55 @@ TEST_F(RunLoopTest, WorkThatMayWaitRunsInOrderOnceTheScreenIsStillOrAtAFlush) {
   EXPECT_EQ(loop.waitingWorkCount(), 0u);
   time.advance(2.0);
   EXPECT_EQ(names().size(), 6u) << "flushed work runs once";
+}
+
+// A callback that throws ends its own task, and the loop stays whole: the exception leaves the call
+// that ran it (the page catches it there and plays on), the timer is not fired again, and what was
+// posted after it or waits behind it still runs, on a later pass.
+TEST_F(RunLoopTest, ACallbackThatThrowsEndsOnlyItsOwnTask) {
+  auto& loop = RunLoop::main();
+  auto work = [this](std::string name) { return [this, name] { fired.push_back({name, time.now() - 100.0}); }; };
+  auto fault = [] { throw std::runtime_error("a fault"); };
+
+  // Tasks posted in one batch.
+  loop.post(work("posted 1"));
+  loop.post(fault);
+  loop.post(work("posted 2"));
+  EXPECT_THROW(loop.runDue(), std::runtime_error);
+  EXPECT_EQ(names(), (std::vector<std::string>{"posted 1"}));
+  loop.post(work("posted 3"));
+  loop.runDue();
+  EXPECT_EQ(names(), (std::vector<std::string>{"posted 1", "posted 2", "posted 3"})) << "in posting order";
+
+  // Work that waits for a still screen, one piece a pass.
+  fired.clear();
+  loop.performWhenStill(work("still 1"));
+  loop.performWhenStill(fault);
+  loop.performWhenStill(work("still 2"));
+  EXPECT_THROW(time.advance(0.01), std::runtime_error);
+  EXPECT_EQ(names(), (std::vector<std::string>{"still 1"}));
+  time.advance(0.01);
+  EXPECT_EQ(names(), (std::vector<std::string>{"still 1", "still 2"}));
+
+  // The same work flushed (the page hiding, with perhaps no pass to come): the rest runs at once.
+  fired.clear();
+  loop.noteBusyUntil(time.now() + 0.5);
+  loop.performWhenStill(fault);
+  loop.performWhenStill(work("flushed"));
+  EXPECT_THROW(loop.flushWaitingWork(), std::runtime_error);
+  EXPECT_EQ(names(), (std::vector<std::string>{"flushed"}));
+  EXPECT_EQ(loop.waitingWorkCount(), 0u);
+  time.advance(0.6);
+  EXPECT_EQ(names(), (std::vector<std::string>{"flushed"})) << "once";
+
+  // A repeating timer that throws fires no more; the timers after it keep their dates.
+  fired.clear();
+  auto faulty = Timer::scheduledTimerWithTimeInterval(0.1, [](const std::shared_ptr<Timer>&) { throw std::runtime_error("a fault"); }, true);
+  auto later = Timer::scheduledTimerWithTimeInterval(0.2, record("later"), false);
+  const double start = time.now() - 100.0;
+  EXPECT_THROW(time.advance(0.15), std::runtime_error);
+  time.advance(0.5);
+  ASSERT_EQ(names(), (std::vector<std::string>{"later"}));
+  EXPECT_NEAR(fired[0].at - start, 0.2, 1e-9);
+  EXPECT_EQ(loop.scheduledTimerCount(), 0u);
 }
