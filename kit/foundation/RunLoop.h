@@ -69,8 +69,9 @@ class RunLoop {
   // A callback (a timer's, a task's, a piece of waiting work) that throws ends its own task only:
   // the exception leaves the call that ran it (runDue, advance, dispatch, flushWaitingWork) for the
   // backend to catch, and the loop stays whole. The timer is not fired again; the tasks posted
-  // after it and the work waiting behind it still run, on later passes (at a flush, at once). (The desktop lets such an
-  // exception end the game, with a crash report; the page catches it at its edge and plays on.)
+  // after it and the work waiting behind it still run, on later passes (at a flush, at once).
+  // (The desktop lets such an exception end the game, with a crash report; the page catches it at
+  // its edge and plays on.)
 
   // Thread-safe: runs TASK on this loop soon, in posting order.
   void post(std::function<void()> task);
