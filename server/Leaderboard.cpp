@@ -323,14 +323,19 @@ void recordScore(Connection& db, std::int64_t roundId, std::int64_t playerId, co
           {std::to_string(roundId), std::to_string(playerId), category, std::to_string(score), reportedAt});
 }
 
-std::int64_t pruneCounts(Connection& db, std::int64_t now) {
+Pruned pruneCounts(Connection& db, std::int64_t now, int limit) {
   std::string cutoff = std::to_string(floorTo(now - 8 * kDay, kDay));
+  // No index leads with the time: each table is scanned until LIMIT old rows are found (the oldest
+  // lie first, as they were written first), and only those are deleted.
   Result r = db.exec(
-      "WITH h AS (DELETE FROM score_counts_hour WHERE hour < " MICROS(1) " RETURNING 1),"
-      " q AS (DELETE FROM score_counts_quarter WHERE quarter < " MICROS(1) " RETURNING 1)"
-      " SELECT (SELECT count(*) FROM h) + (SELECT count(*) FROM q)",
-      {cutoff});
-  return r.integer(0, 0);
+      "WITH h AS (DELETE FROM score_counts_hour WHERE ctid = ANY(ARRAY("
+      "             SELECT ctid FROM score_counts_hour WHERE hour < " MICROS(1) " LIMIT $2)) RETURNING 1),"
+      " q AS (DELETE FROM score_counts_quarter WHERE ctid = ANY(ARRAY("
+      "             SELECT ctid FROM score_counts_quarter WHERE quarter < " MICROS(1) " LIMIT $2)) RETURNING 1)"
+      " SELECT (SELECT count(*) FROM h), (SELECT count(*) FROM q)",
+      {cutoff, std::to_string(limit)});
+  std::int64_t hours = r.integer(0, 0), quarters = r.integer(0, 1);
+  return {hours + quarters, hours >= limit || quarters >= limit};
 }
 
 }  // namespace popsheet::server

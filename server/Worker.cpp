@@ -266,10 +266,10 @@ int runWorker(const WorkerOptions& options, std::atomic<bool>& stop) {
   while (!stop) {
     try {
       // The hour and quarter-hour counts no window reads any more, every ten minutes (by any worker:
-      // each deletes what is old by then).
+      // each deletes what is old by then), a few thousand rows at a time between batches of jobs
+      // until none is left.
       if (std::int64_t now = nowMicros(); now - pruned >= 600LL * 1000000) {
-        pruneCounts(db, now);
-        pruned = now;
+        if (!pruneCounts(db, now).more) pruned = now;
       }
       if (!runJobs(db, options)) {
         // Nothing claimable: look again in a quarter of a second (a new record, a lease that ran out).

@@ -183,7 +183,7 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
   std::mt19937 random(11);
   int added = 0;
   // Scores from 30 days back to now, thickest around the week's start and today.
-  for (std::int64_t age : {720 * kHourUs, 200 * kHourUs, 193 * kHourUs, 169 * kHourUs, 168 * kHourUs + 60 * kSecond,
+  for (std::int64_t age : {720 * kHourUs, 500 * kHourUs, 300 * kHourUs, 250 * kHourUs, 200 * kHourUs, 193 * kHourUs, 169 * kHourUs, 168 * kHourUs + 60 * kSecond,
                            168 * kHourUs - 60 * kSecond, 167 * kHourUs, 60 * kHourUs, 50 * kHourUs, 49 * kHourUs,
                            14 * kHourUs, kHourUs, 60 * kSecond}) {
     for (int i = 0; i < 4; ++i, ++added) add(1 + i, static_cast<int>(random() % 5) * 10, now - age - i * kSecond);
@@ -209,7 +209,18 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
     return shown;
   };
   const std::vector<std::string> before = boards();
-  EXPECT_GT(pruneCounts(*db, now), 0);
+  // A few rows at a time: each call deletes at most its limit from each table and says whether
+  // more are left, until none is.
+  constexpr int kLimit = 3;
+  std::vector<std::int64_t> deleted;
+  for (Pruned p; deleted.empty() || p.more;) {
+    p = pruneCounts(*db, now, kLimit);
+    ASSERT_LE(p.rows, 2 * kLimit);
+    deleted.push_back(p.rows);
+    ASSERT_LT(deleted.size(), 20u) << "pruning never ends";
+  }
+  EXPECT_GT(deleted.size(), 2u);
+  EXPECT_GT(deleted.front(), 0);
   EXPECT_EQ(boards(), before);
   // Nothing older than eight days is left in the hour and quarter-hour counts, and the rest is.
   std::string cutoff = pgTime(utc(2026, 10, 24, 0, 0, 0));
@@ -223,7 +234,9 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
   }
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_day").integer(0, 0), added);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_all").integer(0, 0), added);
-  EXPECT_EQ(pruneCounts(*db, now), 0);
+  Pruned again = pruneCounts(*db, now);
+  EXPECT_EQ(again.rows, 0);
+  EXPECT_FALSE(again.more);
 }
 
 // With a refresher, a window's counts are summed again in the background: after the first read
