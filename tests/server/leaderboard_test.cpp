@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -237,6 +241,35 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
   Pruned again = pruneCounts(*db, now);
   EXPECT_EQ(again.rows, 0);
   EXPECT_FALSE(again.more);
+}
+
+// A worker catches up with a backlog of old counts larger than one prune's limit by itself,
+// between its (here empty) rounds of jobs, and keeps the counts a window reads.
+TEST_F(Boards, AWorkerPrunesABacklogOfOldCountsToTheEnd) {
+  db->exec("INSERT INTO score_counts_hour SELECT 'com.example.pop', timestamptz '2020-01-01' + g * interval '1 hour',"
+           " 10, 1 FROM generate_series(1, 6000) g");
+  db->exec("INSERT INTO score_counts_quarter SELECT 'com.example.pop',"
+           " timestamptz '2020-01-01' + g * interval '15 minutes', 10, 1 FROM generate_series(1, 12000) g");
+  add(1, 20, nowMicros() - 3600 * kSecond);
+  auto old = [&] {
+    return db->exec("SELECT (SELECT count(*) FROM score_counts_hour WHERE hour < now() - interval '8 days')"
+                    " + (SELECT count(*) FROM score_counts_quarter WHERE quarter < now() - interval '8 days')")
+        .integer(0, 0);
+  };
+  ASSERT_EQ(old(), 18000);
+  testing::ServerProcess worker({"worker"}, conninfo, "worker ready");
+  Connection watch(conninfo);
+  watch.exec("LISTEN popsheet_done");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (old() > 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << old() << " old count rows left";
+    watch.waitForNotification(200);  // nothing is sent: a pause between looks
+  }
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_hour").integer(0, 0), 1);
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_quarter").integer(0, 0), 1);
+  worker.signal(SIGTERM);
+  int status = worker.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // With a refresher, a window's counts are summed again in the background: after the first read
