@@ -323,19 +323,34 @@ void recordScore(Connection& db, std::int64_t roundId, std::int64_t playerId, co
           {std::to_string(roundId), std::to_string(playerId), category, std::to_string(score), reportedAt});
 }
 
-Pruned pruneCounts(Connection& db, std::int64_t now, int limit) {
+Pruned pruneCounts(Connection& db, std::int64_t now) {
   std::string cutoff = std::to_string(floorTo(now - 8 * kDay, kDay));
-  // No index leads with the time: each table is scanned until LIMIT old rows are found (the oldest
-  // lie first, as they were written first), and only those are deleted.
+  // For each table, the category whose counts begin earliest (its first time found on the primary
+  // key), and that category's first UTC day of them, if it is older than the cutoff: a range of
+  // the key, at most a day of one category's values (24 or 96 rows a value), however much is old.
+  // (Only the look-up of the first time steps over the index entries of the day deleted before,
+  // until a vacuum clears them.)
   Result r = db.exec(
-      "WITH h AS (DELETE FROM score_counts_hour WHERE ctid = ANY(ARRAY("
-      "             SELECT ctid FROM score_counts_hour WHERE hour < " MICROS(1) " LIMIT $2)) RETURNING 1),"
-      " q AS (DELETE FROM score_counts_quarter WHERE ctid = ANY(ARRAY("
-      "             SELECT ctid FROM score_counts_quarter WHERE quarter < " MICROS(1) " LIMIT $2)) RETURNING 1)"
+      "WITH c AS (SELECT DISTINCT category FROM score_counts_all),"
+      // Materialized, so that each first time is looked up once.
+      " hf AS MATERIALIZED (SELECT c.category,"
+      "          (SELECT min(hour) FROM score_counts_hour t WHERE t.category = c.category) AS first FROM c),"
+      " h AS (DELETE FROM score_counts_hour t"
+      "       USING (SELECT * FROM hf WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
+      "       WHERE t.category = o.category AND t.hour >= o.first"
+      "       AND t.hour < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
+      "       RETURNING 1),"
+      " qf AS MATERIALIZED (SELECT c.category,"
+      "          (SELECT min(quarter) FROM score_counts_quarter t WHERE t.category = c.category) AS first FROM c),"
+      " q AS (DELETE FROM score_counts_quarter t"
+      "       USING (SELECT * FROM qf WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
+      "       WHERE t.category = o.category AND t.quarter >= o.first"
+      "       AND t.quarter < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
+      "       RETURNING 1)"
       " SELECT (SELECT count(*) FROM h), (SELECT count(*) FROM q)",
-      {cutoff, std::to_string(limit)});
-  std::int64_t hours = r.integer(0, 0), quarters = r.integer(0, 1);
-  return {hours + quarters, hours >= limit || quarters >= limit};
+      {cutoff});
+  std::int64_t rows = r.integer(0, 0) + r.integer(0, 1);
+  return {rows, rows > 0};
 }
 
 }  // namespace popsheet::server

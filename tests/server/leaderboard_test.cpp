@@ -213,18 +213,16 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
     return shown;
   };
   const std::vector<std::string> before = boards();
-  // A few rows at a time: each call deletes at most its limit from each table and says whether
-  // more are left, until none is.
-  constexpr int kLimit = 3;
+  // A day at a time: the old scores lie on four UTC days, so four calls delete and say that more
+  // may be left, and the fifth finds nothing.
   std::vector<std::int64_t> deleted;
   for (Pruned p; deleted.empty() || p.more;) {
-    p = pruneCounts(*db, now, kLimit);
-    ASSERT_LE(p.rows, 2 * kLimit);
+    p = pruneCounts(*db, now);
     deleted.push_back(p.rows);
     ASSERT_LT(deleted.size(), 20u) << "pruning never ends";
   }
-  EXPECT_GT(deleted.size(), 2u);
-  EXPECT_GT(deleted.front(), 0);
+  ASSERT_EQ(deleted.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_GT(deleted[i], 0) << i;
   EXPECT_EQ(boards(), before);
   // Nothing older than eight days is left in the hour and quarter-hour counts, and the rest is.
   std::string cutoff = pgTime(utc(2026, 10, 24, 0, 0, 0));
@@ -243,20 +241,20 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
   EXPECT_FALSE(again.more);
 }
 
-// A worker catches up with a backlog of old counts larger than one prune's limit by itself,
+// A worker catches up with a backlog of old counts over many days by itself, a day a statement
 // between its (here empty) rounds of jobs, and keeps the counts a window reads.
 TEST_F(Boards, AWorkerPrunesABacklogOfOldCountsToTheEnd) {
   db->exec("INSERT INTO score_counts_hour SELECT 'com.example.pop', timestamptz '2020-01-01' + g * interval '1 hour',"
-           " 10, 1 FROM generate_series(1, 6000) g");
+           " 10, 1 FROM generate_series(1, 240) g");
   db->exec("INSERT INTO score_counts_quarter SELECT 'com.example.pop',"
-           " timestamptz '2020-01-01' + g * interval '15 minutes', 10, 1 FROM generate_series(1, 12000) g");
+           " timestamptz '2020-01-01' + g * interval '15 minutes', 10, 1 FROM generate_series(1, 960) g");
   add(1, 20, nowMicros() - 3600 * kSecond);
   auto old = [&] {
     return db->exec("SELECT (SELECT count(*) FROM score_counts_hour WHERE hour < now() - interval '8 days')"
                     " + (SELECT count(*) FROM score_counts_quarter WHERE quarter < now() - interval '8 days')")
         .integer(0, 0);
   };
-  ASSERT_EQ(old(), 18000);
+  ASSERT_EQ(old(), 1200);
   testing::ServerProcess worker({"worker"}, conninfo, "worker ready");
   Connection watch(conninfo);
   watch.exec("LISTEN popsheet_done");
