@@ -179,11 +179,18 @@ void Connection::execScript(std::string_view sql) {
 }
 
 bool Connection::healthy() {
-  try {
-    return exec("SELECT 1").rows() == 1;
-  } catch (const DatabaseError&) {
-    return false;
+  // A connection that the database closed while it was idle (a restart) can look open until a
+  // statement is sent into it; that statement drops it, and one on a new connection tells.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool hadConnection = _conn != nullptr;
+    try {
+      return exec("SELECT 1").rows() == 1;
+    } catch (const DatabaseError&) {
+      // Unless an open connection was lost: the database answered with an error, or none could be made.
+      if (_conn || !hadConnection) return false;
+    }
   }
+  return false;
 }
 
 }  // namespace popsheet::server

@@ -69,6 +69,7 @@ class Connection {
   Result exec(std::string_view sql, const std::vector<Param>& params = {});
   // Runs a script of several statements without parameters: the migrations, and nothing else.
   void execScript(std::string_view sql);
+  // Whether the database answers, on a new connection when the open one turns out to be lost.
   bool healthy();
   // Waits up to TIMEOUTMS for a notification on a channel this connection LISTENs to (or for a
   // signal); true when one came.

@@ -323,14 +323,34 @@ void recordScore(Connection& db, std::int64_t roundId, std::int64_t playerId, co
           {std::to_string(roundId), std::to_string(playerId), category, std::to_string(score), reportedAt});
 }
 
-std::int64_t pruneCounts(Connection& db, std::int64_t now) {
+Pruned pruneCounts(Connection& db, std::int64_t now) {
   std::string cutoff = std::to_string(floorTo(now - 8 * kDay, kDay));
+  // For each table, the category whose counts begin earliest (its first time found on the primary
+  // key), and that category's first UTC day of them, if it is older than the cutoff: a range of
+  // the key, at most a day of one category's values (24 or 96 rows a value), however much is old.
+  // (Only the look-up of the first time steps over the index entries of the day deleted before,
+  // until a vacuum clears them.)
   Result r = db.exec(
-      "WITH h AS (DELETE FROM score_counts_hour WHERE hour < " MICROS(1) " RETURNING 1),"
-      " q AS (DELETE FROM score_counts_quarter WHERE quarter < " MICROS(1) " RETURNING 1)"
-      " SELECT (SELECT count(*) FROM h) + (SELECT count(*) FROM q)",
+      "WITH c AS (SELECT DISTINCT category FROM score_counts_all),"
+      // Materialized, so that each first time is looked up once.
+      " hf AS MATERIALIZED (SELECT c.category,"
+      "          (SELECT min(hour) FROM score_counts_hour t WHERE t.category = c.category) AS first FROM c),"
+      " h AS (DELETE FROM score_counts_hour t"
+      "       USING (SELECT * FROM hf WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
+      "       WHERE t.category = o.category AND t.hour >= o.first"
+      "       AND t.hour < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
+      "       RETURNING 1),"
+      " qf AS MATERIALIZED (SELECT c.category,"
+      "          (SELECT min(quarter) FROM score_counts_quarter t WHERE t.category = c.category) AS first FROM c),"
+      " q AS (DELETE FROM score_counts_quarter t"
+      "       USING (SELECT * FROM qf WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
+      "       WHERE t.category = o.category AND t.quarter >= o.first"
+      "       AND t.quarter < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
+      "       RETURNING 1)"
+      " SELECT (SELECT count(*) FROM h), (SELECT count(*) FROM q)",
       {cutoff});
-  return r.integer(0, 0);
+  std::int64_t rows = r.integer(0, 0) + r.integer(0, 1);
+  return {rows, rows > 0};
 }
 
 }  // namespace popsheet::server

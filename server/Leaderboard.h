@@ -136,8 +136,14 @@ void recordScore(Connection& db, std::int64_t roundId, std::int64_t playerId, co
 
 // Deletes the hour and quarter-hour counts that no window reads any more (older than eight days: the
 // last 7 days start at most a day before their first whole day, and today starts at most 50 hours
-// back). The day and all-time counts stay. Returns the rows deleted.
-std::int64_t pruneCounts(Connection& db, std::int64_t now);
+// back), one UTC day of one category of each table at a time, oldest first, so that a database that
+// was never pruned is caught up in short statements between other work rather than one long one.
+// The day and all-time counts stay.
+struct Pruned {
+  std::int64_t rows = 0;  // deleted
+  bool more = false;      // something was deleted, and older days may be left: call again
+};
+Pruned pruneCounts(Connection& db, std::int64_t now);
 
 // Microseconds since 1970 UTC, now.
 std::int64_t nowMicros();

@@ -266,12 +266,14 @@ int runWorker(const WorkerOptions& options, std::atomic<bool>& stop) {
   while (!stop) {
     try {
       // The hour and quarter-hour counts no window reads any more, every ten minutes (by any worker:
-      // each deletes what is old by then).
+      // each deletes what is old by then), a day of them at a time between batches of jobs until
+      // none is left.
+      bool pruning = false;
       if (std::int64_t now = nowMicros(); now - pruned >= 600LL * 1000000) {
-        pruneCounts(db, now);
-        pruned = now;
+        pruning = pruneCounts(db, now).more;
+        if (!pruning) pruned = now;
       }
-      if (!runJobs(db, options)) {
+      if (!runJobs(db, options) && !pruning) {
         // Nothing claimable: look again in a quarter of a second (a new record, a lease that ran out).
         // The API sends no word of new records: a notification's lock at every commit would put all
         // submissions in one line.

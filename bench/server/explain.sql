@@ -126,3 +126,34 @@ EXPLAIN (ANALYZE, BUFFERS, COSTS OFF) EXECUTE player_best(:'player', 'org.popshe
 BEGIN;
 EXPLAIN (ANALYZE, BUFFERS, COSTS OFF) EXECUTE claim('1', '30', '32');
 ROLLBACK;
+\echo '### A worker prunes the hour and quarter-hour counts older than eight days, a day of one category at a time (every ten minutes, nothing left to prune)'
+SELECT (extract(epoch FROM date_bin('1 day', now() - interval '8 days', timestamptz 'epoch')) * 1000000)::bigint
+  AS prune_cutoff \gset
+PREPARE prune(text) AS
+  WITH c AS (SELECT DISTINCT category FROM score_counts_all),
+   hf AS MATERIALIZED (SELECT c.category,
+            (SELECT min(hour) FROM score_counts_hour t WHERE t.category = c.category) AS first FROM c),
+   h AS (DELETE FROM score_counts_hour t
+         USING (SELECT * FROM hf WHERE first < (timestamptz 'epoch' + $1::bigint * interval '1 microsecond')
+                ORDER BY first LIMIT 1) o
+         WHERE t.category = o.category AND t.hour >= o.first
+         AND t.hour < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day',
+                            (timestamptz 'epoch' + $1::bigint * interval '1 microsecond'))
+         RETURNING 1),
+   qf AS MATERIALIZED (SELECT c.category,
+            (SELECT min(quarter) FROM score_counts_quarter t WHERE t.category = c.category) AS first FROM c),
+   q AS (DELETE FROM score_counts_quarter t
+         USING (SELECT * FROM qf WHERE first < (timestamptz 'epoch' + $1::bigint * interval '1 microsecond')
+                ORDER BY first LIMIT 1) o
+         WHERE t.category = o.category AND t.quarter >= o.first
+         AND t.quarter < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day',
+                               (timestamptz 'epoch' + $1::bigint * interval '1 microsecond'))
+         RETURNING 1)
+  SELECT (SELECT count(*) FROM h), (SELECT count(*) FROM q);
+BEGIN;
+EXPLAIN (ANALYZE, BUFFERS, COSTS OFF) EXECUTE prune(:'prune_cutoff');
+ROLLBACK;
+\echo '### The same with days of old counts left (a cutoff two days back; rolled back)'
+BEGIN;
+EXPLAIN (ANALYZE, BUFFERS, COSTS OFF) EXECUTE prune((:'prune_cutoff'::bigint + 6 * 86400000000)::text);
+ROLLBACK;

@@ -8,12 +8,19 @@
 #   - the rank of a median round: GET /v1/rounds/ID (its ranks today, this week, all time) and the
 #     board around a median player (around=me), 16 clients for 10 s;
 #   - verifications a second: one worker process (one core), then four, over the queued records.
-# Each figure is the median of RUNS runs. Usage: bench/server/run.sh [BUILD] [RUNS]
+# Each figure is the median of RUNS runs, with the load average (uptime's first figure) at the start
+# of the figure's first run and the end of its last. Usage: bench/server/run.sh [BUILD[,BUILD...]] [RUNS]
+# With several build folders (say the code before a change and after it), each gets its own API on
+# the same database and the runs of each figure take the builds in turn, so that the figures of
+# every build meet the same moments of a shared machine's other load; they are printed side by side.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="${1:-build}"
+IFS=, read -r -a builds <<<"${1:-build}"
 runs="${2:-3}"
-server="$(cd "$build" && pwd)/server/popsheet-server"
+servers=()
+for b in "${builds[@]}"; do servers+=("$(cd "$b" && pwd)/server/popsheet-server"); done
+nb=${#builds[@]}
+server="${servers[0]}"
 bin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 here="$PWD/bench/server"
 work="$(mktemp -d /tmp/popsheet-bench-XXXXXX)"
@@ -39,17 +46,21 @@ per_run=250000
 "$server" migrate >/dev/null
 rules="$("$server" sample-record 1 1 | sed -n 's/^rules //p')"
 echo "seeding one million scores..." >&2
-psql -v seed="$seed" -v rules="$rules" -v issued=$((per_run * runs * 2)) -f "$here/seed.sql"
+psql -v seed="$seed" -v rules="$rules" -v issued=$((per_run * runs * 2 * nb)) -f "$here/seed.sql"
 first_issued="$(psql -c "SELECT min(id) FROM rounds WHERE state = 'issued'")"
 "$server" sample-record "$seed" 120 | python3 -c 'import json,sys; print(json.dumps({"record": sys.stdin.read()}))' \
   > "$work/body.json"
 
-port=18722
-"$server" serve --listen 127.0.0.1:$port --threads 32 --address-rate 0 --player-rate 0 > "$work/api.log" 2>&1 &
-pids+=($!)
-until grep -q "listening on" "$work/api.log"; do
-  if ! kill -0 "${pids[0]}" 2>/dev/null; then cat "$work/api.log" >&2; exit 1; fi
-  sleep 0.2
+ports=()
+for k in "${!servers[@]}"; do
+  ports+=($((18722 + k)))
+  "${servers[$k]}" serve --listen 127.0.0.1:${ports[$k]} --threads 32 --address-rate 0 --player-rate 0 \
+    > "$work/api$k.log" 2>&1 &
+  pids+=($!)
+  until grep -q "listening on" "$work/api$k.log"; do
+    if ! kill -0 "${pids[$k]}" 2>/dev/null; then cat "$work/api$k.log" >&2; exit 1; fi
+    sleep 0.2
+  done
 done
 
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -65,58 +76,74 @@ wrk_run() {
   ms() { awk -v v="$1" 'BEGIN { if (v ~ /us$/) print v/1000; else if (v ~ /ms$/) print v+0; else print v*1000 }'; }
   echo "$rps $(ms "$p50") $(ms "$p99") ${bad:-0}"
 }
-report() {  # NAME, then lines of "rps p50 p99 bad"
-  local name="$1" lines
+load() { awk '{print $1}' /proc/loadavg; }
+# Lines of "BUILD rps p50 p99 bad" on the input, RUNS per build: a line per build with the medians.
+report() {  # NAME, the load average at the start
+  local name="$1" start="$2" lines k
   lines="$(cat)"
-  printf '%-34s %10s/s   p50 %7s ms   p99 %7s ms   non-2xx %s\n' "$name" \
-    "$(awk '{print $1}' <<<"$lines" | median)" "$(awk '{print $2}' <<<"$lines" | median)" \
-    "$(awk '{print $3}' <<<"$lines" | median)" "$(awk '{print $4}' <<<"$lines" | median)"
+  for k in "${!builds[@]}"; do
+    local mine
+    mine="$(awk -v k="$k" '$1 == k {print $2, $3, $4, $5}' <<<"$lines")"
+    printf '%-40s %-14s %10s/s   p50 %7s ms   p99 %7s ms   non-2xx %s   load %s..%s\n' "$name" "${builds[$k]}" \
+      "$(awk '{print $1}' <<<"$mine" | median)" "$(awk '{print $2}' <<<"$mine" | median)" \
+      "$(awk '{print $3}' <<<"$mine" | median)" "$(awk '{print $4}' <<<"$mine" | median)" "$start" "$(load)"
+  done
+}
+# Each build in turn, RUNS times: "BUILD figures" lines. The command gets the build's index in $k.
+each() {
+  local i k
+  for i in $(seq 0 $((runs - 1))); do
+    for k in "${!builds[@]}"; do echo "$k $(run=$i k=$k "$@")"; done
+  done
 }
 
-for i in $(seq 0 $((runs - 1))); do
-  FIRST_ROUND=$((first_issued + i * per_run)) WRK_THREADS=4 BODY_FILE="$work/body.json" \
-    wrk_run -t4 -c200 -d30s -s "$here/submit.lua" http://127.0.0.1:$port
-done | report "submissions (200 clients, 30 s)"
-for i in $(seq 0 $((runs - 1))); do
-  FIRST_ROUND=$((first_issued + (runs + i) * per_run)) WRK_THREADS=4 BODY_FILE="$work/body.json" PACE_MS=95 \
-    wrk_run -t4 -c200 -d30s -s "$here/submit.lua" http://127.0.0.1:$port
-done | report "submissions paced (200 clients ~2,000/s)"
+# Each run of each build submits for rounds of its own.
+submit() {  # the first of the runs' rounds, wrk's arguments
+  local first=$(( $1 + (run * nb + k) * per_run ))
+  shift
+  FIRST_ROUND=$first WRK_THREADS=4 BODY_FILE="$work/body.json" \
+    wrk_run -t4 -c200 -d30s -s "$here/submit.lua" "$@" http://127.0.0.1:${ports[$k]}
+}
+start="$(load)"
+each submit "$first_issued" | report "submissions (200 clients, 30 s)" "$start"
+start="$(load)"
+PACE_MS=95 each submit $((first_issued + runs * nb * per_run)) | report "submissions paced (200 clients ~2,000/s)" "$start"
+get() {  # the path, the token, wrk's arguments
+  local path="$1" token="$2"
+  shift 2
+  GET_PATH="$path" TOKEN="$token" wrk_run -t4 -d10s -s "$here/get.lua" "$@" http://127.0.0.1:${ports[$k]}
+}
 
 day_start=$(( $(date +%s) / 86400 * 86400 ))
 for target in "scope=all" "scope=week" "scope=today&day_start=$day_start" "scope=all&after=500000"; do
-  for _ in $(seq "$runs"); do
-    GET_PATH="/v1/leaderboards/org.popsheet.bench?$target" TOKEN="" wrk_run -t4 -c16 -d10s -s "$here/get.lua" \
-      http://127.0.0.1:$port
-  done | report "board $target"
+  start="$(load)"
+  each get "/v1/leaderboards/org.popsheet.bench?$target" "" -c16 | report "board $target" "$start"
 done
 
 read -r median_round median_player < <(psql -c "SELECT round_id, player_id FROM scores WHERE category = 'org.popsheet.bench'
   ORDER BY score DESC, reported_at, round_id OFFSET 500000 LIMIT 1" | tr '|' ' ')
-for _ in $(seq "$runs"); do
-  GET_PATH="/v1/rounds/$median_round" TOKEN="benchtoken$median_player" wrk_run -t4 -c16 -d10s -s "$here/get.lua" \
-    http://127.0.0.1:$port
-done | report "rank of a median round (3 scopes)"
-for _ in $(seq "$runs"); do
-  GET_PATH="/v1/leaderboards/org.popsheet.bench?scope=all&around=me&limit=10" TOKEN="benchtoken$median_player" \
-    wrk_run -t4 -c16 -d10s -s "$here/get.lua" http://127.0.0.1:$port
-done | report "board around a median player"
-for _ in $(seq "$runs"); do
-  GET_PATH="/v1/leaderboards/org.popsheet.bench?scope=week" TOKEN="" wrk_run -t4 -c200 -d10s -s "$here/get.lua" \
-    http://127.0.0.1:$port
-done | report "board scope=week, 200 clients"
+start="$(load)"
+each get "/v1/rounds/$median_round" "benchtoken$median_player" -c16 | report "rank of a median round (3 scopes)" "$start"
+start="$(load)"
+each get "/v1/leaderboards/org.popsheet.bench?scope=all&around=me&limit=10" "benchtoken$median_player" -c16 \
+  | report "board around a median player" "$start"
+start="$(load)"
+each get "/v1/leaderboards/org.popsheet.bench?scope=week" "" -c200 | report "board scope=week, 200 clients" "$start"
 
 queued="$(psql -c "SELECT count(*) FROM jobs")"
 echo "records queued for verification: $queued" >&2
+verify() {  # the number of worker processes
+  local before after wpids=()
+  before="$(psql -c "SELECT coalesce(sum(n), 0) FROM verification_outcomes")"
+  for _ in $(seq "$1"); do "${servers[$k]}" worker >/dev/null 2>&1 & wpids+=($!); done
+  sleep 15
+  after="$(psql -c "SELECT coalesce(sum(n), 0) FROM verification_outcomes")"
+  kill -TERM "${wpids[@]}"; wait "${wpids[@]}" 2>/dev/null || true
+  echo "$(( (after - before) / 15 )) 0 0 0"
+}
 for workers in 1 4; do
-  for _ in $(seq "$runs"); do
-    before="$(psql -c "SELECT coalesce(sum(n), 0) FROM verification_outcomes")"
-    wpids=()
-    for _ in $(seq "$workers"); do "$server" worker >/dev/null 2>&1 & wpids+=($!); done
-    sleep 15
-    after="$(psql -c "SELECT coalesce(sum(n), 0) FROM verification_outcomes")"
-    kill -TERM "${wpids[@]}"; wait "${wpids[@]}" 2>/dev/null || true
-    echo "$(( (after - before) / 15 )) 0 0 0"
-  done | report "verifications, $workers worker(s)"
+  start="$(load)"
+  each verify "$workers" | report "verifications, $workers worker(s)" "$start"
 done
 psql -c "SELECT outcome, sum(n) FROM verification_outcomes GROUP BY 1" >&2
 if [ -n "${EXPLAIN_OUT:-}" ]; then

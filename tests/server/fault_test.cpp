@@ -144,7 +144,7 @@ TEST_F(Faults, PostgresRestartedUnderLoad) {
   sendAll(all, [&] {
     cluster().stop("fast");
     cluster().start();
-    db->healthy();  // the test's own connection was cut too: this drops it, the next statement reconnects
+    db->healthy();  // the test's own connection was cut too: this finds that out and connects again
   });
   expectEachRecordedOnce(all);
   ASSERT_TRUE(waitForEmptyQueue(conninfo));

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -183,7 +187,7 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
   std::mt19937 random(11);
   int added = 0;
   // Scores from 30 days back to now, thickest around the week's start and today.
-  for (std::int64_t age : {720 * kHourUs, 200 * kHourUs, 193 * kHourUs, 169 * kHourUs, 168 * kHourUs + 60 * kSecond,
+  for (std::int64_t age : {720 * kHourUs, 500 * kHourUs, 300 * kHourUs, 250 * kHourUs, 200 * kHourUs, 193 * kHourUs, 169 * kHourUs, 168 * kHourUs + 60 * kSecond,
                            168 * kHourUs - 60 * kSecond, 167 * kHourUs, 60 * kHourUs, 50 * kHourUs, 49 * kHourUs,
                            14 * kHourUs, kHourUs, 60 * kSecond}) {
     for (int i = 0; i < 4; ++i, ++added) add(1 + i, static_cast<int>(random() % 5) * 10, now - age - i * kSecond);
@@ -209,7 +213,16 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
     return shown;
   };
   const std::vector<std::string> before = boards();
-  EXPECT_GT(pruneCounts(*db, now), 0);
+  // A day at a time: the old scores lie on four UTC days, so four calls delete and say that more
+  // may be left, and the fifth finds nothing.
+  std::vector<std::int64_t> deleted;
+  for (Pruned p; deleted.empty() || p.more;) {
+    p = pruneCounts(*db, now);
+    deleted.push_back(p.rows);
+    ASSERT_LT(deleted.size(), 20u) << "pruning never ends";
+  }
+  ASSERT_EQ(deleted.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_GT(deleted[i], 0) << i;
   EXPECT_EQ(boards(), before);
   // Nothing older than eight days is left in the hour and quarter-hour counts, and the rest is.
   std::string cutoff = pgTime(utc(2026, 10, 24, 0, 0, 0));
@@ -223,7 +236,38 @@ TEST_F(Boards, PruningLeavesEveryBoardAsItWas) {
   }
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_day").integer(0, 0), added);
   EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_all").integer(0, 0), added);
-  EXPECT_EQ(pruneCounts(*db, now), 0);
+  Pruned again = pruneCounts(*db, now);
+  EXPECT_EQ(again.rows, 0);
+  EXPECT_FALSE(again.more);
+}
+
+// A worker catches up with a backlog of old counts over many days by itself, a day a statement
+// between its (here empty) rounds of jobs, and keeps the counts a window reads.
+TEST_F(Boards, AWorkerPrunesABacklogOfOldCountsToTheEnd) {
+  db->exec("INSERT INTO score_counts_hour SELECT 'com.example.pop', timestamptz '2020-01-01' + g * interval '1 hour',"
+           " 10, 1 FROM generate_series(1, 240) g");
+  db->exec("INSERT INTO score_counts_quarter SELECT 'com.example.pop',"
+           " timestamptz '2020-01-01' + g * interval '15 minutes', 10, 1 FROM generate_series(1, 960) g");
+  add(1, 20, nowMicros() - 3600 * kSecond);
+  auto old = [&] {
+    return db->exec("SELECT (SELECT count(*) FROM score_counts_hour WHERE hour < now() - interval '8 days')"
+                    " + (SELECT count(*) FROM score_counts_quarter WHERE quarter < now() - interval '8 days')")
+        .integer(0, 0);
+  };
+  ASSERT_EQ(old(), 1200);
+  testing::ServerProcess worker({"worker"}, conninfo, "worker ready");
+  Connection watch(conninfo);
+  watch.exec("LISTEN popsheet_done");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (old() > 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << old() << " old count rows left";
+    watch.waitForNotification(200);  // nothing is sent: a pause between looks
+  }
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_hour").integer(0, 0), 1);
+  EXPECT_EQ(db->exec("SELECT sum(n) FROM score_counts_quarter").integer(0, 0), 1);
+  worker.signal(SIGTERM);
+  int status = worker.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // With a refresher, a window's counts are summed again in the background: after the first read
