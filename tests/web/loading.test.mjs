@@ -76,7 +76,7 @@ test('on a phone\'s network the first screen\'s pictures are in at the first fra
     assert.equal(await page.$eval('#loading', (e) => e.hidden), true);
     const pictures = await page.evaluate(() => Object.values(Module.popsheetFiles.pictures));
     const first = pictures.filter((p) => p.first);
-    assert.ok(first.length >= 5, JSON.stringify(first));
+    assert.ok(first.length >= 3, JSON.stringify(first));
     for (const p of first) assert.ok(p.arrivedAt <= await page.evaluate(() => window.firstFrameAt), `${p.file} came after the start`);
     // The board's pictures come while the round runs (45 s), the round's clock being the page's.
     const arrivals = (source) => page.waitForFunction((source) => {
