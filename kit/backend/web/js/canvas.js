@@ -432,12 +432,17 @@ mergeInto(LibraryManager.library, {
   popsheet_viewport_width: function () { return window.innerWidth; },
   popsheet_viewport_height: function () { return window.innerHeight; },
   popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },
-  // The screen's first frame is drawn: what the page held back until the game shows may start.
+  // The screen's first frame is drawn: what the page held back until the game shows may start. The
+  // page's own hook (its loading screen goes with this frame) runs now; the downloads start in a
+  // task after this one, once the frame is on the screen: asking for a dozen files took a phone's
+  // CPU over a tenth of a second, which the first picture waited for.
   popsheet_first_frame__deps: ['$PopsheetCanvas'],
   popsheet_first_frame: function () {
     if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
-    if (Module['popsheetFiles']) Module['popsheetFiles'].startLate();
-    PopsheetCanvas.loadFonts(true);
+    setTimeout(function () {
+      if (Module['popsheetFiles']) Module['popsheetFiles'].startLate();
+      PopsheetCanvas.loadFonts(true);
+    }, 0);
   },
 
   popsheet_offscreen_context__deps: ['$PopsheetCanvas'],
