@@ -62,6 +62,7 @@ MainViewController::~MainViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (_listenForTaps) _listenForTaps->invalidate();
   if (_prepareFlip) _prepareFlip->invalidate();
+  if (_buildBoard) _buildBoard->invalidate();
   if (_drawBoardAhead) _drawBoardAhead->invalidate();
 }
 
@@ -70,6 +71,28 @@ void MainViewController::loadView() {
   kit::ui::View* root = view();
   Rect b = root->bounds();
 
+  _gameView = std::make_shared<GameView>(b);
+  root->setBackgroundColor(kit::graphics::Color::viewFlipsideBackgroundColor());
+
+  auto gameLayer = std::make_shared<kit::ui::View>(b);
+  gameLayer->addSubview(_gameView);
+  root->addSubview(gameLayer);
+  _gameLayer = gameLayer.get();
+
+  // Nothing of the board shows before the first round ends, and on a phone making it (its table,
+  // its buttons and banner, the competition file asked for) and the flip's two screen-sized
+  // canvases took a fifth of a second between the module's arrival and the first frame. So both
+  // are made three seconds into the first round (the start banner long seen, the board's buttons'
+  // pictures in on a phone's network), each in a task of its own, long before the board is drawn
+  // ahead in the round's last seconds; whatever needs the board sooner makes it then.
+  _buildBoard = kit::foundation::RunLoop::main().performSelector([this] { buildBoard(); }, kBuildBoardDelay);
+  drawBoardAhead();
+}
+
+void MainViewController::buildBoard() {
+  _buildBoard.reset();
+  if (_highScoreView) return;
+  Rect b = view()->bounds();
   _highScoreView = std::make_shared<EndGame>(b);
   _highScoreView->setParentContoller(this);
 
@@ -81,20 +104,23 @@ void MainViewController::loadView() {
   storeArea->setEnabled(false);
   _getPro = storeArea.get();
 
-  _gameView = std::make_shared<GameView>(b);
-  root->setBackgroundColor(kit::graphics::Color::viewFlipsideBackgroundColor());
-
-  auto gameLayer = std::make_shared<kit::ui::View>(b);
-  gameLayer->addSubview(_gameView);
-  root->addSubview(gameLayer);
-  _gameLayer = gameLayer.get();
-
   // The flip to the board at the round's end pictures the field and the board in two screen-sized
-  // canvases, which a phone's browser is slow to make: they are made now, in a task of their own
-  // before the round's first frame, and kept from flip to flip.
-  _prepareFlip = kit::foundation::RunLoop::main().performSelector(
-      [this] { ViewAnimation::prepareTransition(_gameLayer); }, 0);
-  drawBoardAhead();
+  // canvases, which a phone's browser is slow to make: they are made ahead, in a task of their
+  // own, and kept from flip to flip.
+  if (!_prepareFlip) {
+    _prepareFlip = kit::foundation::RunLoop::main().performSelector(
+        [this] { ViewAnimation::prepareTransition(_gameLayer); }, 0);
+  }
+}
+
+EndGame* MainViewController::highScoreView() {
+  buildBoard();
+  return _highScoreView.get();
+}
+
+kit::ui::Button* MainViewController::getProButton() {
+  buildBoard();
+  return _getPro;
 }
 
 // The flip to the board at a round's end pictures the board in the task that ends the round. Drawn
@@ -107,8 +133,8 @@ void MainViewController::drawBoardAhead() {
   constexpr int kSecondsAhead = 10;
   _drawBoardAhead.reset();
   int left = _gameView->theScore->secondsRemaining;
-  if (_highScoreView->superview() || left <= 0) return;  // the board shows, or no round runs
-  double wait = left > kSecondsAhead ? left - kSecondsAhead : ViewAnimation::drawAhead(_highScoreView.get()) ? 0.1 : 0.5;
+  if ((_highScoreView && _highScoreView->superview()) || left <= 0) return;  // the board shows, or no round runs
+  double wait = left > kSecondsAhead ? left - kSecondsAhead : ViewAnimation::drawAhead(highScoreView()) ? 0.1 : 0.5;
   _drawBoardAhead = kit::foundation::RunLoop::main().performSelector([this] { drawBoardAhead(); }, wait);
 }
 
@@ -169,6 +195,7 @@ void MainViewController::playAgain(Button* sender) {
 }
 
 void MainViewController::showFinalScore(const kit::foundation::Notification& notification) {
+  buildBoard();
   int finalScore = 0;
   if (notification.userInfo.is_object()) {
     auto it = notification.userInfo.find(ScoreView::kFinalScoreKey);

@@ -42,11 +42,13 @@ class MainViewController : public kit::ui::ViewController {
   void reportAchievementIdentifier(const std::string& identifier, float percentComplete, bool onceOnly);
   // In a round's last seconds, draws the board's views ahead, one at a time (see the .cpp).
   void drawBoardAhead();
+  // The board is made in the first round, not at launch (see the .cpp); these make it on first need.
+  bool boardIsBuilt() const { return _highScoreView != nullptr; }
+  EndGame* highScoreView();
+  kit::ui::Button* getProButton();
 
   GameView* gameView() const { return _gameView.get(); }
-  EndGame* highScoreView() const { return _highScoreView.get(); }
   kit::ui::View* gameLayer() const { return _gameLayer; }
-  kit::ui::Button* getProButton() const { return _getPro; }
   EnterHighScore* enterScore() const { return _enterScore.get(); }
 
  private:
@@ -55,7 +57,12 @@ class MainViewController : public kit::ui::ViewController {
   kit::ui::View* _gameLayer = nullptr;  // held by the root view
   kit::ui::Button* _getPro = nullptr;   // held by the board
   std::shared_ptr<EnterHighScore> _enterScore;
+  // The board and the flip's canvases, made three seconds into the first round.
+  static constexpr double kBuildBoardDelay = 3.0;
+  void buildBoard();
+
   std::shared_ptr<kit::foundation::Timer> _listenForTaps;  // the pending delayed call
+  std::shared_ptr<kit::foundation::Timer> _buildBoard;     // the board made in the first round
   std::shared_ptr<kit::foundation::Timer> _prepareFlip;    // the flip's canvases, made ahead
   std::shared_ptr<kit::foundation::Timer> _drawBoardAhead; // the board's next view drawn ahead
   // The animations' ends that call back into the controller, cancelled if it goes first.

@@ -1,8 +1,9 @@
 // How fast the web edition starts, for one or more builds side by side in one run:
-//   node bench/web/loading.mjs [RUNS] [--screenshots DIR] [SITE ...]
+//   node bench/web/loading.mjs [RUNS] [--screenshots DIR] [--trace FILE] [SITE ...]
 // Each SITE is a built site folder (default: build-web/site; an older build copied aside compares
-// with it), served from 127.0.0.1 gzipped as a web server sends it, to a phone-sized page (390 x 844,
-// DPR 3, touch) of a fresh browser profile. For each run, the sites take turns at:
+// with it), served from 127.0.0.1 compressed as a web server sends it (a file's .br copy, else
+// gzipped), to a phone-sized page (390 x 844, DPR 3, touch) of a fresh browser profile. For each
+// run, the sites take turns at:
 //   cold:   a first visit, unthrottled: navigation to the game's first frame (its trace's "frame first");
 //   reload: the same page reloaded once its service worker keeps the site (the files from its cache);
 //   slow:   a first visit on a phone's CPU and network (Chromium's CPU throttling 4x; 1.6 Mbit/s down,
@@ -12,16 +13,20 @@
 //           first frame).
 // Prints the median of RUNS (default 5) for each. With --screenshots, the slow visit of the first
 // run of each site leaves DIR/SITENAME-loading.png (at the first paint) and -first-frame.png.
+// --trace FILE writes a Chromium trace (the page's threads, its network and samples of its
+// JavaScript and WebAssembly) of the last site's slow visit in the last run, from the navigation to
+// the first frame.
 // Needs tests/web's packages (npm ci there) and Debian's chromium.
 import fs from 'node:fs';
 import path from 'node:path';
 import { launch, phone, serve, siteDir, waitForTrace } from '../../tests/web/support.mjs';
 
 const args = process.argv.slice(2);
-let runs = 5, shots = null;
+let runs = 5, shots = null, traceFile = null;
 const sites = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--screenshots') shots = path.resolve(args[++i]);
+  else if (args[i] === '--trace') traceFile = path.resolve(args[++i]);
   else if (/^\d+$/.test(args[i])) runs = Number(args[i]);
   else sites.push(path.resolve(args[i]));
 }
@@ -69,7 +74,7 @@ async function coldAndReload(browser, server) {
   }
 }
 
-async function slow(browser, server, shotName) {
+async function slow(browser, server, shotName, tracing) {
   const { context, page } = await openPhone(browser);
   try {
     const cdp = await page.createCDPSession();
@@ -78,6 +83,11 @@ async function slow(browser, server, shotName) {
       offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
     });
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    if (tracing) {
+      await page.tracing.start({ path: traceFile, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
+                                                               'toplevel', 'blink', 'loading', 'v8', 'v8.execute',
+                                                               'disabled-by-default-v8.cpu_profiler'] });
+    }
     const loading = page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: 120000 });
     if (shotName) {
       await page.waitForFunction(() => window.firstPaint !== null || (window.traceTimes || []).length > 0,
@@ -87,6 +97,7 @@ async function slow(browser, server, shotName) {
     await loading;
     await waitForTrace(page, /frame first/, 120000);
     const frame = await firstFrameAt(page);
+    if (tracing) await page.tracing.stop();
     if (shotName) await page.screenshot({ path: path.join(shots, `${shotName}-first-frame.png`) });
     // The board's pictures, where the page fetches them: when the last had come (within 45 s).
     const boardAt = await page.waitForFunction((source) => {
@@ -102,7 +113,7 @@ async function slow(browser, server, shotName) {
   }
 }
 
-const servers = await Promise.all(sites.map((dir) => serve(dir, null, { gzip: true })));
+const servers = await Promise.all(sites.map((dir) => serve(dir, null, { compress: true })));
 const browser = await launch();
 const results = sites.map(() => ({ cold: [], reload: [], paint: [], frame: [], board: [] }));
 try {
@@ -110,7 +121,7 @@ try {
     for (let s = 0; s < sites.length; ++s) {
       const { cold, reload } = await coldAndReload(browser, servers[s]);
       const shotName = shots && run === 0 ? `${s}-${path.basename(path.dirname(sites[s]))}-${path.basename(sites[s])}` : null;
-      const slowRun = await slow(browser, servers[s], shotName);
+      const slowRun = await slow(browser, servers[s], shotName, traceFile && run === runs - 1 && s === sites.length - 1);
       const r = results[s];
       r.cold.push(cold);
       r.reload.push(reload);

@@ -525,8 +525,8 @@ namespace {
 double gLastFrame = -INFINITY;
 }  // namespace
 
-double Compositor::nextFrameDate() {
-  if (View::screenChanged() || Application::sharedApplication().isNetworkActivityIndicatorVisible()) {
+double Compositor::nextFrameDate(bool drawsStatusBar) {
+  if (View::screenChanged() || (drawsStatusBar && Application::sharedApplication().isNetworkActivityIndicatorVisible())) {
     return foundation::Clock::current().now();
   }
   return AnimationSystem::nextFrameDate(gLastFrame);

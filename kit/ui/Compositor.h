@@ -119,8 +119,9 @@ class Compositor {
   static void prepareSnapshots(View& view);
   // When the next frame is due: now for a change, a spinner or an animation that needs every frame;
   // a step after the last frame drawn while only animations with a lower rate run
-  // (BasicAnimation::frameRate); infinity when nothing moves. A backend draws no sooner.
-  static double nextFrameDate();
+  // (BasicAnimation::frameRate); infinity when nothing moves. A backend draws no sooner. A screen
+  // that draws no status bar (DRAWSSTATUSBAR false: the page) has no spinner to turn.
+  static double nextFrameDate(bool drawsStatusBar = true);
   // Marks the frame drawn (the next nextFrameDate() looks at changes after it).
   static void frameDrawn();
 

@@ -177,7 +177,8 @@ TEST_F(ProgramTest, ScreenshotsChangeNothingInAReplay) {
 }
 
 // The replay's clock reads today's date (or the one given), so the cached competition file is
-// refreshed when it is older than 36 hours, as in the window.
+// refreshed when it is older than 36 hours, as in the window (asked for when the board is made,
+// three seconds into the first round).
 TEST_F(ProgramTest, ReplayRefreshesTheCompetitionFileByItsAgeOnTheRealDate) {
   constexpr double kHour = 3600;
   const double now = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -202,11 +203,11 @@ TEST_F(ProgramTest, ReplayRefreshesTheCompetitionFileByItsAgeOnTheRealDate) {
     ASSERT_EQ(utimensat(AT_FDCWD, cached.c_str(), times, 0), 0);
     auto trace = dir.path() / "trace.txt";
     std::string date = c.startDate ? std::string(" --start-date ") + c.startDate : "";
-    auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\n").string() + date +
+    auto r = run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 4\n").string() + date +
                  " --trace " + trace.string());
     ASSERT_EQ(r.status, 0) << r.output;
     auto t = lines(slurp(trace));
-    EXPECT_EQ(countContaining(t, "0.000 http get http://127.0.0.1:9/x"), c.fetched ? 1 : 0) << slurp(trace);
+    EXPECT_EQ(countContaining(t, "3.000 http get http://127.0.0.1:9/x"), c.fetched ? 1 : 0) << slurp(trace);
     EXPECT_EQ(countContaining(t, " http get "), c.fetched ? 1 : 0);
   }
   EXPECT_EQ(run(env() + POPSHEET_BINARY + " --headless --script " + script("wait 1\n").string() +

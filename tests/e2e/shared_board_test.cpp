@@ -244,9 +244,12 @@ TEST_F(SharedBoardTest, AServiceThatNeverAnswersChangesNothingInTheRound) {
   Home withService, without;
   auto slow = play(withService, script, hanging.origin());
   auto none = play(without, script, "");
+  // What the network does lands whenever it answers: the requests, the service's lines, and the
+  // competition file's connection (asked for while the round runs).
   auto game = [](std::vector<std::string> trace) {
     std::erase_if(trace, [](const std::string& line) {
-      return line.find(" http ") != std::string::npos || line.find(" games service ") != std::string::npos;
+      return line.find(" http ") != std::string::npos || line.find(" games service ") != std::string::npos ||
+             line.find(" URLConnection") != std::string::npos;
     });
     return trace;
   };

@@ -61,6 +61,26 @@ class RoundTest : public ::testing::Test {
   }
 };
 
+// The launch makes only what the first frame shows: the board (and the competition file it asks
+// for) comes a few seconds into the first round, well before the round's end draws it ahead.
+TEST_F(RoundTest, TheBoardIsMadeInTheFirstRoundNotAtLaunch) {
+  EXPECT_FALSE(controller().boardIsBuilt());
+  EXPECT_TRUE(harness.traceOf("http").empty());
+  harness.advance(2.9);
+  EXPECT_FALSE(controller().boardIsBuilt());
+  harness.advance(0.2);
+  ASSERT_TRUE(controller().boardIsBuilt());
+  auto asked = traceSince(0, "http");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_TRUE(asked[0].starts_with("3.000 http get ")) << asked[0];
+  EXPECT_NE(asked[0].find("competitions"), std::string::npos) << asked[0];
+  EXPECT_EQ(board().window(), nullptr);
+  EXPECT_FALSE(controller().getProButton()->isEnabled());
+  // The round ends on that board as ever.
+  harness.advance(45);
+  EXPECT_NE(board().window(), nullptr);
+}
+
 TEST_F(RoundTest, LaunchBlocksTouchesUntilTheFirstCountdownStartsAndKeepsTheBoardAway) {
   EXPECT_EQ(harness.traceOf("touches"), (std::vector<std::string>{"touches ignore 1", "touches allow 0"}));
   EXPECT_EQ(harness.traceOf("sound"), (std::vector<std::string>{"sound gunshot"}));

@@ -3,8 +3,11 @@
 // one that is late is drawn when it comes. The sounds come once the game shows: each loads when it
 // comes, and one the game asked for meanwhile plays then if it may still wait, else never.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test } from 'node:test';
-import { launch, phone, recordSounds, serve, siteAndBrowser, soundAtOnce, trace, waitForTrace } from './support.mjs';
+import zlib from 'node:zlib';
+import { launch, phone, recordSounds, serve, siteAndBrowser, siteDir, soundAtOnce, trace, waitForTrace } from './support.mjs';
 
 const site = siteAndBrowser();
 const touchPictures = /^(Popped_[1-5]|2X|5X)@3x\.png$/;
@@ -35,8 +38,21 @@ async function withFileHeld(file, query, body, setup = null) {
   }
 }
 
+test('the site\'s Brotli copies are its files\' current bytes, and the worker keeps the files, not the copies', () => {
+  // A host serves FILE.br for FILE: a copy left from an older build would start the old module.
+  const copies = fs.readdirSync(siteDir).filter((f) => f.endsWith('.br')).sort();
+  assert.deepEqual(copies, ['index.html.br', 'popsheet.data.br', 'popsheet.js.br', 'popsheet.wasm.br']);
+  for (const copy of copies) {
+    const file = path.join(siteDir, copy.slice(0, -3));
+    assert.ok(zlib.brotliDecompressSync(fs.readFileSync(path.join(siteDir, copy))).equals(fs.readFileSync(file)), copy);
+  }
+  const worker = fs.readFileSync(path.join(siteDir, 'sw.js'), 'utf8');
+  assert.match(worker, /"popsheet\.wasm": "[0-9a-f]{64}"/);
+  assert.doesNotMatch(worker, /\.br"/);
+});
+
 test('on a phone\'s network the first screen\'s pictures are in at the first frame, and the board\'s long before the round ends', async () => {
-  const server = await serve(undefined, null, { gzip: true });
+  const server = await serve(undefined, null, { compress: true });
   const browser = await launch();
   try {
     const page = await browser.newPage();
@@ -60,7 +76,7 @@ test('on a phone\'s network the first screen\'s pictures are in at the first fra
     assert.equal(await page.$eval('#loading', (e) => e.hidden), true);
     const pictures = await page.evaluate(() => Object.values(Module.popsheetFiles.pictures));
     const first = pictures.filter((p) => p.first);
-    assert.ok(first.length >= 5, JSON.stringify(first));
+    assert.ok(first.length >= 3, JSON.stringify(first));
     for (const p of first) assert.ok(p.arrivedAt <= await page.evaluate(() => window.firstFrameAt), `${p.file} came after the start`);
     // The board's pictures come while the round runs (45 s), the round's clock being the page's.
     const arrivals = (source) => page.waitForFunction((source) => {

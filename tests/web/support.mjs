@@ -47,9 +47,11 @@ export function siteAndBrowser() {
 // with 200 and BODY, { stall: true } accepts every request and never answers. FORWARD
 // ({ prefix: '/v1/', origin: 'http://127.0.0.1:8080' }) passes the requests below PREFIX on to ORIGIN
 // as they are, as a reverse proxy in front of a service on the site's own origin does. A path in
-// holds waits until release(path) answers it. With GZIP the site's files go gzipped to a browser
-// that takes them so, as a web server sends them (for figures over a slow network).
-export function serve(dir = siteDir, forward = null, { gzip = false } = {}) {
+// holds waits until release(path) answers it. With COMPRESS the site's files go compressed to a
+// browser that takes them so, as a web server sends them (for figures over a slow network): a
+// file's precompressed copy beside it (FILE.br) to a browser that takes Brotli, as a host set up for
+// them serves it, else gzipped on the fly.
+export function serve(dir = siteDir, forward = null, { compress = false } = {}) {
   const requests = [];
   const files = new Map();
   const stalls = new Set();
@@ -95,15 +97,24 @@ export function serve(dir = siteDir, forward = null, { gzip = false } = {}) {
       if (err) { res.writeHead(404).end(); return; }
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                         'Cache-Control': 'no-cache' };
-      if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-        if (!packed.has(file)) packed.set(file, zlib.gzipSync(body, { level: 9 }));
-        if (packed.get(file).length < body.length) {
-          body = packed.get(file);
-          headers['Content-Encoding'] = 'gzip';
+      const accepted = compress ? req.headers['accept-encoding'] || '' : '';
+      const answer = () => {
+        if (/\bgzip\b/.test(accepted)) {
+          if (!packed.has(file)) packed.set(file, zlib.gzipSync(body, { level: 9 }));
+          if (packed.get(file).length < body.length) {
+            body = packed.get(file);
+            headers['Content-Encoding'] = 'gzip';
+          }
         }
-      }
-      res.writeHead(200, headers);
-      res.end(body);
+        res.writeHead(200, headers);
+        res.end(body);
+      };
+      if (!/\bbr\b/.test(accepted)) { answer(); return; }
+      fs.readFile(`${file}.br`, (noCopy, copy) => {
+        if (noCopy) { answer(); return; }
+        res.writeHead(200, { ...headers, 'Content-Encoding': 'br' });
+        res.end(copy);
+      });
     });
   }
   return new Promise((resolve) => {

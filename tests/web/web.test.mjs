@@ -188,6 +188,34 @@ test('a badge steps at 30 frames a second and its frames end with it', async () 
   }
 });
 
+// The page draws no status bar, so a download costs no frames: the competition file, asked for a
+// few seconds into the round, held unanswered for two seconds, leaves the countdown's frames only
+// (the desktop's drawn bar turns its spinner meanwhile; the page once drew 60 frames a second).
+test('a download in the round asks for no frames of its own', async () => {
+  const feed = '/feed/competitions';
+  site.server.files.set('/settings.json', JSON.stringify({ CompetitionFeedURL: `${site.server.url}feed/competitions` }));
+  site.server.hold(feed);
+  try {
+    const { page, context } = await openGame('', `window.frameTimes = [];
+      const raf = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => raf((t) => { window.frameTimes.push(performance.now()); callback(t); });`);
+    try {
+      await waitForTrace(page, / http get .*\/feed\/competitions$/, 30000);
+      const from = await page.evaluate(() => performance.now());
+      await page.waitForFunction((t) => performance.now() > t + 2200, { polling: 100 }, from);
+      const frames = (await page.evaluate(() => window.frameTimes)).filter((t) => t > from + 200 && t < from + 2200);
+      assert.ok(!(await trace(page)).some((l) => / http (done|fail) .*\/feed\//.test(l)), 'the download was answered');
+      // Two seconds: two ticks of the countdown, and a frame more where a tick's redraw ran late.
+      assert.ok(frames.length <= 4, `${frames.length} frames while the download was on its way`);
+    } finally {
+      await context.close();
+    }
+  } finally {
+    site.server.release(feed);
+    site.server.files.clear();
+  }
+});
+
 test('a round runs to Game Over and the board comes up', async () => {
   // Ten times as fast: the round's 45 seconds take 4.5.
   const { page, context } = await openGame('?speed=10');

@@ -1,9 +1,11 @@
 # Stamps the service worker with the build: its cache's name (the version and a hash of the files
 # it keeps, so a new build's worker replaces the old cache and the page picks the new files up) and
 # the SHA-256 of each file of the site it keeps, which it checks before keeping or serving one.
-# settings.json is the self-hoster's to edit: the worker only checks that it is a JSON object.
+# settings.json is the self-hoster's to edit: the worker only checks that it is a JSON object. The
+# precompressed copies (.br) are the host's business: the browser takes them as the files themselves.
 file(GLOB_RECURSE files RELATIVE "${SITE}" "${SITE}/*")
 list(REMOVE_ITEM files sw.js)
+list(FILTER files EXCLUDE REGEX "\\.br$")
 list(SORT files)
 set(all "")
 set(map "")

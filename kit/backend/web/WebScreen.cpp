@@ -166,7 +166,9 @@ void WebScreen::update() {
   // at the step (asked for at the step itself, a timer a millisecond late would miss it and the step
   // would come a whole frame later). While the clock stands still (a hidden page) no step falls due:
   // showing the page asks again.
-  double due = ui::Compositor::nextFrameDate();
+  // The page draws no status bar (the phone's own shows), so no spinner asks for frames: a
+  // download in a round (the competition file's) costs none.
+  double due = ui::Compositor::nextFrameDate(false);
   double now = foundation::Clock::current().now();
   auto* backend = WebBackend::current();
   if (due <= now + kFrameSlack) {

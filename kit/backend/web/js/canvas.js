@@ -73,25 +73,36 @@ mergeInto(LibraryManager.library, {
       var x0 = box.left, y0 = box.top, x1 = box.left + box.width, y1 = box.top + box.height;
       // No margins to fill: the screen covers the page (reading it back is the costly part).
       if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) return;
-      // Each row's average in a pixel of its own: smoothing never blends one into the other.
+      // Each row's average in a pixel of its own: smoothing never blends one into the other. The row
+      // is copied out as it is first and averaged from there: averaged straight from the screen, the
+      // browser prepares the whole screen's picture for the shrinking (some 15 ms a row on a phone's
+      // CPU, in the first frame).
       var rows = PopsheetCanvas.backdropRows;
       if (!rows) {
         rows = PopsheetCanvas.backdropRows = [0, 1].map(function () {
-          var c = document.createElement('canvas');
-          c.width = 1;
-          c.height = 1;
-          return c;
+          var row = { strip: document.createElement('canvas'), dot: document.createElement('canvas') };
+          row.dot.width = 1;
+          row.dot.height = 1;
+          return row;
         });
       }
       [t, b].forEach(function (y, i) {
-        var rg = rows[i].getContext('2d');
+        var strip = rows[i].strip;
+        if (strip.width !== sw) {
+          strip.width = sw;
+          strip.height = 1;
+        }
+        var sg = strip.getContext('2d');
+        sg.imageSmoothingEnabled = false;
+        sg.drawImage(screen, 0, y, sw, 1, 0, 0, sw, 1);
+        var rg = rows[i].dot.getContext('2d');
         rg.imageSmoothingEnabled = true;
         rg.imageSmoothingQuality = 'high';
-        rg.drawImage(screen, 0, y, sw, 1, 0, 0, 1, 1);
+        rg.drawImage(strip, 0, 0, sw, 1, 0, 0, 1, 1);
       });
       g.imageSmoothingEnabled = false;
-      if (y0 > 0) g.drawImage(rows[0], 0, 0, 1, 1, x0, 0, box.width, y0);
-      if (h - y1 > 0) g.drawImage(rows[1], 0, 0, 1, 1, x0, y1, box.width, h - y1);
+      if (y0 > 0) g.drawImage(rows[0].dot, 0, 0, 1, 1, x0, 0, box.width, y0);
+      if (h - y1 > 0) g.drawImage(rows[1].dot, 0, 0, 1, 1, x0, y1, box.width, h - y1);
       // [source x, y, width, height], [target x, y, width, height]
       var pieces = [
         [[l, 0, 1, sh], [0, y0, x0, box.height]],       // left
@@ -421,12 +432,17 @@ mergeInto(LibraryManager.library, {
   popsheet_viewport_width: function () { return window.innerWidth; },
   popsheet_viewport_height: function () { return window.innerHeight; },
   popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },
-  // The screen's first frame is drawn: what the page held back until the game shows may start.
+  // The screen's first frame is drawn: what the page held back until the game shows may start. The
+  // page's own hook (its loading screen goes with this frame) runs now; the downloads start in a
+  // task after this one, once the frame is on the screen: asking for a dozen files took a phone's
+  // CPU over a tenth of a second, which the first picture waited for.
   popsheet_first_frame__deps: ['$PopsheetCanvas'],
   popsheet_first_frame: function () {
     if (typeof Module['onFirstFrame'] === 'function') Module['onFirstFrame']();
-    if (Module['popsheetFiles']) Module['popsheetFiles'].startLate();
-    PopsheetCanvas.loadFonts(true);
+    setTimeout(function () {
+      if (Module['popsheetFiles']) Module['popsheetFiles'].startLate();
+      PopsheetCanvas.loadFonts(true);
+    }, 0);
   },
 
   popsheet_offscreen_context__deps: ['$PopsheetCanvas'],
