@@ -112,9 +112,12 @@ mergeInto(LibraryManager.library, {
     // moved by an animation of its transform and opacity through the game's keys, its shade a black
     // layer's opacity. The page's thread draws nothing and hands over nothing while they turn: a
     // canvas nothing draws in is handed to the compositor once (a still copy of it, tried first, cost
-    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). Both
-    // faces are put up in the flip's first frame, in their order.
-    flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start }
+    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). A face
+    // is handed over in the frame that puts it up, and that costs a phone's browser tens of
+    // milliseconds (its pixels drawn and copied for the compositor): the face that shows at the
+    // start goes up in the flip's first frame, one that shows only later (the board, after the turn's
+    // middle) in the next, so no frame pays for both.
+    flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start, shown }
     flipsNamed: null,
     beginFlips: function () { PopsheetCanvas.flipsNamed = {}; },
     showFlip: function (id, pictures, width, height, keys, start, duration) {
@@ -124,14 +127,19 @@ mergeInto(LibraryManager.library, {
         if (!keys) return;
         flip = PopsheetCanvas.flips[id] = {
           faces: pictures.map(function (picture, i) { return { picture: picture, keys: keys[i], box: null }; }),
-          animations: [], start: start, duration: duration, width: width, height: height,
+          animations: [], start: start, duration: duration, width: width, height: height, shown: 0,
         };
       } else if (Math.abs(flip.start - start) > 1) {
         // The game's clock stood still meanwhile (a hidden page): the flip goes on from where it was.
         flip.start = start;
         flip.animations.forEach(function (a) { a.startTime = start; });
       }
-      flip.faces.forEach(function (face) { if (!face.box) PopsheetCanvas.stageFace(flip, face); });
+      var first = flip.shown++ === 0;  // the flip's first frame: only the faces that show at once
+      flip.faces.forEach(function (face, i) {
+        if (face.box || (first && !(face.keys[0].alpha > 0))) return;
+        var above = flip.faces.slice(i + 1).filter(function (f) { return f.box; })[0];
+        PopsheetCanvas.stageFace(flip, face, above ? above.box : null);
+      });
     },
     // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
     flipClip: function () {
@@ -150,7 +158,7 @@ mergeInto(LibraryManager.library, {
       }
       return clip;
     },
-    stageFace: function (flip, face) {
+    stageFace: function (flip, face, below) {
       var clip = PopsheetCanvas.flipClip();
       var box = face.box = document.createElement('div');
       box.style.cssText = 'position: absolute; left: 0; top: 0; transform-origin: 0 0; pointer-events: none;' +
@@ -162,7 +170,7 @@ mergeInto(LibraryManager.library, {
       shade.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; background: #000;' +
         'will-change: opacity;';
       box.appendChild(shade);
-      clip.appendChild(box);  // over the screen, after the faces put up before it
+      clip.insertBefore(box, below);  // over the screen, under the faces that come after it
       var timing = { duration: Math.max(flip.duration, 1), fill: 'both', easing: 'linear' };
       var moves = face.keys.map(function (k) {
         return { offset: k.at, transform: 'matrix(' + k.matrix.join(',') + ')', opacity: k.alpha };
