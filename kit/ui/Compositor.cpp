@@ -441,7 +441,8 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
         for (auto& [serial, other] : shown) {
           if (!screenFace) break;
           if (serial == f.container->serial() || (other.background.alpha == 0 && !other.store)) continue;
-          screenFace = !other.store && other.background.alpha >= 1 && contains(other.opaqueBox, screen);
+          screenFace = !other.store && other.background.alpha >= 1 && other.alpha >= 1 &&
+                       contains(other.opaqueBox, screen);
           if (screenFace && other.order >= underOrder) {
             underOrder = other.order;
             under = other.background;
@@ -459,7 +460,11 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
       }
     }
     // A flip that turned the screen's picture has ended: the picture is drawn whole again.
-    if (screenFaces.size() < _screenFaces.size()) whole = true;
+    for (const ScreenFace& was : _screenFaces) {
+      whole = whole || std::none_of(screenFaces.begin(), screenFaces.end(), [&](const ScreenFace& face) {
+                return face.flip == was.flip && face.begin == was.begin;
+              });
+    }
     _screenFaces = std::move(screenFaces);
     _flipStage->showFlips(plans);
   }
