@@ -30,6 +30,10 @@ struct AnimationGroup : std::enable_shared_from_this<AnimationGroup> {
   bool cache = false;
   std::shared_ptr<graphics::Image> before;
   std::shared_ptr<graphics::Image> after;
+  // When BEFORE was taken: the screen's change count (View::screenChangeCount) and whether nothing
+  // was moving. A screen last drawn at that count shows BEFORE as it stands.
+  std::uint64_t beforeChange = 0;
+  bool beforeStill = false;
   double begin = -1;  // set at the commit
   std::vector<std::weak_ptr<Layer>> layers;
   std::shared_ptr<foundation::Timer> endTimer;

@@ -395,6 +395,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
   bool whole = !_valid || pixelWidth != _width || pixelHeight != _height || scale != _scale;
   std::uint64_t change = View::screenChangeCount();
   if (!whole && !barChanged && change == _seenChange && !AnimationSystem::hasAnimationsInFlight()) return {};
+  const std::uint64_t pictured = _seenChange;  // the changes the picture shows
   _seenChange = change;
 
   std::unordered_map<std::uint64_t, Shown> shown;
@@ -404,9 +405,12 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
 
   // Flips the stage turns: those that nothing is drawn over (what is drawn later, the status bar).
   // The picture shows what lies under them, the same in every frame of the turn.
+  PixelRect screen{0, 0, pixelWidth, pixelHeight};
   std::vector<const View*> staged;
+  bool screenTurns = false;  // a staged flip's face is the screen's picture: nothing is drawn in it
   if (_flipStage) {
     std::vector<FlipPlan> plans;
+    std::vector<ScreenFace> screenFaces;
     for (auto& f : flips) {
       Shown& s = shown[f.container->serial()];
       bool covered = statusBar.visible && !intersect(s.box, outerPixels(StatusBarPainter::strip(), scale)).isEmpty();
@@ -415,14 +419,56 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
         covered = other.order > s.order && !intersect(other.box, s.box).isEmpty();
       }
       if (covered) continue;
+      Rect b = f.container->layer().presentationBounds();
+      auto known = std::find_if(_screenFaces.begin(), _screenFaces.end(), [&](const ScreenFace& face) {
+        return face.flip == f.group && face.begin == f.group->begin;
+      });
+      bool screenFace = known != _screenFaces.end();
+      graphics::Color under = screenFace ? known->under : Color::blackColor();
+      if (!screenFace && !whole) {
+        // The picture shows the first face as it stands: the flip starts from the container at rest
+        // in the last frame, drawn with every change made up to the first face's picture and nothing
+        // moving then, upright, unscaled and opaque over the whole screen; and under it lies one
+        // colour (a backdrop's, or the black ground), which the stage shows while the screen turns.
+        auto was = _last.find(f.container->serial());
+        Rect onScreen = f.ctm.apply(b);
+        screenFace = f.group->beforeStill && f.group->beforeChange == pictured && was != _last.end() &&
+                     was->second.flip < 0 && f.alpha >= 1 && f.ctm.a == 1 && f.ctm.d == 1 && f.ctm.b == 0 &&
+                     f.ctm.c == 0 && std::fabs(onScreen.minX()) < 1e-6 && std::fabs(onScreen.minY()) < 1e-6 &&
+                     std::fabs(onScreen.width() * scale - pixelWidth) < 1 &&
+                     std::fabs(onScreen.height() * scale - pixelHeight) < 1;
+        std::size_t underOrder = 0;
+        for (auto& [serial, other] : shown) {
+          if (!screenFace) break;
+          if (serial == f.container->serial() || (other.background.alpha == 0 && !other.store)) continue;
+          screenFace = !other.store && other.background.alpha >= 1 && other.alpha >= 1 &&
+                       contains(other.opaqueBox, screen);
+          if (screenFace && other.order >= underOrder) {
+            underOrder = other.order;
+            under = other.background;
+          }
+        }
+      }
       s.flip = kStaged;
       staged.push_back(f.container);
-      plans.push_back(stagedFlip(*f.group, f.container->layer().presentationBounds(), f.ctm, f.alpha));
+      plans.push_back(stagedFlip(*f.group, b, f.ctm, f.alpha));
+      if (screenFace) {
+        plans.back().faces[0].screen = true;
+        plans.back().faces[0].under = under;
+        screenFaces.push_back({f.group, f.group->begin, under});
+        screenTurns = true;
+      }
     }
+    // A flip that turned the screen's picture has ended: the picture is drawn whole again.
+    for (const ScreenFace& was : _screenFaces) {
+      whole = whole || std::none_of(screenFaces.begin(), screenFaces.end(), [&](const ScreenFace& face) {
+                return face.flip == was.flip && face.begin == was.begin;
+              });
+    }
+    _screenFaces = std::move(screenFaces);
     _flipStage->showFlips(plans);
   }
 
-  PixelRect screen{0, 0, pixelWidth, pixelHeight};
   std::vector<PixelRect> damage;
   if (whole) {
     damage.push_back(screen);
@@ -443,6 +489,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
   _height = pixelHeight;
   _scale = scale;
   _valid = true;
+  if (screenTurns) return {};  // the stage turns the picture as it stands
 
   for (const PixelRect& r : damage) {
     graphics::CanvasStateSaver saver(canvas);

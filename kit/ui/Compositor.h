@@ -52,6 +52,11 @@ struct FlipTrack {
   const graphics::Image* picture = nullptr;
   graphics::Size size;
   std::vector<FlipKey> keys;
+  // The screen's own picture, as the last frame left it, is this face (the first face of a flip over
+  // the whole screen that starts from what the screen shows): the stage turns the screen itself, with
+  // black under it, rather than PICTURE, and the compositor draws nothing in it until the flip ends.
+  bool screen = false;
+  graphics::Color under;  // then the colour under it, which the stage shows where the screen turned away
 };
 
 struct FlipPlan {
@@ -64,7 +69,9 @@ struct FlipPlan {
 // A screen that turns flips itself, over its picture (the browser's compositor plays a prepared
 // picture's course without the page's thread drawing or handing over a single pixel). Each composed
 // frame hands it the flips turning now (none when none turns); the picture then shows what lies
-// under them. A flip that something is drawn over stays in the picture, drawn as ever.
+// under them, or, while a face is the screen's own picture (FlipTrack::screen), stays as it was and
+// is drawn whole once the flip has ended. A flip that something is drawn over stays in the picture,
+// drawn as ever.
 class FlipStage {
  public:
   virtual ~FlipStage() = default;
@@ -144,6 +151,13 @@ class Compositor {
   FlipStage* _flipStage = nullptr;
   std::unordered_map<std::uint64_t, Shown> _last;
   std::uint64_t _seenChange = 0;
+  // The staged flips whose first face is the screen's picture, and the colour under it.
+  struct ScreenFace {
+    const void* flip = nullptr;  // FlipPlan::flip
+    double begin = 0;
+    graphics::Color under;
+  };
+  std::vector<ScreenFace> _screenFaces;
   int _width = 0, _height = 0;
   double _scale = 0;
   bool _valid = false;

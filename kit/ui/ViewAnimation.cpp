@@ -51,6 +51,8 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
   g->container = container;
   g->cache = cache;
   g->before = Compositor::snapshot(*container);
+  g->beforeChange = View::screenChangeCount();
+  g->beforeStill = !AnimationSystem::hasAnimationsInFlight();
 }
 
 void ViewAnimation::prepareTransition(View* container) {

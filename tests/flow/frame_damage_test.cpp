@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,10 +82,14 @@ class FrameDamageTest : public ::testing::TestWithParam<double> {
     ++frames;
     if (!close && frames % 15 != 0) return;
     // A frame between the stage's keys is not compared: the page's compositor moves between them.
+    // Nor, at a density other than the stores', one that shows the screen's own picture turning: it
+    // was blended once from the stores, the whole picture's flip blends a picture of them again, and
+    // the two differ at every sharp edge (the same density compares them exactly).
     if (staged) {
       for (const auto& flip : stage->flips) {
         for (const auto& face : flip.faces) {
-          if (!Stage::keyNow(flip, face)) return;
+          const auto* key = Stage::keyNow(flip, face);
+          if (!key || (face.screen && key->alpha > 0 && screenScale != kScale)) return;
         }
       }
       ++stagedCompared;
@@ -92,11 +97,20 @@ class FrameDamageTest : public ::testing::TestWithParam<double> {
     ++compared;
     CairoCanvas whole(width, height, screenScale);
     if (window) Compositor::render(*window, whole, kScale, bar);
-    // What the screen shows: the kept picture, and the stage's faces over it as the browser shows them.
+    // What the screen shows: the kept picture, and the stage's faces over it as the browser shows them;
+    // a face that is the screen's own picture is the kept picture moved, with black under it.
     CairoCanvas shown(width, height, screenScale);
     if (staged) {
       kit::graphics::Rect all(0, 0, width / screenScale, height / screenScale);
-      shown.drawImageInRect(kept.makeImage().get(), all);
+      auto picture = kept.makeImage();
+      auto screenTurns = std::find_if(stage->flips.begin(), stage->flips.end(),
+                                      [](const auto& flip) { return flip.faces[0].screen; });
+      if (screenTurns != stage->flips.end()) {
+        shown.setFillColor(screenTurns->faces[0].under);
+        shown.fillRect(all);
+      } else {
+        shown.drawImageInRect(picture.get(), all);
+      }
       for (const auto& flip : stage->flips) {
         for (const auto& face : flip.faces) {
           const auto* key = Stage::keyNow(flip, face);
@@ -105,7 +119,7 @@ class FrameDamageTest : public ::testing::TestWithParam<double> {
           shown.concat(key->transform);
           shown.setAlpha(key->alpha);
           kit::graphics::Rect own(0, 0, face.size.width, face.size.height);
-          shown.drawImageInRect(face.picture, own);
+          shown.drawImageInRect(face.screen ? picture.get() : face.picture, own);
           shown.setFillColor(kit::graphics::Color::colorWithWhite(0, key->shade));
           if (key->shade > 0) shown.fillRect(own);
         }
@@ -161,10 +175,24 @@ TEST_P(FrameDamageTest, EveryFrameFromDamageEqualsAWholeRecompositeOverARound) {
   EXPECT_LT(drawnFrames, frames);
 }
 
+// The browser's screen: no status bar of the kit's, the game has the whole screen.
+class StagedFrameDamageTest : public FrameDamageTest {
+ protected:
+  void SetUp() override {
+    kit::ui::Screen::setStatusBarHidden(true);
+    FrameDamageTest::SetUp();
+  }
+  void TearDown() override {
+    FrameDamageTest::TearDown();
+    kit::ui::Screen::setStatusBarHidden(false);
+  }
+};
+
 // In the browser the flip turns on the page's compositor (a FlipStage, handed the flip's course):
 // at each of its keys, the kept picture with the faces over it as the key places them shows what the
-// picture alone would, and no frame of the turn draws anything after the first (what lies under it).
-TEST_P(FrameDamageTest, AFlipOnAStageShowsTheSameAtEveryKeyAndDrawsNothingWhileItTurns) {
+// picture alone would. The field as the screen shows it is the first face, so no frame of the turn
+// draws anything, and the first after it draws the board whole.
+TEST_P(StagedFrameDamageTest, AFlipOnAStageShowsTheSameAtEveryKeyAndDrawsNothingWhileItTurns) {
   Stage turning;
   stage = &turning;
   compositor.setFlipStage(stage);
@@ -178,6 +206,8 @@ TEST_P(FrameDamageTest, AFlipOnAStageShowsTheSameAtEveryKeyAndDrawsNothingWhileI
   const auto flip = turning.flips[0];
   ASSERT_EQ(flip.faces.size(), 2u);
   EXPECT_GE(flip.faces[0].keys.size(), 52u) << "a key every 60th of a second of the 0.85 s";
+  EXPECT_TRUE(flip.faces[0].screen) << "the field as the screen shows it turns";
+  EXPECT_FALSE(flip.faces[1].screen);
   for (const auto& key : flip.faces[0].keys) {
     double wait = flip.begin + key.at * flip.duration - kit::foundation::Clock::current().now();
     if (wait > 0) harness.advance(wait);
@@ -185,12 +215,14 @@ TEST_P(FrameDamageTest, AFlipOnAStageShowsTheSameAtEveryKeyAndDrawsNothingWhileI
     if (turning.flips.empty()) break;  // the end: the next frame shows the board on its own
   }
   run(1.0, true);
-  EXPECT_GT(stagedCompared, 40) << "the flip's keys compared";
+  EXPECT_GT(stagedCompared, screenScale == kScale ? 40 : 20) << "the flip's keys compared";
   EXPECT_TRUE(turning.flips.empty()) << "and left the stage when it ended";
-  EXPECT_LE(drawnWithFaces, 1);
+  EXPECT_EQ(drawnWithFaces, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenDensities, FrameDamageTest, ::testing::Values(kScale, 2.5),
+                         [](const auto& info) { return info.param == kScale ? "AsTheStores" : "Fractional"; });
+INSTANTIATE_TEST_SUITE_P(ScreenDensities, StagedFrameDamageTest, ::testing::Values(kScale, 2.5),
                          [](const auto& info) { return info.param == kScale ? "AsTheStores" : "Fractional"; });
 
 }  // namespace

@@ -87,11 +87,12 @@ void popsheet_screen_backdrop();
 // DURATION; a new one's two faces are the pictures BEFORE and AFTER, WIDTH x HEIGHT CSS pixels, and
 // KEYS keys for each face in NUMBERS (nine numbers a key: its moment, 0 to 1, the transform from the
 // face to CSS pixels from the screen's top left, a, b, c, d, tx, ty, its opacity and its shade), the
-// first face's first; the faces are clipped to the screen. A flip not named again by _end() is
-// taken off.
+// first face's first; the faces are clipped to the screen. BEFORE -1 is the screen's own canvas,
+// as it stands (it turns, with the colour UNDER, 0xRRGGBB, shown where it turned away, and is put
+// back when the flip is taken off). A flip not named again by _end() is taken off.
 void popsheet_screen_flips_begin();
 void popsheet_screen_flip(int id, int before, int after, double width, double height, int keys, const double* numbers,
-                          double start, double duration);
+                          double start, double duration, int under);
 void popsheet_screen_flips_end();
 double popsheet_viewport_width();
 double popsheet_viewport_height();

@@ -248,7 +248,8 @@ void WebScreen::showFlips(const std::vector<ui::FlipPlan>& flips) {
     if (plan.faces.size() != 2 || !clock) continue;
     const auto& before = plan.faces[0];
     const auto& after = plan.faces[1];
-    int first = before.picture ? WebBitmap::handleOf(*before.picture) : 0;
+    // The field as the screen shows it: the screen's canvas turns, no picture is handed over.
+    int first = before.screen ? -1 : before.picture ? WebBitmap::handleOf(*before.picture) : 0;
     int second = after.picture ? WebBitmap::handleOf(*after.picture) : 0;
     if (!first || !second || before.keys.size() != after.keys.size()) continue;
     // The page's time of the flip's start: the clock may have stood still since (a hidden page).
@@ -267,8 +268,11 @@ void WebScreen::showFlips(const std::vector<ui::FlipPlan>& flips) {
       }
     }
     int id = known == _staged.end() ? _nextFlipId++ : known->id;
+    auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    int under = (channel(before.under.red) << 16) | (channel(before.under.green) << 8) | channel(before.under.blue);
     popsheet_screen_flip(id, first, second, before.size.width, before.size.height,
-                         numbers.empty() ? 0 : static_cast<int>(before.keys.size()), numbers.data(), start, duration);
+                         numbers.empty() ? 0 : static_cast<int>(before.keys.size()), numbers.data(), start, duration,
+                         under);
     staged.push_back({plan.flip, plan.begin, id});
   }
   popsheet_screen_flips_end();

@@ -22,10 +22,12 @@ mergeInto(LibraryManager.library, {
 
     layoutScreen: function (left, top, width, height, ratio) {
       var canvas = document.getElementById('screen');
-      canvas.style.left = left + 'px';
-      canvas.style.top = top + 'px';
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
+      if (!PopsheetCanvas.screenHome) {  // a turning screen takes its place when it is put back
+        canvas.style.left = left + 'px';
+        canvas.style.top = top + 'px';
+        canvas.style.width = width + 'px';
+        canvas.style.height = height + 'px';
+      }
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
       PopsheetCanvas.screenBox = { left: left, top: top, width: width, height: height };
@@ -123,26 +125,38 @@ mergeInto(LibraryManager.library, {
     // moved by an animation of its transform and opacity through the game's keys, its shade a black
     // layer's opacity. The page's thread draws nothing and hands over nothing while they turn: a
     // canvas nothing draws in is handed to the compositor once (a still copy of it, tried first, cost
-    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). Both
-    // faces are put up in the flip's first frame, in their order.
-    flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start }
+    // a screenful of pixels copied, some 50 ms on a phone's CPU, in the flip's first frames). A face
+    // is handed over in the frame that puts it up, and that costs a phone's browser tens of
+    // milliseconds (its pixels drawn and copied for the compositor): the face that shows at the
+    // start goes up in the flip's first frame, one that shows only later (the board, after the turn's
+    // middle) in the next, so no frame pays for both.
+    // The first face of a flip over the whole screen that starts from what the screen shows is the
+    // screen's canvas itself, moved into the face's box as it stands (nothing drawn, nothing copied),
+    // with the colour under the flip shown behind it; it is put back when the flip ends.
+    flips: {},  // id -> { faces: [{ picture, keys, box }], animations, start, shown, under }
     flipsNamed: null,
+    screenHome: null,  // while the screen's canvas turns: its own style, to put it back with
     beginFlips: function () { PopsheetCanvas.flipsNamed = {}; },
-    showFlip: function (id, pictures, width, height, keys, start, duration) {
+    showFlip: function (id, pictures, width, height, keys, start, duration, under) {
       PopsheetCanvas.flipsNamed[id] = true;
       var flip = PopsheetCanvas.flips[id];
       if (!flip) {
         if (!keys) return;
         flip = PopsheetCanvas.flips[id] = {
           faces: pictures.map(function (picture, i) { return { picture: picture, keys: keys[i], box: null }; }),
-          animations: [], start: start, duration: duration, width: width, height: height,
+          animations: [], start: start, duration: duration, width: width, height: height, shown: 0, under: under,
         };
       } else if (Math.abs(flip.start - start) > 1) {
         // The game's clock stood still meanwhile (a hidden page): the flip goes on from where it was.
         flip.start = start;
         flip.animations.forEach(function (a) { a.startTime = start; });
       }
-      flip.faces.forEach(function (face) { if (!face.box) PopsheetCanvas.stageFace(flip, face); });
+      var first = flip.shown++ === 0;  // the flip's first frame: only the faces that show at once
+      flip.faces.forEach(function (face, i) {
+        if (face.box || (first && !(face.keys[0].alpha > 0))) return;
+        var above = flip.faces.slice(i + 1).filter(function (f) { return f.box; })[0];
+        PopsheetCanvas.stageFace(flip, face, above ? above.box : null);
+      });
     },
     // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
     flipClip: function () {
@@ -156,24 +170,41 @@ mergeInto(LibraryManager.library, {
       clip.style.top = box.top + 'px';
       clip.style.width = box.width + 'px';
       clip.style.height = box.height + 'px';
-      if (clip.parentNode !== screen.parentNode || clip.previousSibling !== screen) {
+      if (!PopsheetCanvas.screenHome && (clip.parentNode !== screen.parentNode || clip.previousSibling !== screen)) {
         screen.parentNode.insertBefore(clip, screen.nextSibling);
       }
       return clip;
     },
-    stageFace: function (flip, face) {
+    putScreenBack: function () {
+      var screen = document.getElementById('screen'), clip = PopsheetCanvas.flipClipBox, box = PopsheetCanvas.screenBox;
+      if (!PopsheetCanvas.screenHome || !screen || !clip) return;
+      screen.style.cssText = PopsheetCanvas.screenHome;
+      PopsheetCanvas.screenHome = null;
+      clip.parentNode.insertBefore(screen, clip);
+      clip.style.background = '';
+      // where the screen stands now (a layout while it turned)
+      screen.style.left = box.left + 'px';
+      screen.style.top = box.top + 'px';
+      screen.style.width = box.width + 'px';
+      screen.style.height = box.height + 'px';
+    },
+    stageFace: function (flip, face, below) {
       var clip = PopsheetCanvas.flipClip();
       var box = face.box = document.createElement('div');
       box.style.cssText = 'position: absolute; left: 0; top: 0; transform-origin: 0 0; pointer-events: none;' +
         'overflow: hidden; will-change: transform, opacity; width: ' + flip.width + 'px; height: ' + flip.height + 'px;';
       var picture = face.picture;
+      if (picture.id === 'screen') {
+        PopsheetCanvas.screenHome = picture.style.cssText;
+        clip.style.background = '#' + (0x1000000 + flip.under).toString(16).substring(1);
+      }
       picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
       box.appendChild(picture);
       var shade = document.createElement('div');
       shade.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; background: #000;' +
         'will-change: opacity;';
       box.appendChild(shade);
-      clip.appendChild(box);  // over the screen, after the faces put up before it
+      clip.insertBefore(box, below);  // over the screen, under the faces that come after it
       var timing = { duration: Math.max(flip.duration, 1), fill: 'both', easing: 'linear' };
       var moves = face.keys.map(function (k) {
         return { offset: k.at, transform: 'matrix(' + k.matrix.join(',') + ')', opacity: k.alpha };
@@ -189,6 +220,7 @@ mergeInto(LibraryManager.library, {
         if (PopsheetCanvas.flipsNamed[id]) return;
         var flip = PopsheetCanvas.flips[id];
         flip.animations.forEach(function (a) { a.cancel(); });
+        if (flip.faces.some(function (f) { return f.picture.id === 'screen' && f.box; })) PopsheetCanvas.putScreenBack();
         flip.faces.forEach(function (f) { if (f.box && f.box.parentNode) f.box.parentNode.removeChild(f.box); });
         delete PopsheetCanvas.flips[id];
       });
@@ -410,8 +442,10 @@ mergeInto(LibraryManager.library, {
   popsheet_screen_flips_begin__deps: ['$PopsheetCanvas'],
   popsheet_screen_flips_begin: function () { PopsheetCanvas.beginFlips(); },
   popsheet_screen_flip__deps: ['$PopsheetCanvas'],
-  popsheet_screen_flip: function (id, before, after, width, height, count, numbers, start, duration) {
-    var pictures = [before, after].map(function (h) { return PopsheetCanvas.images.get(h); });
+  popsheet_screen_flip: function (id, before, after, width, height, count, numbers, start, duration, under) {
+    var pictures = [before, after].map(function (h) {
+      return h === -1 ? document.getElementById('screen') : PopsheetCanvas.images.get(h);
+    });
     if (!pictures[0] || !pictures[1]) return;
     var keys = null;
     if (count > 0) {
@@ -425,7 +459,7 @@ mergeInto(LibraryManager.library, {
         return list;
       });
     }
-    PopsheetCanvas.showFlip(id, pictures, width, height, keys, start, duration);
+    PopsheetCanvas.showFlip(id, pictures, width, height, keys, start, duration, under);
   },
   popsheet_screen_flips_end__deps: ['$PopsheetCanvas'],
   popsheet_screen_flips_end: function () { PopsheetCanvas.endFlips(); },
