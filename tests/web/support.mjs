@@ -179,6 +179,20 @@ export function lowTable(name) {
   return `localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(JSON.stringify(prefs))})`;
 }
 
+// A page script that notes whether a flip's faces (the page's animations without an id) ever turned;
+// with it, flipEnded(page) waits until one has turned and is over, the screen back where it stands.
+export const watchFlips = `window.flipSeen = false;
+  const seeFlips = () => {
+    if (document.getAnimations().some((a) => !a.effect.target.id)) window.flipSeen = true;
+    requestAnimationFrame(seeFlips);
+  };
+  requestAnimationFrame(seeFlips);`;
+
+export async function flipEnded(page) {
+  await page.waitForFunction(() => window.flipSeen && !document.getAnimations().some((a) => !a.effect.target.id),
+                             { polling: 50, timeout: 30000 });
+}
+
 // Waits until window.popsheetTrace has a line matching RE (after the first line matching AFTER, when
 // given); returns the line.
 export async function waitForTrace(page, re, timeout = 20000, after = null) {

@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, click, lowTable, openPage, phone, preferencesKey, recordSounds, serve, siteAndBrowser, soundAtOnce,
-  storedPreferences, tap, toNamePanel, trace, waitForTrace } from './support.mjs';
+import { bubble, click, flipEnded, lowTable, openPage, phone, preferencesKey, recordSounds, serve, siteAndBrowser, soundAtOnce,
+  storedPreferences, tap, toNamePanel, trace, waitForTrace, watchFlips } from './support.mjs';
 
 const desktopProgram = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/popsheet');
 const site = siteAndBrowser();
@@ -158,14 +158,15 @@ test('a pop redraws only what it changed', async () => {
 // screen's 60: the page sleeps between its steps and wakes for each. Once it has gone, the page asks
 // for no more frames than the countdown's once a second.
 test('a badge steps at 30 frames a second and its frames end with it', async () => {
-  const { page, context } = await openGame('', `window.frameTimes = [];
+  // A fixed first seed: which pop is the first bonus is the same at every run.
+  const { page, context } = await openGame('?seed=3', `window.frameTimes = [];
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (callback) => raf((t) => { window.frameTimes.push(performance.now()); callback(t); });`);
   try {
     await waitForTrace(page, /touches allow 0/);
     const still = () => page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
     const bonus = / sound (bonus2|SillyPop_1)$/;
-    // A bonus is the sheet's chance: bubble after bubble until one comes.
+    // Bubble after bubble until a bonus comes.
     let at = null;
     for (let k = 0; k < 42 && at === null; ++k) {
       await still();
@@ -779,9 +780,10 @@ test('a touch in the name field places the caret where it lands', async () => {
 // A browser that shrinks the page for its keyboard (as Chrome on Android may) does not shrink the
 // game: the sheet and the name field stay where they were, and the page's text input over it.
 test('the phone\'s keyboard never shrinks the game', async () => {
-  const { page, context, errors } = await openGame('?speed=10', lowTable());
+  const { page, context, errors } = await openGame('?speed=10', `${lowTable()};${watchFlips}`);
   try {
     await toNamePanel(page);
+    await flipEnded(page);  // the name panel comes as the board turns in; this is the board at rest
     const rects = () => page.evaluate(() => ['screen', 'text'].map((id) => {
       const r = document.getElementById(id).getBoundingClientRect();
       return [r.left, r.top, r.width, r.height].map(Math.round);

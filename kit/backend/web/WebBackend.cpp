@@ -201,6 +201,7 @@ WebBackend::WebBackend(Options options)
   // The records of the newest rounds stay in the browser's storage (the state folder is mirrored
   // there), the newest also as window.popsheetLastRound, for a bug report or a test to take.
   foundation::setRoundEdition("web");
+  if (options.firstSeed) foundation::setSeedSource([next = *options.firstSeed]() mutable { return next++; });
   foundation::setRoundArchive([kept = foundation::folderArchive(foundation::Paths::stateDirectory() / "rounds",
                                                                  kKeptRounds)](const foundation::FinishedRound& round) {
     popsheet_page_last_round(round.record.c_str());
@@ -222,6 +223,7 @@ WebBackend::WebBackend(Options options)
 WebBackend::~WebBackend() {
   if (_timeout) emscripten_clear_timeout(_timeout);
   foundation::setRoundArchive({});
+  foundation::setSeedSource({});
   auto& app = ui::Application::sharedApplication();
   if (app.backend() == this) app.setBackend(nullptr);
   audio::setSoundPlayer(nullptr);
@@ -243,6 +245,7 @@ void WebBackend::startPage() {
 WebBackend::Options WebBackend::optionsFromPage() {
   Options options;
   options.speed = popsheet_page_speed();
+  if (double seed = popsheet_page_seed(); seed >= 0) options.firstSeed = static_cast<std::uint64_t>(seed);
   return options;
 }
 

@@ -13,7 +13,9 @@
 // One backend for the life of the page: the page has no process exit, so it is never destroyed
 // while the game runs. Main thread only (the page's only thread).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -31,6 +33,7 @@ class WebBackend final : public ui::Backend {
  public:
   struct Options {
     double speed = 1.0;  // clock speed (tests)
+    std::optional<std::uint64_t> firstSeed;  // the local rounds' seeds count from it (tests); else random
   };
 
   explicit WebBackend(Options options);

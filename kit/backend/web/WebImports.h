@@ -55,6 +55,7 @@ void popsheet_page_thrown();
 void popsheet_page_exception(const char* message);
 void popsheet_page_trace(const char* line);
 double popsheet_page_speed();
+double popsheet_page_seed();  // ?seed=N, a whole number; -1 without one
 char* popsheet_page_setting(const char* name);  // malloc'd, or null when settings.json has none
 int popsheet_page_open_url(const char* url);
 // The page's own texts in the game's language LANG (its lang attribute too): the crash notice and its

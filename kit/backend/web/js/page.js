@@ -3,6 +3,8 @@
 //
 // - window.popsheetTrace: the trace lines "T KIND DETAILS", appended as they happen.
 // - ?speed=N runs the game's clock N times as fast (tests), within PopsheetPage.speedRange.
+// - ?seed=N plays the rounds that the shared board hands no seed from seeds N, N + 1, ... (tests:
+//   a round's pops the same at every visit), N a whole number of at most 15 digits.
 // - settings.json beside index.html may override the build's settings, e.g.
 //   {"CompetitionFeedURL": "https://example.org/competitions"}; the game asks for each of its
 //   settings by name at launch and takes strings only. The start waits for the file for at most
@@ -49,6 +51,11 @@ mergeInto(LibraryManager.library, {
       var speed = Number(new URLSearchParams(window.location.search).get('speed'));
       if (!isFinite(speed) || speed <= 0) return 1;
       return Math.min(Math.max(speed, PopsheetPage.speedRange[0]), PopsheetPage.speedRange[1]);
+    },
+
+    seed: function () {
+      var seed = new URLSearchParams(window.location.search).get('seed');
+      return seed !== null && /^[0-9]{1,15}$/.test(seed) ? Number(seed) : -1;
     },
 
     loadSettings: function () {
@@ -176,6 +183,11 @@ mergeInto(LibraryManager.library, {
   popsheet_page_speed__deps: ['$PopsheetPage'],
   popsheet_page_speed: function () {
     return PopsheetPage.speed();
+  },
+
+  popsheet_page_seed__deps: ['$PopsheetPage'],
+  popsheet_page_seed: function () {
+    return PopsheetPage.seed();
   },
 
   popsheet_page_setting__deps: ['$PopsheetPage', '$popsheetText', '$popsheetNewText'],
