@@ -54,7 +54,7 @@ struct FlipTrack {
   std::vector<FlipKey> keys;
   // The screen's own picture, as the last frame left it, is this face (the first face of a flip over
   // the whole screen that starts from what the screen shows): the stage turns the screen itself, with
-  // black under it, rather than PICTURE, and the compositor draws nothing in it until the flip ends.
+  // UNDER behind it, rather than PICTURE, and the compositor draws nothing in it until the flip ends.
   bool screen = false;
   graphics::Color under;  // then the colour under it, which the stage shows where the screen turned away
 };
