@@ -259,6 +259,13 @@ export async function toNamePanel(page, touch = true) {
     await click(page, x, y);
   }
   await waitForTrace(page, /notify Game Over /, 30000);
+  // Without its pop the round has no score for the table (a tap that a loaded machine delivered only
+  // after the round's few seconds): say so, rather than wait for a name panel that cannot come.
+  const lines = await trace(page);
+  const over = lines.findIndex((l) => / notify Game Over /.test(l));
+  if (!lines.slice(0, over).some((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l))) {
+    throw new Error(`the round ended before the tap's pop: ${lines.slice(0, over + 1).join(' | ')}`);
+  }
   await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text', { timeout: 30000 });
 }
 

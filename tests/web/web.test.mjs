@@ -758,9 +758,12 @@ test('on a phone the name is finished with the keyboard\'s own Done key, and the
 // field, as on the desktop), and the hidden text input of the page, which lies over the field and
 // hands its touches on to the game, types into it.
 test('a touch in the name field places the caret where it lands', async () => {
-  const { page, context, errors } = await openGame('?speed=10', lowTable('Ann Lee'));
+  // Five times as fast, not ten: a touch held half a second selects all, and a loaded machine's tap
+  // may take a tenth of one.
+  const { page, context, errors } = await openGame('?speed=5', `${lowTable('Ann Lee')}; ${watchFlips}`);
   try {
     await toNamePanel(page);
+    await flipEnded(page);
     const field = await page.$eval('#text', (input) => {
       const r = input.getBoundingClientRect();
       return { left: r.left, middle: r.top + r.height / 2 };
@@ -903,6 +906,8 @@ test('sounds are heard: the gunshot where sound may start at launch, and from th
   try {
     await waitForTrace(page, /touches allow 0/);
     assert.match((await trace(page)).join('\n'), / sound gun/);
+    // The audio starts with the first sound's samples, which stream in after the first frame.
+    await page.waitForFunction(() => Module.popsheet.audio.context, { polling: 50 });
     assert.equal(await page.evaluate(() => Module.popsheet.audio.context.state), 'suspended');
     await tap(page, ...bubble(1, 2));
     await waitForTrace(page, / sound (pop[123]|bonus2|SillyPop_1)$/);
@@ -945,7 +950,7 @@ test('the audio rests while nothing sounds, and the next pop wakes it', async ()
 // ring, Space presses what it is on, M mutes, Escape leaves the leaderboard.
 test('the desktop\'s keys play in the page', async () => {
   const table = JSON.stringify({ topScores: [900, 800, 700, 600, 500].map((s, i) => ({ Name: `High ${i}`, Score: s })) });
-  const { page, context, errors } = await openGame('?speed=10', `${recordSounds};
+  const { page, context, errors } = await openGame('?speed=10', `${recordSounds}; ${watchFlips};
     localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)})`, { width: 800, height: 900 });
   try {
     await waitForTrace(page, /touches allow 0/);
@@ -963,6 +968,7 @@ test('the desktop\'s keys play in the page', async () => {
     assert.equal(await page.evaluate(() => window.starts.length), heard, 'a muted pop is heard');
     // The board: the trophy opens the leaderboard, Escape leaves it.
     await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+    await flipEnded(page);
     await click(page, 294, 21);
     await waitForTrace(page, /present LeaderboardViewController/);
     await page.keyboard.press('Escape');
@@ -986,7 +992,8 @@ test('the page\'s texts and the share message follow the browser\'s language', a
       localStorage.setItem(${JSON.stringify(preferencesKey)}, ${JSON.stringify(table)});
       window.shared = [];
       navigator.canShare = () => true;
-      navigator.share = (data) => { window.shared.push(data.text); return Promise.resolve(); };`);
+      navigator.share = (data) => { window.shared.push(data.text); return Promise.resolve(); };
+      ${watchFlips}`);
     try {
       await waitForTrace(page, /touches allow 0/);
       assert.deepEqual(await page.evaluate(() => [document.documentElement.lang, document.getElementById('crash-text').textContent,
@@ -994,6 +1001,7 @@ test('the page\'s texts and the share message follow the browser\'s language', a
                                                   document.getElementById('storage-full').textContent]),
                        [lang, texts['page.crash'], texts['page.reload'], texts['page.storageFull']]);
       await waitForTrace(page, /touches allow 0/, 30000, /notify Game Over /);
+      await flipEnded(page);
       await tap(page, 26, 20);
       await waitForTrace(page, /share system done/);
       const [message] = await page.evaluate(() => window.shared);
