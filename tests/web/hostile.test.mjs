@@ -33,7 +33,8 @@ test('a full storage: the write fails as a write, the player is told in one line
     { name: 'no room at all', seed: '', madeRoom: false },
   ];
   for (const c of cases) {
-    const { page, context, errors } = await openGame('?speed=10', `${lowTable()}; ${c.seed}; ${fillStorage}`);
+    // Five times as fast, not ten: the round's one tap must land in its seconds on a loaded machine.
+    const { page, context, errors } = await openGame('?speed=5', `${lowTable()}; ${c.seed}; ${fillStorage}`);
     try {
       await toNamePanel(page);
       await page.keyboard.type('Ann');

@@ -53,15 +53,18 @@ class PostWaiter final : public kit::foundation::RunLoop::Waiter {
   std::uint64_t _posts = 0;
 };
 
-// Runs the main loop's posted tasks until DONE holds, for at most ROUNDS rounds of one pass each,
-// every round waiting at most 100 ms for the next post. Returns DONE().
+// Runs the main loop's posted tasks until DONE holds. Each pass waits at most 100 ms for the next
+// post; it gives up after ROUNDS such waits in which nothing was posted (a transfer that went
+// silent), however many posts came between them: a body read in many small pieces on a busy machine
+// is many posts, each a pass of its own. (A bound on all passes stops one that never ends.)
+// Returns DONE().
 inline bool pumpUntil(const std::function<bool()>& done, int rounds = 200) {
   auto& waiter = PostWaiter::installed();
-  for (int i = 0; i < rounds; ++i) {
+  for (long passes = 0, idle = 0; idle < rounds && passes < 1000000; ++passes) {
     std::uint64_t seen = waiter.posts();
     kit::foundation::RunLoop::main().runDue();
     if (done()) return true;
-    waiter.waitForPostAfter(seen, std::chrono::milliseconds(100));
+    if (!waiter.waitForPostAfter(seen, std::chrono::milliseconds(100))) ++idle;
   }
   kit::foundation::RunLoop::main().runDue();
   return done();
