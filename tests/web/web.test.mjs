@@ -100,8 +100,9 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
   const { page, context, errors } = await openGame();
   try {
     await waitForTrace(page, /touches allow 0/);
-    for (const [column, i] of [[0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
-    await tap(page, ...bubble(0, 0));  // popped already: nothing
+    // The second touch of the first bubble comes at once, before it can inflate again (2 s at the
+    // soonest; a loaded machine's touches may each take a second): nothing.
+    for (const [column, i] of [[0, 0], [0, 0], [1, 0], [2, 3]]) await tap(page, ...bubble(column, i));
     // Each pop has its sound: a plain pop, a 2X or a 5X, as the round's numbers fall.
     const isPop = (l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l);
     await page.waitForFunction(() => window.popsheetTrace.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length >= 3,
