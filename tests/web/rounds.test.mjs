@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { bubble, launch, phone, serve, trace, waitForTrace } from './support.mjs';
+import { bubble, launch, phone, screenPlace, serve, trace, waitForTrace } from './support.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const desktopProgram = path.join(root, 'build/popsheet');
@@ -42,10 +42,7 @@ for (const [name, viewport, layout] of [['the tall sheet', phone, 568],
       // Every bubble in turn, again and again, until the round is over. A tap is one call into the
       // page and the touch itself, so that a busy machine still gets many in before the end.
       const rows = layout === 568 ? 8 : 6;
-      const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
-        const r = canvas.getBoundingClientRect();
-        return [r.left, r.top, r.width / 320];
-      });
+      const [left, top, perPoint] = await screenPlace(page);
       const over = () => page.evaluate(() => window.popsheetTrace.some((l) => / notify Game Over /.test(l)));
       for (let n = 0; !(await over()) && n < 2000; ++n) {
         const [x, y] = bubble(n % 6, Math.floor(n / 6) % rows);

@@ -210,13 +210,18 @@ export async function waitForTrace(page, re, timeout = 20000, after = null) {
   return handle.jsonValue();
 }
 
-// A tap at (X, Y) in the game's screen points, as a finger on the page's screen; with HOLDMS, the
-// finger stays down that long (a tap's begin and end otherwise come at one instant).
-export async function tap(page, x, y, holdMs = 0) {
-  const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
+// Where the game's screen stands in the page: [left, top, CSS pixels a point].
+export function screenPlace(page) {
+  return page.$eval('#screen', (canvas) => {
     const r = canvas.getBoundingClientRect();
     return [r.left, r.top, r.width / 320];
   });
+}
+
+// A tap at (X, Y) in the game's screen points, as a finger on the page's screen; with HOLDMS, the
+// finger stays down that long (a tap's begin and end otherwise come at one instant).
+export async function tap(page, x, y, holdMs = 0) {
+  const [left, top, perPoint] = await screenPlace(page);
   if (!holdMs) {
     await page.touchscreen.tap(left + x * perPoint, top + y * perPoint);
     return;
@@ -228,10 +233,7 @@ export async function tap(page, x, y, holdMs = 0) {
 
 // A click at (X, Y) in the game's screen points, with the mouse.
 export async function click(page, x, y) {
-  const [left, top, perPoint] = await page.$eval('#screen', (canvas) => {
-    const r = canvas.getBoundingClientRect();
-    return [r.left, r.top, r.width / 320];
-  });
+  const [left, top, perPoint] = await screenPlace(page);
   await page.mouse.click(left + x * perPoint, top + y * perPoint);
 }
 
