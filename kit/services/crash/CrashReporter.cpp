@@ -6,13 +6,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "kit/foundation/ApplicationIdentity.h"
+#include "kit/foundation/Exceptions.h"
 #include "kit/foundation/FileAccess.h"
 #include "kit/foundation/Log.h"
 #include "kit/foundation/Paths.h"
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr std::size_t kHeaderCapacity = 1024;
+constexpr std::size_t kExceptionCapacity = 512;
 constexpr int kMaximumFrames = 64;
 // A report is written as ".crash-....txt.partial" beside its final name, then renamed.
 constexpr const char* kPartialReportPrefix = ".crash-";
@@ -42,6 +46,10 @@ struct State {
   std::size_t headerLengths[2] = {};
   std::atomic<int> header{0};
   std::atomic_flag crashing = ATOMIC_FLAG_INIT;
+  // An exception that nothing caught, described by the terminate handler before it aborts: the
+  // abort's report carries it.
+  char exception[kExceptionCapacity] = {};
+  std::atomic_flag terminating = ATOMIC_FLAG_INIT;
   alignas(16) char stack[64 * 1024] = {};
 };
 
@@ -229,7 +237,7 @@ void handleCrash(int signal, siginfo_t* info, void*) {
   if (fd >= 0) {
     int h = s.header.load();
     writeAll(fd, s.headers[h], s.headerLengths[h]);
-    char line[256];
+    char line[256 + kExceptionCapacity];
     Writer w{line, sizeof line};
     w.text("Signal: ");
     w.number(static_cast<std::uint64_t>(signal));
@@ -241,6 +249,11 @@ void handleCrash(int signal, siginfo_t* info, void*) {
       w.integer(info->si_code);
       w.text("\nAddress: ");
       w.hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
+      w.text("\n");
+    }
+    if (s.exception[0]) {
+      w.text("Exception: ");
+      w.text(s.exception);
       w.text("\n");
     }
     w.text("Time: ");
@@ -271,6 +284,21 @@ void handleCrash(int signal, siginfo_t* info, void*) {
   // The handler was reset to the default on entry: this ends the process as the signal would have
   // (a fault that is re-raised here does not come back to a handler).
   raise(signal);
+}
+
+// std::terminate's handler: an exception that left the game (or one thrown where none may be) is
+// described, in the log and for the report, and the abort that follows writes the report. Not a
+// signal handler: it may allocate, and does only to describe.
+[[noreturn]] void handleTerminate() noexcept {
+  State& s = state();
+  if (!s.terminating.test_and_set() && std::current_exception()) {
+    std::string words = foundation::describeCurrentException();
+    std::size_t length = std::min(words.size(), kExceptionCapacity - 1);
+    std::memcpy(s.exception, words.data(), length);
+    s.exception[length] = 0;
+    foundation::log(std::string(foundation::kUncaughtException) + " " + s.exception);
+  }
+  std::abort();
 }
 
 }  // namespace
@@ -341,6 +369,7 @@ void CrashReporter::startWithAPIKey(const std::string& key) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
   for (int signal : kSignals) sigaction(signal, &action, nullptr);
+  std::set_terminate(handleTerminate);
   s.started = true;
 }
 

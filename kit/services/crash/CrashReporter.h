@@ -2,7 +2,8 @@
 // The crash reporter: started first at launch, it catches the fatal signals (SIGSEGV, SIGBUS, SIGILL,
 // SIGFPE, SIGABRT) and writes a report of each crash to $XDG_STATE_HOME/FOLDER/crashes/ (FOLDER: the application identity's folderName)
 // (crash-<UTC time>-<pid>.txt: the signal, the time, the game's version and a backtrace), then lets
-// the signal kill the process as it would have. A report appears whole or not at all (it is written
+// the signal kill the process as it would have. A C++ exception that nothing caught ends the game
+// by an abort as before; the log and the report first say what it was (its type and what()). A report appears whole or not at all (it is written
 // under a hidden name and renamed when complete). At each start it logs how many reports wait.
 //
 // The handler runs on a stack of its own (so a stack overflow is caught too) and uses only calls that

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,48 @@ INSTANTIATE_TEST_SUITE_P(FatalSignals, CrashReporterSignalTest,
                                          SignalCase{SIGILL, "SIGILL"}, SignalCase{SIGFPE, "SIGFPE"},
                                          SignalCase{SIGABRT, "SIGABRT"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct FaultyWorld : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// An exception that nothing caught ends the game by an abort, and the log and the report say what it
+// was; a terminate without one says nothing of an exception.
+TEST_F(CrashReporterTest, AnUncaughtExceptionIsNamedInTheReport) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+    const char* words;  // nullptr: no exception to tell of
+  };
+  const Case cases[] = {
+      {"std::exception", [] { throw FaultyWorld("the sheet ran out of bubbles"); },
+       "(anonymous namespace)::FaultyWorld: the sheet ran out of bubbles"},
+      {"not a std::exception", [] { throw 42; }, "int"},
+      {"no exception", [] { std::terminate(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& file : reports()) fs::remove(file);
+    auto outcome = inChild([&] {
+      CrashReporter::startWithAPIKey(kKey);
+      // Out of the test's reach, as out of the game's main: nothing may catch it on the way.
+      [&]() noexcept { c.end(); }();
+    });
+    EXPECT_TRUE(outcome.killedBy(SIGABRT)) << "status " << outcome.status;
+    auto files = reports();
+    ASSERT_EQ(files.size(), 1u);
+    std::string report = readFile(files[0]);
+    EXPECT_NE(report.find("Signal: " + std::to_string(SIGABRT) + " (SIGABRT)\n"), std::string::npos) << report;
+    if (c.words) {
+      EXPECT_NE(report.find(std::string("\nException: ") + c.words + "\n"), std::string::npos) << report;
+      EXPECT_NE(outcome.stderrText.find(std::string("Uncaught C++ exception ") + c.words + "\n"), std::string::npos)
+          << outcome.stderrText;
+    } else {
+      EXPECT_EQ(report.find("Exception:"), std::string::npos) << report;
+      EXPECT_EQ(outcome.stderrText.find("Uncaught C++ exception"), std::string::npos) << outcome.stderrText;
+    }
+  }
+}
 
 volatile bool gDeeper = true;  // always true; the compiler must not know
 
