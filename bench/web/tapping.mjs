@@ -18,7 +18,8 @@
 //
 // --trace FILE writes a Chromium trace (devtools timeline) of one more of our tapping rounds, for
 // chrome://tracing or the DevTools performance panel, to see where the time went (a traced round
-// costs far more, so it is not one of the measured rounds).
+// costs far more, so it is not one of the measured rounds); bench/web/trace_threads.mjs sums it up
+// by thread.
 //
 // --site DIR (given more than once) plays each of these builds of ours in a window of its own, in
 // turn with the peer: a change's figures before and after, side by side in one run. Without it, the
@@ -218,7 +219,10 @@ try {
   if (traceFile) {
     const [game] = games;
     const at = await game.start(game.page, game.url);
-    await game.page.tracing.start({ path: traceFile, screenshots: false });
+    // The page's timeline, and what the compositor, raster and GPU threads do with its frames.
+    const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame',
+                        'toplevel', 'v8.execute', 'blink', 'cc', 'gpu', 'viz', 'benchmark', 'latencyInfo'];
+    await game.page.tracing.start({ path: traceFile, screenshots: false, categories });
     await tapping(game.page, at)(Date.now() + seconds * 1000);
     await game.page.tracing.stop();
   }
