@@ -1,5 +1,7 @@
 #include "playfield/ScoreView.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "kit/foundation/Bundle.h"
@@ -31,9 +33,54 @@ const Rect kPoppedLabelRect(0, 16, 90, 30);
 const Rect kSecondsLabelRect(0, 16, 272, 30);
 constexpr kit::graphics::Point kPoppedNumberAt{94, 13};
 constexpr kit::graphics::Point kSecondsNumberAt{277, 13};
+
+// The digits' ink reaches a little past their point, left and up (the glyphs' edges).
+constexpr double kNumberInk = 4;
+// The numbers' views stay this far inside the screen's right edge, where no digit reaches: in the
+// browser a change on the screen's edge redraws the page's margins, which continue its edge rows and
+// columns, and that reads the screen back.
+constexpr double kClearOfTheEdge = 1;
+
+// One of the header's numbers, drawn at its point of the strip in a view of its own: from a little
+// left of and above the point to the strip's bottom edge and nearly to its right edge, so the digits
+// are cut where the strip's own picture would cut them. Each pop changes the count: it redraws these
+// pixels, not the strip's backdrop and both labels, nor the page's margins.
+class HeaderNumber final : public kit::ui::View {
+ public:
+  HeaderNumber(kit::graphics::Point at, kit::graphics::Size strip, std::function<std::optional<int>()> value)
+      : View(Rect(at.x - kNumberInk, at.y - kNumberInk, strip.width - kClearOfTheEdge - at.x + kNumberInk,
+                  strip.height - at.y + kNumberInk)),
+        _at{kNumberInk, kNumberInk},
+        _value(std::move(value)) {
+    setUserInteractionEnabled(false);  // a touch on the strip is the strip's
+  }
+  void drawRect(Rect) override {
+    auto* canvas = kit::ui::currentContext();
+    auto value = _value();
+    if (!canvas || !value) return;
+    canvas->setFillColor(style::kDigitsColor);
+    canvas->drawTextAtPoint(std::to_string(*value), _at, Font::fontWithName(ScoreView::kNumberFont, kNumberSize));
+  }
+
+ private:
+  kit::graphics::Point _at;  // in the view
+  std::function<std::optional<int>()> _value;
+};
 }  // namespace
 
-ScoreView::ScoreView(Rect frame) : View(frame) {}
+ScoreView::ScoreView(Rect frame) : View(frame) {
+  // The numbers show only while a round runs.
+  _poppedNumber = std::make_shared<HeaderNumber>(kPoppedNumberAt, frame.size, [this]() -> std::optional<int> {
+    if (secondsRemaining == 0) return std::nullopt;
+    return _totalPopped;
+  });
+  _secondsNumber = std::make_shared<HeaderNumber>(kSecondsNumberAt, frame.size, [this]() -> std::optional<int> {
+    if (secondsRemaining == 0) return std::nullopt;
+    return secondsRemaining;
+  });
+  addSubview(_poppedNumber);
+  addSubview(_secondsNumber);
+}
 
 ScoreView::~ScoreView() {
   if (countdown) {
@@ -51,6 +98,8 @@ void ScoreView::startGame() {
   countdown = Timer::scheduledTimerWithTimeInterval(
       kTickInterval, [this](const std::shared_ptr<Timer>& timer) { tickTock(timer); }, true);
   setNeedsDisplay();
+  _poppedNumber->setNeedsDisplay();
+  _secondsNumber->setNeedsDisplay();
 }
 
 void ScoreView::tickTock(const std::shared_ptr<Timer>&) {
@@ -69,12 +118,14 @@ void ScoreView::tickTock(const std::shared_ptr<Timer>&) {
   } else if (secondsRemaining <= kTickingSeconds) {
     if (_delegate) _delegate->playSound(sound::kTickin2);
   }
-  setNeedsDisplay();
+  // What a redraw of the whole strip showed: both numbers as they stand (none once the round is over).
+  _poppedNumber->setNeedsDisplay();
+  _secondsNumber->setNeedsDisplay();
 }
 
 void ScoreView::addToScore(int points) {
   _totalPopped += points;
-  setNeedsDisplay();
+  _poppedNumber->setNeedsDisplay();
 }
 
 void ScoreView::drawRect(Rect rect) {
@@ -91,11 +142,7 @@ void ScoreView::drawRect(Rect rect) {
   canvas->drawTextInRect(bundle.localizedStringForKey(kSecondsKey), kSecondsLabelRect, label, LineBreakMode::Clip,
                          TextAlignment::Right);
 
-  if (secondsRemaining == 0) return;
-  canvas->setFillColor(style::kDigitsColor);
-  Font number = Font::fontWithName(kNumberFont, kNumberSize);
-  canvas->drawTextAtPoint(std::to_string(_totalPopped), kPoppedNumberAt, number);
-  canvas->drawTextAtPoint(std::to_string(secondsRemaining), kSecondsNumberAt, number);
+  // The numbers are the subviews' (HeaderNumber).
 }
 
 }  // namespace popsheet

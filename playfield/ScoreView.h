@@ -42,7 +42,8 @@ class ScoreView : public kit::ui::View {
   void tickTock(const std::shared_ptr<kit::foundation::Timer>& timer);
   // Adds POINTS (1, 2 or 5) to the round's count.
   void addToScore(int points);
-  // The backdrop and the two labels; the two numbers only while a round runs.
+  // The backdrop and the two labels. The two numbers, only while a round runs, are views of their
+  // own over the strip, where drawRect would draw them: a pop or a tick redraws its number alone.
   void drawRect(kit::graphics::Rect rect) override;
 
   // Points scored in this round.
@@ -60,6 +61,8 @@ class ScoreView : public kit::ui::View {
  private:
   int _totalPopped = 0;
   GameView* _delegate = nullptr;
+  std::shared_ptr<kit::ui::View> _poppedNumber;
+  std::shared_ptr<kit::ui::View> _secondsNumber;
 };
 
 }  // namespace popsheet

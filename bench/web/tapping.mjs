@@ -6,7 +6,7 @@
 // a real window under an Xvfb of its own, as a player's browser draws it, not headless), one browser
 // per game so that each one's processes are its own. In turns (ours, the peer, ours, ...; ROUNDS
 // each, 3 by default) a round is started and tapped with the mouse every 100 ms for N seconds (10),
-// bubble after bubble. Then our idle board with the name panel's caret blinking is measured as long.
+// bubble after bubble; our k-th round plays seed k in every build of ours. Then our idle board with the name panel's caret blinking is measured as long.
 //
 // Two figures per measure, both as a percentage of one core over the measured wall time:
 //   - cpu: the CPU time of every process of that browser (browser, renderer, GPU, utilities), from
@@ -18,7 +18,8 @@
 //
 // --trace FILE writes a Chromium trace (devtools timeline) of one more of our tapping rounds, for
 // chrome://tracing or the DevTools performance panel, to see where the time went (a traced round
-// costs far more, so it is not one of the measured rounds).
+// costs far more, so it is not one of the measured rounds); bench/web/trace_threads.mjs sums it up
+// by thread.
 //
 // --site DIR (given more than once) plays each of these builds of ours in a window of its own, in
 // turn with the peer: a change's figures before and after, side by side in one run. Without it, the
@@ -143,9 +144,11 @@ async function openGame(display, game) {
 
 const ours = {
   name: 'ours',
-  // A fresh round at the site's address; the sheet in the window's middle, as it is laid out.
-  async start(page, url) {
-    await page.goto(url);
+  // A fresh round at the site's address; the sheet in the window's middle, as it is laid out. Round
+  // ROUND of every build of ours plays one seed (the same bonuses, badges and inflating bubbles for
+  // the same taps), so that the builds' rounds compare like with like.
+  async start(page, url, round = 0) {
+    await page.goto(`${url}?seed=${round + 1}`);
     await waitForTrace(page, /touches allow 0/, 30000);
     const box = await page.$eval('#screen', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width / 320]; });
     return (k) => {
@@ -218,13 +221,16 @@ try {
   if (traceFile) {
     const [game] = games;
     const at = await game.start(game.page, game.url);
-    await game.page.tracing.start({ path: traceFile, screenshots: false });
+    // The page's timeline, and what the compositor, raster and GPU threads do with its frames.
+    const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'disabled-by-default-devtools.timeline.frame',
+                        'toplevel', 'v8.execute', 'blink', 'cc', 'gpu', 'viz', 'benchmark', 'latencyInfo'];
+    await game.page.tracing.start({ path: traceFile, screenshots: false, categories });
     await tapping(game.page, at)(Date.now() + seconds * 1000);
     await game.page.tracing.stop();
   }
   for (let round = 0; round < rounds; ++round) {
     for (const game of games) {
-      const at = await game.start(game.page, game.url);
+      const at = await game.start(game.page, game.url, round);
       const figure = await measure(game, tapping(game.page, at));
       figures[game.name].push(figure);
       console.log(`round ${round + 1} ${game.name}: tapping every 100 ms: cpu ${figure.cpu.toFixed(1)}% ` +

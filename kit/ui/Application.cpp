@@ -6,6 +6,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/foundation/Trace.h"
 #include "kit/foundation/utf8.h"
+#include "kit/ui/Compositor.h"
 #include "kit/ui/KeyboardFocus.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/View.h"
@@ -75,6 +76,7 @@ graphics::Point Application::touchPoint(graphics::Point p) {
 }
 
 void Application::touchDown(int identifier, graphics::Point point) {
+  Compositor::noteInput();
   point = touchPoint(point);
   if (identifier != KeyboardFocus::kTouchIdentifier) KeyboardFocus::touchArrived();
   if (_ignoring > 0) return;
@@ -93,6 +95,7 @@ void Application::touchDown(int identifier, graphics::Point point) {
 }
 
 void Application::touchMoved(int identifier, graphics::Point point) {
+  Compositor::noteInput();
   point = touchPoint(point);
   auto it = _touches.find(identifier);
   if (it == _touches.end()) return;
@@ -108,6 +111,7 @@ void Application::touchMoved(int identifier, graphics::Point point) {
 }
 
 void Application::touchUp(int identifier, graphics::Point point) {
+  Compositor::noteInput();
   point = touchPoint(point);
   auto it = _touches.find(identifier);
   if (it == _touches.end()) return;
@@ -121,6 +125,7 @@ void Application::touchUp(int identifier, graphics::Point point) {
 }
 
 void Application::cancelAllTouches() {
+  Compositor::noteInput();
   auto ids = _touches;
   for (auto& [id, touch] : ids) {
     deliver(_touches[id], TouchPhase::Cancelled);
@@ -130,28 +135,34 @@ void Application::cancelAllTouches() {
 }
 
 void Application::insertText(const std::string& text) {
+  Compositor::noteInput();
   // Text from outside (a keyboard, an input method, a replay script) may hold any bytes; the game
   // stores what is typed, so only valid UTF-8 goes further.
   if (auto* field = TextField::firstResponder()) field->insertText(utf8::makeValid(text));
 }
 
 void Application::pasteText(const std::string& text) {
+  Compositor::noteInput();
   if (auto* field = TextField::firstResponder()) field->pasteText(utf8::makeValid(text));
 }
 
 void Application::setMarkedText(const std::string& text) {
+  Compositor::noteInput();
   if (auto* field = TextField::firstResponder()) field->setMarkedText(utf8::makeValid(text));
 }
 
 void Application::deleteBackward() {
+  Compositor::noteInput();
   if (auto* field = TextField::firstResponder()) field->deleteBackward();
 }
 
 void Application::returnKey() {
+  Compositor::noteInput();
   if (auto* field = TextField::firstResponder()) field->returnKey();
 }
 
 bool Application::keyDown(KeyPress press) {
+  Compositor::noteInput();
   if (auto* field = TextField::firstResponder()) {
     auto keep = field->shared_from_this();
     if (field->keyDown(press)) return true;

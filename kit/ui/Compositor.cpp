@@ -570,18 +570,23 @@ void Compositor::prepareSnapshots(View& view) {
 
 namespace {
 double gLastFrame = -INFINITY;
+bool gInputSinceFrame = false;
 }  // namespace
 
 double Compositor::nextFrameDate(bool drawsStatusBar) {
-  if (View::screenChanged() || (drawsStatusBar && Application::sharedApplication().isNetworkActivityIndicatorVisible())) {
-    return foundation::Clock::current().now();
-  }
-  return AnimationSystem::nextFrameDate(gLastFrame);
+  const double now = foundation::Clock::current().now();
+  if (drawsStatusBar && Application::sharedApplication().isNetworkActivityIndicatorVisible()) return now;
+  const double moving = AnimationSystem::nextFrameDate(gLastFrame);
+  if (View::screenChanged() && (gInputSinceFrame || !std::isfinite(moving))) return now;
+  return moving;
 }
 
 void Compositor::frameDrawn() {
   View::clearScreenChanged();
+  gInputSinceFrame = false;
   gLastFrame = foundation::Clock::current().now();
 }
+
+void Compositor::noteInput() { gInputSinceFrame = true; }
 
 }  // namespace kit::ui

@@ -128,9 +128,15 @@ class Compositor {
   // a step after the last frame drawn while only animations with a lower rate run
   // (BasicAnimation::frameRate); infinity when nothing moves. A backend draws no sooner. A screen
   // that draws no status bar (DRAWSSTATUSBAR false: the page) has no spinner to turn.
+  // A change the player made (input since the last frame, noteInput) is drawn at once; any other
+  // change (a timer's, such as a bubble inflating again, or a download's) made while such a stepped
+  // animation runs waits for its next step, at most a step away, and is drawn with it: a badge
+  // fading beside the inflating bubbles costs its steps' frames, not a frame more for each change.
   static double nextFrameDate(bool drawsStatusBar = true);
   // Marks the frame drawn (the next nextFrameDate() looks at changes after it).
   static void frameDrawn();
+  // The player acted (a touch, a key, text): what changes until the next frame is drawn at once.
+  static void noteInput();
 
   // What one visible layer showed in a frame (public for the helpers that list them).
   struct Shown {

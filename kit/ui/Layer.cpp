@@ -88,10 +88,19 @@ AnimationValue Layer::presentationValue(const std::string& keyPath) const {
   return value;
 }
 
-Point Layer::presentationPosition() const { return std::get<Point>(presentationValue("position")); }
-Rect Layer::presentationBounds() const { return std::get<Rect>(presentationValue("bounds")); }
-Transform3D Layer::presentationTransform() const { return std::get<Transform3D>(presentationValue("transform")); }
-double Layer::presentationOpacity() const { return std::get<double>(presentationValue("opacity")); }
+// A layer with nothing running shows its model (the compositor asks every layer of the tree, each frame).
+Point Layer::presentationPosition() const {
+  return _running.empty() ? _position : std::get<Point>(presentationValue("position"));
+}
+Rect Layer::presentationBounds() const {
+  return _running.empty() ? _bounds : std::get<Rect>(presentationValue("bounds"));
+}
+Transform3D Layer::presentationTransform() const {
+  return _running.empty() ? _transform : std::get<Transform3D>(presentationValue("transform"));
+}
+double Layer::presentationOpacity() const {
+  return _running.empty() ? _opacity : std::get<double>(presentationValue("opacity"));
+}
 
 bool Layer::isAnimating() const {
   double now = Clock::current().now();

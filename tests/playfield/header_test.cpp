@@ -55,13 +55,19 @@ TEST_F(HeaderTest, ARoundTicksInItsLastFiveSecondsAndEndsWithTheHornAndGameOverA
   } seen;
   makeGame();
   ScoreView* header = game->theScore.get();
+  // The strip, or a number on it (each number is a view of its own), is to be drawn again.
+  auto redrawAsked = [header] {
+    const auto& numbers = header->subviews();
+    return header->needsDisplay() ||
+           std::any_of(numbers.begin(), numbers.end(), [](const auto& number) { return number->needsDisplay(); });
+  };
   NotificationCenter::defaultCenter().addObserver(this, [&](const kit::foundation::Notification& n) {
     ++seen.calls;
     seen.userInfo = n.userInfo;
     seen.object = n.object;
     seen.secondsRemaining = header->secondsRemaining;
     seen.countdownRunning = header->countdown != nullptr;
-    seen.redrawRequested = header->needsDisplay();
+    seen.redrawRequested = redrawAsked();
   }, "Game Over");
 
   // 5 + 2 + 1 points from three bubbles; each is whole again long before the end.
@@ -76,7 +82,7 @@ TEST_F(HeaderTest, ARoundTicksInItsLastFiveSecondsAndEndsWithTheHornAndGameOverA
 
   harness.advance(43.5);
   harness.render();  // draws the header, so a new redraw request can be seen
-  ASSERT_FALSE(header->needsDisplay());
+  ASSERT_FALSE(redrawAsked());
   harness.advance(0.5);
 
   EXPECT_EQ(soundsAndNotifications(39), (std::vector<std::string>{
@@ -96,7 +102,7 @@ TEST_F(HeaderTest, ARoundTicksInItsLastFiveSecondsAndEndsWithTheHornAndGameOverA
   EXPECT_EQ(seen.secondsRemaining, 0);
   EXPECT_FALSE(seen.countdownRunning) << "stopped before the post";
   EXPECT_FALSE(seen.redrawRequested) << "observers hear of it before the redraw is asked for";
-  EXPECT_TRUE(header->needsDisplay());
+  EXPECT_TRUE(redrawAsked());
   EXPECT_EQ(game->popCount(), 3) << "the final score sums points, not bubbles";
 
   // Nothing more: the countdown has stopped.
@@ -157,10 +163,12 @@ TEST_F(HeaderTest, TheStripShowsTheLabelsInWhiteAndTheNumbersInOrangeWhileARound
     }
   }
 
+  const auto strip = game->theScore->contentVersion();
   popFive(*bubbleAt(3, 44));
   popPlain(*bubbleAt(3, 103));
   harness.advance(1);
   EXPECT_EQ(headerStrings(), (std::vector<std::string>{"POPPED", "SECONDS REMAINING", "6", "44"}));
+  EXPECT_EQ(game->theScore->contentVersion(), strip) << "pops and ticks redraw their numbers, not the strip";
 }
 
 TEST_F(HeaderTest, AfterTheRoundTheStripShowsTheLabelsButNoNumbers) {

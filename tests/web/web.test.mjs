@@ -117,16 +117,20 @@ test('touches pop bubbles, one pop per finger, none from emulated mouse events',
 });
 
 // The screen's canvas keeps its picture: a pop redraws the bubble and the header's count, not the
-// 48 bubbles and the header around them.
+// 48 bubbles and the header around them, nor the margin above the screen (the phone's page has
+// margins above and below it, which continue the header's top row: redrawing them reads the
+// screen back).
 test('a pop redraws only what it changed', async () => {
-  // Counts the pictures drawn on the screen's canvas in each animation frame.
+  // Counts the pictures drawn on the screen's canvas in each animation frame, and on the margins'.
   const { page, context } = await openGame('', `window.screenImages = [];
+    window.backdropImages = 0;
     let frame = 0;
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (callback) => raf((t) => { window.screenImages[frame] = 0; callback(t); ++frame; });
     const draw = CanvasRenderingContext2D.prototype.drawImage;
     CanvasRenderingContext2D.prototype.drawImage = function (...args) {
       if (this.canvas.id === 'screen') window.screenImages[frame] = (window.screenImages[frame] || 0) + 1;
+      if (this.canvas.id === 'backdrop') ++window.backdropImages;
       return draw.apply(this, args);
     };`);
   try {
@@ -134,22 +138,27 @@ test('a pop redraws only what it changed', async () => {
     const still = () => page.waitForFunction(() => window.popsheetFramePending === false, { polling: 50 });
     await still();
     const whole = await page.evaluate(() => window.screenImages[0]);
+    assert.ok(await page.evaluate(() => window.backdropImages) > 0, 'the first frame drew the margins');
     // Another change may share a pop's frames now and then on a busy machine (the start banner
     // going away, the countdown): each pop of a few is measured on its own, and one that redraws
     // only itself is enough. A pop that redraws the sheet does so every time.
     const pops = [];
+    const margins = [];  // the pictures each pop's frames drew in the margins
     for (const [column, i] of [[2, 3], [4, 1], [1, 5]]) {
       const before = await page.evaluate(() => window.screenImages.length);
+      const marginsBefore = await page.evaluate(() => window.backdropImages);
       const sounds = (await trace(page)).filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length;
       await tap(page, ...bubble(column, i));
       await page.waitForFunction((n) => window.popsheetTrace.filter((l) => / sound (pop[123]|bonus2|SillyPop_1)$/.test(l)).length > n,
                                  { polling: 50 }, sounds);
       await still();
       pops.push(await page.evaluate((from) => Math.max(0, ...window.screenImages.slice(from)), before));
-      if (pops.at(-1) > 0 && pops.at(-1) * 3 < whole) break;
+      margins.push(await page.evaluate((from) => window.backdropImages - from, marginsBefore));
+      if (pops.at(-1) > 0 && pops.at(-1) * 3 < whole && margins.at(-1) === 0) break;
     }
     const pop = pops.at(-1);
     assert.ok(pop > 0 && pop * 3 < whole, `the pops' frames drew ${pops.join(', ')} pictures on the screen, the first frame ${whole}`);
+    assert.equal(margins.at(-1), 0, `the pops' frames drew ${margins.join(', ')} pictures in the margins`);
   } finally {
     await context.close();
   }

@@ -9,6 +9,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/OffscreenCanvas.h"
 #include "kit/ui/AnimationSystem.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/BasicAnimation.h"
 #include "kit/ui/Compositor.h"
 #include "kit/ui/GraphicsContext.h"
@@ -168,26 +169,30 @@ TEST_F(AnimationTest, LayerAnimationsFadeHoldAndWiggleAndARemovalAfterTheEndSays
 
 // Frames follow the animations' needs: a layer animation with a rate of its own (a badge's fade at
 // 30 a second) is drawn at that rate, on the window's 60 Hz grid otherwise; anything else that moves
-// or changes meanwhile is drawn at the screen's rate again, and a still screen draws nothing.
+// meanwhile is drawn at the screen's rate again, a change the player makes at once, a change of a
+// timer's with the next step, and a still screen draws nothing.
 TEST_F(AnimationTest, AnAnimationWithAFrameRateOfItsOwnIsDrawnNoMoreOftenThanThat) {
   auto badge = std::make_shared<View>(Rect(0, 0, 58, 58));
   auto other = std::make_shared<View>(Rect(100, 0, 58, 58));
   root->addSubview(badge);
   root->addSubview(other);
   harness.advance(1);
+  auto& app = Application::sharedApplication();
+  enum class Beside { Nothing, Block, Taps, TimerChanges };
   struct Case {
     const char* what;
-    double rate;            // the badge's fade
-    bool blockBeside;       // a view block (every frame) runs for the same second
-    bool changesBeside;     // another view changes every tenth of a second (a tap's pop)
-    int fewest, most;       // frames drawn in that second
+    double rate;    // the badge's fade
+    Beside beside;  // for the same second: a view block (every frame), or another view changing
+                    // every tenth of a second by a tap (a pop) or by a timer (a bubble inflating)
+    int fewest, most;  // frames drawn in that second
   };
   // Beside the taps: a frame for each tap as it comes, and the fade's steps from there on (a tap that
-  // falls on a step may cost a frame of its own).
-  for (const Case& c : {Case{"every frame", 0, false, false, 59, 61}, Case{"stepped", 30, false, false, 29, 31},
-                        Case{"stepped at 15", 15, false, false, 14, 16},
-                        Case{"stepped beside a block", 30, true, false, 59, 61},
-                        Case{"stepped beside taps", 30, false, true, 30, 40}}) {
+  // falls on a step may cost a frame of its own). The timer's changes cost none.
+  for (const Case& c : {Case{"every frame", 0, Beside::Nothing, 59, 61}, Case{"stepped", 30, Beside::Nothing, 29, 31},
+                        Case{"stepped at 15", 15, Beside::Nothing, 14, 16},
+                        Case{"stepped beside a block", 30, Beside::Block, 59, 61},
+                        Case{"stepped beside taps", 30, Beside::Taps, 30, 40},
+                        Case{"stepped beside a timer's changes", 30, Beside::TimerChanges, 29, 31}}) {
     SCOPED_TRACE(c.what);
     auto fade = BasicAnimation::animationWithKeyPath("opacity");
     fade->setDuration(1.0);
@@ -195,18 +200,25 @@ TEST_F(AnimationTest, AnAnimationWithAFrameRateOfItsOwnIsDrawnNoMoreOftenThanTha
     fade->setToValue(0.0);
     fade->setFrameRate(c.rate);
     badge->layer().addAnimation(fade, "fade");
-    if (c.blockBeside) {
+    if (c.beside == Beside::Block) {
       ViewAnimation::beginAnimations("");
       ViewAnimation::setAnimationDuration(1.0);
       other->setAlpha(other->alpha() > 0.5 ? 0 : 1);
       ViewAnimation::commitAnimations();
     }
-    harness.advance(0.01);  // (taps come between the steps)
+    harness.advance(0.01);  // (changes come between the steps)
     int before = harness.framesDrawn();
     for (int step = 0; step < 20; ++step) {
-      if (c.changesBeside && step % 2 == 0) {
+      if (step % 2 == 0 && c.beside == Beside::Taps) {
+        app.touchDown(1, {120, 20});
         other->setNeedsDisplay();
-        EXPECT_EQ(Compositor::nextFrameDate(), harness.now()) << "a change is drawn at once";
+        app.touchUp(1, {120, 20});
+        EXPECT_EQ(Compositor::nextFrameDate(), harness.now()) << "the player's change is drawn at once";
+      } else if (step % 2 == 0 && c.beside == Beside::TimerChanges) {
+        other->setNeedsDisplay();
+        double due = Compositor::nextFrameDate();
+        EXPECT_GT(due, harness.now()) << "a timer's change waits for the next step";
+        EXPECT_LE(due, harness.now() + 1.0 / c.rate + 1e-9);
       }
       harness.advance(0.05);
     }
@@ -217,6 +229,9 @@ TEST_F(AnimationTest, AnAnimationWithAFrameRateOfItsOwnIsDrawnNoMoreOftenThanTha
     harness.advance(1);
     EXPECT_EQ(harness.framesDrawn(), before) << "nothing moves";
     EXPECT_EQ(Compositor::nextFrameDate(), INFINITY);
+    other->setNeedsDisplay();
+    EXPECT_EQ(Compositor::nextFrameDate(), harness.now()) << "with nothing moving, a timer's change is drawn at once";
+    harness.advance(0.1);
   }
 
   // A badge's wiggle runs 2 s, cut off with the fade at 1.2 s: the frames end with it.
