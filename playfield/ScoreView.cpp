@@ -36,19 +36,15 @@ constexpr kit::graphics::Point kSecondsNumberAt{277, 13};
 
 // The digits' ink reaches a little past their point, left and up (the glyphs' edges).
 constexpr double kNumberInk = 4;
-// The numbers' views stay this far inside the screen's right edge, where no digit reaches: in the
-// browser a change on the screen's edge redraws the page's margins, which continue its edge rows and
-// columns, and that reads the screen back.
-constexpr double kClearOfTheEdge = 1;
 
 // One of the header's numbers, drawn at its point of the strip in a view of its own: from a little
-// left of and above the point to the strip's bottom edge and nearly to its right edge, so the digits
+// left of and above the point to the strip's bottom and right edges, so the digits
 // are cut where the strip's own picture would cut them. Each pop changes the count: it redraws these
 // pixels, not the strip's backdrop and both labels, nor the page's margins.
 class HeaderNumber final : public kit::ui::View {
  public:
   HeaderNumber(kit::graphics::Point at, kit::graphics::Size strip, std::function<std::optional<int>()> value)
-      : View(Rect(at.x - kNumberInk, at.y - kNumberInk, strip.width - kClearOfTheEdge - at.x + kNumberInk,
+      : View(Rect(at.x - kNumberInk, at.y - kNumberInk, strip.width - at.x + kNumberInk,
                   strip.height - at.y + kNumberInk)),
         _at{kNumberInk, kNumberInk},
         _value(std::move(value)) {

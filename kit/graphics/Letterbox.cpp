@@ -5,7 +5,7 @@
 
 namespace kit::graphics {
 
-Letterbox::Letterbox(Size window, Size screen, Insets safe) : _screen(screen) {
+Letterbox::Letterbox(Size window, Size screen, Insets safe) : _window(window), _screen(screen) {
   auto inset = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
   double left = inset(safe.left), top = inset(safe.top);
   Size area{window.width - left - inset(safe.right), window.height - top - inset(safe.bottom)};
@@ -35,5 +35,11 @@ Point Letterbox::toWindow(Point screen) const {
 }
 
 bool Letterbox::contains(Point window) const { return _viewport.contains(window); }
+
+Insets Letterbox::bars() const {
+  if (_viewport.isEmpty()) return {};
+  return {_viewport.origin.y, _viewport.origin.x, _window.height - _viewport.origin.y - _viewport.size.height,
+          _window.width - _viewport.origin.x - _viewport.size.width};
+}
 
 }  // namespace kit::graphics

@@ -25,6 +25,9 @@ class Letterbox {
   const Rect& viewport() const { return _viewport; }
   // Window units per screen point.
   double scale() const { return _scale; }
+  // What of the window lies beside the picture on each side: the bars' widths, in window units
+  // (the safe insets included). All zero for a window of no area.
+  Insets bars() const;
 
   // A window position as a screen point. Positions over the bars give points off the screen
   // (negative or past its size), so a touch dragged off the picture keeps moving.
@@ -34,6 +37,7 @@ class Letterbox {
   bool contains(Point window) const;
 
  private:
+  Size _window;
   Size _screen;
   Rect _viewport;
   double _scale = 0;

@@ -298,11 +298,14 @@ void WebScreen::drawFrame() {
                                         graphics::screenScale());
   ui::Compositor::frameDrawn();
   _forceFrame = false;
-  // The page's margins continue the picture's edges: redrawn when a frame drew on an edge, once the
-  // screen stands still (animationFrame). Reading the screen back costs a copy of all of its pixels
-  // (tens of milliseconds on a phone's CPU), far too much for every frame of a flip or a badge.
+  // The page's margins continue the picture's edges: redrawn when a frame drew on an edge that has a
+  // margin beside it, once the screen stands still (animationFrame). Reading the screen back costs a
+  // copy of all of its pixels (tens of milliseconds on a phone's CPU), far too much for every frame of
+  // a flip or a badge; an edge with no margin (a phone's page is as wide as the screen) costs none.
+  const graphics::Insets bars = _box.bars();
   bool edge = std::any_of(drawn.begin(), drawn.end(), [&](const ui::PixelRect& r) {
-    return r.x <= 0 || r.y <= 0 || r.x + r.width >= width || r.y + r.height >= height;
+    return (bars.left > 0 && r.x <= 0) || (bars.top > 0 && r.y <= 0) ||
+           (bars.right > 0 && r.x + r.width >= width) || (bars.bottom > 0 && r.y + r.height >= height);
   });
   if (edge && whole) {
     _backdropStale = false;

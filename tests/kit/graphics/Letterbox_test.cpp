@@ -50,6 +50,30 @@ TEST(Letterbox, FitsThePictureWithItsAspectKept) {
   }
 }
 
+// The bars beside the picture, side by side: where a page has margins to fill.
+TEST(Letterbox, TellsTheBarsBesideThePicture) {
+  struct Case {
+    const char* what;
+    Size window, screen;
+    kit::graphics::Insets safe, bars;  // top, left, bottom, right
+  };
+  const Case cases[] = {
+      {"none", {640, 960}, {320, 480}, {}, {0, 0, 0, 0}},
+      {"above and below", {640, 1200}, {320, 480}, {}, {120, 0, 120, 0}},
+      {"an odd pixel goes right", {641, 960}, {320, 480}, {}, {0, 0, 0, 1}},
+      {"the safe insets are bars too", {1170, 2532}, {320, 568}, {141, 0, 102, 0}, {247, 0, 208, 0}},
+      {"no area", {0, 0}, {320, 480}, {}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bars = Letterbox(c.window, c.screen, c.safe).bars();
+    EXPECT_EQ(bars.top, c.bars.top);
+    EXPECT_EQ(bars.left, c.bars.left);
+    EXPECT_EQ(bars.bottom, c.bars.bottom);
+    EXPECT_EQ(bars.right, c.bars.right);
+  }
+}
+
 struct MappingCase {
   Point window;
   Point screen;
