@@ -33,13 +33,31 @@ mergeInto(LibraryManager.library, {
       PopsheetCanvas.screenBox = { left: left, top: top, width: width, height: height };
     },
 
-    // The page's safe-area insets (CSS pixels), as the page's own CSS reads them; read again after a
-    // resize only (reading styles costs a style pass, and the game asks after every event).
+    // What the game reads of the page after every event, read again after a resize only: the insets
+    // cost a style pass, and the viewport's size a layout when the page changed since the last one
+    // (the flip's first frames move the screen's canvas: some 5 ms a frame on a phone's CPU). The
+    // pixel ratio, which costs neither, is read each time (a zoom may change it alone).
+    viewport: null,  // [width, height] in CSS pixels
+    watchResizes: function () {
+      if (PopsheetCanvas.resizesWatched) return;
+      PopsheetCanvas.resizesWatched = true;
+      window.addEventListener('resize', function () {
+        PopsheetCanvas.insets = null;
+        PopsheetCanvas.viewport = null;
+      }, true);
+    },
+    page: function () {
+      PopsheetCanvas.watchResizes();
+      if (!PopsheetCanvas.viewport) PopsheetCanvas.viewport = [window.innerWidth, window.innerHeight];
+      return { width: PopsheetCanvas.viewport[0], height: PopsheetCanvas.viewport[1] };
+    },
+
+    // The page's safe-area insets (CSS pixels), as the page's own CSS reads them.
     safeArea: function () {
+      PopsheetCanvas.watchResizes();
       if (PopsheetCanvas.insets) return PopsheetCanvas.insets;
       var probe = PopsheetCanvas.safeAreaProbe;
       if (!probe) {
-        window.addEventListener('resize', function () { PopsheetCanvas.insets = null; }, true);
         probe = PopsheetCanvas.safeAreaProbe = document.createElement('div');
         probe.style.cssText = 'position: fixed; visibility: hidden; pointer-events: none; left: 0; top: 0;' +
           'padding: env(safe-area-inset-top, 0px) env(safe-area-inset-right, 0px) ' +
@@ -63,7 +81,7 @@ mergeInto(LibraryManager.library, {
       var screen = document.getElementById('screen'), backdrop = document.getElementById('backdrop');
       var box = PopsheetCanvas.screenBox;
       if (!screen || !backdrop || !box || !screen.width || !screen.height) return;
-      var w = Math.max(1, Math.ceil(window.innerWidth)), h = Math.max(1, Math.ceil(window.innerHeight));
+      var page = PopsheetCanvas.page(), w = Math.max(1, Math.ceil(page.width)), h = Math.max(1, Math.ceil(page.height));
       if (backdrop.width !== w || backdrop.height !== h) {
         backdrop.width = w;
         backdrop.height = h;
@@ -463,8 +481,10 @@ mergeInto(LibraryManager.library, {
   },
   popsheet_screen_flips_end__deps: ['$PopsheetCanvas'],
   popsheet_screen_flips_end: function () { PopsheetCanvas.endFlips(); },
-  popsheet_viewport_width: function () { return window.innerWidth; },
-  popsheet_viewport_height: function () { return window.innerHeight; },
+  popsheet_viewport_width__deps: ['$PopsheetCanvas'],
+  popsheet_viewport_width: function () { return PopsheetCanvas.page().width; },
+  popsheet_viewport_height__deps: ['$PopsheetCanvas'],
+  popsheet_viewport_height: function () { return PopsheetCanvas.page().height; },
   popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },
   // The screen's first frame is drawn: what the page held back until the game shows may start. The
   // page's own hook (its loading screen goes with this frame) runs now; the downloads start in a
