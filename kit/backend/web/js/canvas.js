@@ -147,7 +147,7 @@ mergeInto(LibraryManager.library, {
     // is handed over in the frame that puts it up, and that costs a phone's browser tens of
     // milliseconds (its pixels drawn and copied for the compositor): the face that shows at the
     // start goes up in the flip's first frame, one that shows only later (the board, after the turn's
-    // middle) in the next, so no frame pays for both.
+    // middle) in strips over the frames after it (makeStrips), so no frame pays for a screenful.
     // The first face of a flip over the whole screen that starts from what the screen shows is the
     // screen's canvas itself, moved into the face's box as it stands (nothing drawn, nothing copied),
     // with the colour under the flip shown behind it; it is put back when the flip ends.
@@ -174,6 +174,53 @@ mergeInto(LibraryManager.library, {
         if (face.box || (first && !(face.keys[0].alpha > 0))) return;
         var above = flip.faces.slice(i + 1).filter(function (f) { return f.box; })[0];
         PopsheetCanvas.stageFace(flip, face, above ? above.box : null);
+      });
+      // A face that goes up in strips gets one more a frame.
+      flip.faces.forEach(function (face) { PopsheetCanvas.fillStrips(face, false); });
+    },
+    // A face that shows only after the turn's middle (the board) goes up in strips of its rows, one
+    // strip a frame, each a still copy of its rows (an ImageBitmap) in a canvas of its own. Handed
+    // over whole, its screen-sized canvas cost a phone's browser 30-45 ms in each of the two or three
+    // frames after it went up (at 4x, with software compositing): more than a frame has. Each strip
+    // reaches a few rows over the next one, which lies above it, so no seam shows between them (two
+    // rows were not enough once the face leans). Whatever strips are left a tenth of a second before
+    // the face shows go up at once, frames or not.
+    stripCount: 6,
+    stripOverlap: 12,  // rows of the picture
+    stripsWork: null,
+    canStrip: function () {
+      if (PopsheetCanvas.stripsWork === null) {
+        PopsheetCanvas.stripsWork = typeof createImageBitmap === 'function' &&
+          !!document.createElement('canvas').getContext('bitmaprenderer');
+      }
+      return PopsheetCanvas.stripsWork;
+    },
+    makeStrips: function (box, picture, height) {
+      var rows = picture.height, n = Math.min(PopsheetCanvas.stripCount, rows), strips = [];
+      for (var k = 0; k < n; ++k) {
+        var top = Math.round(k * rows / n);
+        var bottom = Math.min(rows, Math.round((k + 1) * rows / n) + PopsheetCanvas.stripOverlap);
+        var canvas = document.createElement('canvas');
+        canvas.width = picture.width;
+        canvas.height = bottom - top;
+        canvas.style.cssText = 'position: absolute; left: 0; width: 100%; display: block; top: ' +
+          (top * height / rows) + 'px; height: ' + ((bottom - top) * height / rows) + 'px;';
+        box.appendChild(canvas);
+        strips.push({ canvas: canvas, top: top, rows: bottom - top });
+      }
+      return strips;
+    },
+    fillStrips: function (face, all) {
+      while (face.strips && face.strips.length) {
+        PopsheetCanvas.fillStrip(face.picture, face.strips.shift());
+        if (!all) return;
+      }
+    },
+    fillStrip: function (picture, strip) {
+      createImageBitmap(picture, 0, strip.top, picture.width, strip.rows).then(function (bitmap) {
+        strip.canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
+      }, function (e) {
+        console.error('popsheet: a strip of a flip\'s face could not be copied: ' + e);
       });
     },
     // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
@@ -216,8 +263,18 @@ mergeInto(LibraryManager.library, {
         PopsheetCanvas.screenHome = picture.style.cssText;
         clip.style.background = '#' + (0x1000000 + flip.under).toString(16).substring(1);
       }
-      picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
-      box.appendChild(picture);
+      if (picture.id !== 'screen' && !(face.keys[0].alpha > 0) && picture.height > 0 && PopsheetCanvas.canStrip()) {
+        face.strips = PopsheetCanvas.makeStrips(box, picture, flip.height);
+        var shows = face.keys.filter(function (k) { return k.alpha > 0; })[0];
+        if (shows) {
+          var due = flip.start + shows.at * flip.duration - 100;
+          face.stripTimer = setTimeout(function () { PopsheetCanvas.fillStrips(face, true); },
+                                       Math.max(0, due - performance.now()));
+        }
+      } else {
+        picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
+        box.appendChild(picture);
+      }
       var shade = document.createElement('div');
       shade.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; background: #000;' +
         'will-change: opacity;';
@@ -238,6 +295,7 @@ mergeInto(LibraryManager.library, {
         if (PopsheetCanvas.flipsNamed[id]) return;
         var flip = PopsheetCanvas.flips[id];
         flip.animations.forEach(function (a) { a.cancel(); });
+        flip.faces.forEach(function (f) { if (f.stripTimer) clearTimeout(f.stripTimer); });
         if (flip.faces.some(function (f) { return f.picture.id === 'screen' && f.box; })) PopsheetCanvas.putScreenBack();
         flip.faces.forEach(function (f) { if (f.box && f.box.parentNode) f.box.parentNode.removeChild(f.box); });
         delete PopsheetCanvas.flips[id];
