@@ -34,6 +34,9 @@ struct AnimationGroup : std::enable_shared_from_this<AnimationGroup> {
   // was moving. A screen last drawn at that count shows BEFORE as it stands.
   std::uint64_t beforeChange = 0;
   bool beforeStill = false;
+  // BEFORE is not drawn: a screen that turns flips itself showed the container as it stood
+  // (Compositor::screenShowsAtRest), and its compositor's next frame gives the flip that picture.
+  bool beforeOnScreen = false;
   double begin = -1;  // set at the commit
   std::vector<std::weak_ptr<Layer>> layers;
   std::shared_ptr<foundation::Timer> endTimer;

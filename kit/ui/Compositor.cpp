@@ -7,6 +7,7 @@
 #include "kit/foundation/Clock.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageContext.h"
+#include "kit/graphics/OffscreenCanvas.h"
 #include "kit/graphics/Screen.h"
 #include "kit/ui/AnimationSystem.h"
 #include "kit/ui/Application.h"
@@ -370,6 +371,21 @@ struct Picture {
   }
 };
 
+// The compositors whose flips turn on a stage.
+std::vector<const Compositor*>& stagedCompositors() {
+  static auto* list = new std::vector<const Compositor*>;  // never destroyed: compositors may outlive statics
+  return *list;
+}
+
+// Whether a container drawn by CTM at ALPHA over B stands upright, unscaled and opaque over the whole
+// screen of PIXELWIDTH x PIXELHEIGHT pixels at SCALE.
+bool coversScreen(const AffineTransform& ctm, double alpha, Rect b, double scale, int pixelWidth, int pixelHeight) {
+  Rect onScreen = ctm.apply(b);
+  return alpha >= 1 && ctm.a == 1 && ctm.d == 1 && ctm.b == 0 && ctm.c == 0 && std::fabs(onScreen.minX()) < 1e-6 &&
+         std::fabs(onScreen.minY()) < 1e-6 && std::fabs(onScreen.width() * scale - pixelWidth) < 1 &&
+         std::fabs(onScreen.height() * scale - pixelHeight) < 1;
+}
+
 StatusBarPainter& sharedStatusBar() {
   static StatusBarPainter painter;
   return painter;
@@ -385,7 +401,29 @@ void drawStatusBar(Canvas& canvas, StatusBarPainter& painter, std::vector<DrawnT
 }  // namespace
 
 Compositor::Compositor() : _statusBar(std::make_unique<StatusBarPainter>()) {}
-Compositor::~Compositor() = default;
+Compositor::~Compositor() { setFlipStage(nullptr); }
+
+void Compositor::setFlipStage(FlipStage* stage) {
+  _flipStage = stage;
+  auto& staged = stagedCompositors();
+  std::erase(staged, this);
+  if (stage) staged.push_back(this);
+}
+
+bool Compositor::showsAtRest(const View& container) const {
+  if (!_flipStage || !_valid || _seenChange != View::screenChangeCount() || AnimationSystem::hasAnimationsInFlight()) {
+    return false;
+  }
+  auto was = _last.find(container.serial());
+  return was != _last.end() && was->second.flip < 0 &&
+         coversScreen(was->second.ctm, was->second.alpha, container.layer().presentationBounds(), _scale, _width,
+                      _height);
+}
+
+bool Compositor::screenShowsAtRest(const View& container) {
+  const auto& staged = stagedCompositors();
+  return std::any_of(staged.begin(), staged.end(), [&](const Compositor* c) { return c->showsAtRest(container); });
+}
 
 std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, int pixelWidth, int pixelHeight,
                                                 double scale, const StatusBar& statusBar, double storeScale) {
@@ -393,6 +431,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
   double now = foundation::Clock::current().now();
   bool barChanged = _statusBar->update(statusBar, now, storeScale);
   bool whole = !_valid || pixelWidth != _width || pixelHeight != _height || scale != _scale;
+  const bool kept = !whole;  // the picture shows what the last frame drew
   std::uint64_t change = View::screenChangeCount();
   if (!whole && !barChanged && change == _seenChange && !AnimationSystem::hasAnimationsInFlight()) return {};
   const std::uint64_t pictured = _seenChange;  // the changes the picture shows
@@ -431,12 +470,8 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
         // moving then, upright, unscaled and opaque over the whole screen; and under it lies one
         // colour (a backdrop's, or the black ground), which the stage shows while the screen turns.
         auto was = _last.find(f.container->serial());
-        Rect onScreen = f.ctm.apply(b);
         screenFace = f.group->beforeStill && f.group->beforeChange == pictured && was != _last.end() &&
-                     was->second.flip < 0 && f.alpha >= 1 && f.ctm.a == 1 && f.ctm.d == 1 && f.ctm.b == 0 &&
-                     f.ctm.c == 0 && std::fabs(onScreen.minX()) < 1e-6 && std::fabs(onScreen.minY()) < 1e-6 &&
-                     std::fabs(onScreen.width() * scale - pixelWidth) < 1 &&
-                     std::fabs(onScreen.height() * scale - pixelHeight) < 1;
+                     was->second.flip < 0 && coversScreen(f.ctm, f.alpha, b, scale, pixelWidth, pixelHeight);
         std::size_t underOrder = 0;
         for (auto& [serial, other] : shown) {
           if (!screenFace) break;
@@ -448,6 +483,11 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
             under = other.background;
           }
         }
+      }
+      // The screen turns as it stands: the first face's picture is the screen's own, no copy.
+      auto* keptCanvas = dynamic_cast<graphics::OffscreenCanvas*>(&canvas);
+      if (screenFace && f.group->beforeOnScreen && !f.group->before && keptCanvas) {
+        f.group->before = keptCanvas->liveImage();
       }
       s.flip = kStaged;
       staged.push_back(f.container);
@@ -467,6 +507,16 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
     }
     _screenFaces = std::move(screenFaces);
     _flipStage->showFlips(plans);
+  }
+
+  // A flip whose first picture was left to the screen but that does not turn it as it stands (drawn
+  // over, or no plain colour under it): a copy of the picture before this frame draws in it, which
+  // shows the container as it stood. Had the picture been lost meanwhile, the container as it is.
+  for (auto& f : flips) {
+    if (!f.group->beforeOnScreen || f.group->before) continue;
+    auto* keptCanvas = dynamic_cast<graphics::OffscreenCanvas*>(&canvas);
+    bool shown = kept && keptCanvas && f.group->beforeChange == pictured;
+    f.group->before = shown ? keptCanvas->makeImage() : snapshot(*f.container);
   }
 
   std::vector<PixelRect> damage;

@@ -106,7 +106,13 @@ class Compositor {
   void invalidate() { _valid = false; }
   // Flips from now on turn on STAGE (nullptr: in the picture), which must outlive this compositor's
   // frames.
-  void setFlipStage(FlipStage* stage) { _flipStage = stage; }
+  void setFlipStage(FlipStage* stage);
+  // Whether a flip of CONTAINER starting now needs no picture of how it looks: a compositor whose
+  // flips turn on a stage drew every change made so far in its last frame, nothing moving, with
+  // CONTAINER at rest in it, upright, unscaled and opaque over the whole screen. Its next frame then
+  // gives the flip the screen's picture as it stands (AnimationGroup::beforeOnScreen): the screen
+  // itself where the stage turns it (FlipTrack::screen), else a copy of it.
+  static bool screenShowsAtRest(const View& container);
 
   // Draws all of WINDOW into CANVAS, whose user space is the window's points; SCALE is the backing
   // stores' pixels per point. TEXTS, when given, receives every text visible in the frame, in window
@@ -167,6 +173,7 @@ class Compositor {
   int _width = 0, _height = 0;
   double _scale = 0;
   bool _valid = false;
+  bool showsAtRest(const View& container) const;
 };
 
 }  // namespace kit::ui

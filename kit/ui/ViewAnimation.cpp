@@ -50,7 +50,10 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
   g->transition = transition;
   g->container = container;
   g->cache = cache;
-  g->before = Compositor::snapshot(*container);
+  // The field at the round's end, as the browser's screen shows it, turns as it stands: its picture
+  // would only be drawn for nothing.
+  g->beforeOnScreen = Compositor::screenShowsAtRest(*container);
+  g->before = g->beforeOnScreen ? nullptr : Compositor::snapshot(*container);
   g->beforeChange = View::screenChangeCount();
   g->beforeStill = !AnimationSystem::hasAnimationsInFlight();
 }

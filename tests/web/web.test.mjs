@@ -813,6 +813,35 @@ test('the phone\'s keyboard never shrinks the game', async () => {
   }
 });
 
+// The page's size and pixel ratio are read again only when they change: a page that is resized, or
+// whose pixel ratio alone changes, has the screen laid out afresh, and not only at its first frame.
+test('a resized page and a new pixel ratio lay the screen out again', async () => {
+  const { page, context, errors } = await openGame();
+  try {
+    await waitForTrace(page, /touches allow 0/);
+    const cdp = await page.createCDPSession();
+    const cases = [
+      { name: 'a wider, taller page', width: 430, height: 932, ratio: 3 },
+      { name: 'the pixel ratio alone', width: 430, height: 932, ratio: 2 },
+    ];
+    for (const c of cases) {
+      await cdp.send('Emulation.setDeviceMetricsOverride', { width: c.width, height: c.height, deviceScaleFactor: c.ratio,
+        mobile: true });
+      // The screen fills the page's width, its canvas at the page's own pixels.
+      await page.waitForFunction((w, r) => {
+        const screen = document.getElementById('screen'), box = screen.getBoundingClientRect();
+        return Math.abs(box.width - w) < 1 && Math.abs(screen.width - box.width * r) < 2;
+      }, { timeout: 20000, polling: 100 }, c.width, c.ratio).catch(async () => {
+        const seen = await page.$eval('#screen', (e) => [e.getBoundingClientRect().width, e.width]);
+        assert.fail(`${c.name}: the screen is ${seen[0]} CSS pixels wide, its canvas ${seen[1]}`);
+      });
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // A phone keyboard composes a word (each letter changes the composition) and then commits it.
 test('a word composed on the phone\'s keyboard lands once and whole; a commit past 18 characters is refused as typing is', async () => {
   const { page, context, errors } = await openGame('?speed=10', lowTable('Ann '));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/backend/headless/HeadlessBackend.h"
+#include "kit/graphics/CairoCanvas.h"
 #include "kit/graphics/Engine.h"
 #include "kit/graphics/Image.h"
 #include "kit/graphics/OffscreenCanvas.h"
@@ -438,6 +439,69 @@ TEST_F(AnimationTest, FlipsDrawTheirPicturesInCanvasesMadeAheadAndClearedForTheN
     EXPECT_EQ(AnimationSystem::transitionFor(layer.get()), nullptr);
   }
   EXPECT_EQ(counter.made, 2) << "no flip made a canvas of its own";
+}
+
+// A screen that turns flips itself (the browser's), keeping the flips it was handed last.
+class KeptStage final : public FlipStage {
+ public:
+  std::vector<FlipPlan> flips;
+  void showFlips(const std::vector<FlipPlan>& shown) override { flips = shown; }
+};
+
+// A flip over the whole screen that starts from what a stage's screen shows draws no picture of its
+// first face: the screen's own picture is that face. Drawn over (a badge above it), the flip stays in
+// the picture and starts from a copy of the screen as it stood, not from nothing.
+TEST_F(AnimationTest, AFlipFromTheScreenAtRestTakesTheScreensPictureAsItsFirstFace) {
+  for (bool drawnOver : {false, true}) {
+    SCOPED_TRACE(drawnOver ? "drawn over" : "nothing over it");
+    auto container = std::make_shared<View>(Screen::bounds());
+    // Each face's view a little smaller than the screen, so that only the flip's pictures are screen-sized.
+    auto red = std::make_shared<Swatch>(Rect(0, 0, 320, 400), kit::graphics::Color::colorWithRed(1, 0, 0, 1));
+    auto blue = std::make_shared<Swatch>(Rect(0, 0, 320, 400), kit::graphics::Color::colorWithRed(0, 0, 1, 1));
+    auto badge = std::make_shared<Swatch>(Rect(20, 40, 30, 30), kit::graphics::Color::colorWithRed(0, 1, 0, 1));
+    container->addSubview(red);
+    window->addSubview(container);
+    if (drawnOver) window->addSubview(badge);
+    const double scale = 2;
+    const int width = int(Screen::bounds().width() * scale), height = int(Screen::bounds().height() * scale);
+    kit::graphics::CairoCanvas screen(width, height, scale);
+    KeptStage stage;
+    Compositor compositor;
+    compositor.setFlipStage(&stage);
+    StatusBar bar;
+    bar.visible = false;
+    compositor.composeFrame(window.get(), screen, width, height, scale, bar, scale);
+    Compositor::frameDrawn();
+    auto green = [](kit::graphics::Color c) { return c.green > 0.9 && c.red < 0.1; };
+    auto isRed = [](kit::graphics::Color c) { return c.red > 0.9 && c.blue < 0.1; };
+
+    ViewAnimation::beginAnimations("");
+    ViewAnimation::setAnimationDuration(0.85);
+    ViewAnimation::setAnimationTransition(AnimationTransition::FlipFromRight, container.get(), true);
+    red->removeFromSuperview();
+    container->addSubview(blue);
+    ViewAnimation::commitAnimations();
+    auto* group = AnimationSystem::transitionFor(container.get());
+    ASSERT_TRUE(group && group->after);
+    EXPECT_TRUE(group->beforeOnScreen);
+    EXPECT_FALSE(group->before) << "no picture drawn of the first face";
+
+    harness.advance(1.0 / 60);
+    compositor.composeFrame(window.get(), screen, width, height, scale, bar, scale);
+    ASSERT_TRUE(group->before) << "the first face, given by the frame";
+    EXPECT_TRUE(isRed(group->before->pixelAt(width / 2, height / 2)));
+    EXPECT_EQ(green(group->before->pixelAt(70, 110)), drawnOver) << "the screen as it stood, badge and all";
+    if (drawnOver) {
+      EXPECT_TRUE(stage.flips.empty()) << "drawn over: the flip turns in the picture";
+    } else {
+      ASSERT_EQ(stage.flips.size(), 1u);
+      EXPECT_TRUE(stage.flips[0].faces[0].screen);
+    }
+    harness.advance(1.0);
+    EXPECT_EQ(AnimationSystem::transitionFor(container.get()), nullptr);
+    container->removeFromSuperview();
+    badge->removeFromSuperview();
+  }
 }
 
 TEST_F(AnimationTest, OnlyDirtyViewsAreRedrawn) {

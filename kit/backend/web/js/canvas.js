@@ -33,13 +33,31 @@ mergeInto(LibraryManager.library, {
       PopsheetCanvas.screenBox = { left: left, top: top, width: width, height: height };
     },
 
-    // The page's safe-area insets (CSS pixels), as the page's own CSS reads them; read again after a
-    // resize only (reading styles costs a style pass, and the game asks after every event).
+    // What the game reads of the page after every event, read again after a resize only: the insets
+    // cost a style pass, and the viewport's size a layout when the page changed since the last one
+    // (the flip's first frames move the screen's canvas: some 5 ms a frame on a phone's CPU). The
+    // pixel ratio, which costs neither, is read each time (a zoom may change it alone).
+    viewport: null,  // [width, height] in CSS pixels
+    watchResizes: function () {
+      if (PopsheetCanvas.resizesWatched) return;
+      PopsheetCanvas.resizesWatched = true;
+      window.addEventListener('resize', function () {
+        PopsheetCanvas.insets = null;
+        PopsheetCanvas.viewport = null;
+      }, true);
+    },
+    page: function () {
+      PopsheetCanvas.watchResizes();
+      if (!PopsheetCanvas.viewport) PopsheetCanvas.viewport = [window.innerWidth, window.innerHeight];
+      return { width: PopsheetCanvas.viewport[0], height: PopsheetCanvas.viewport[1] };
+    },
+
+    // The page's safe-area insets (CSS pixels), as the page's own CSS reads them.
     safeArea: function () {
+      PopsheetCanvas.watchResizes();
       if (PopsheetCanvas.insets) return PopsheetCanvas.insets;
       var probe = PopsheetCanvas.safeAreaProbe;
       if (!probe) {
-        window.addEventListener('resize', function () { PopsheetCanvas.insets = null; }, true);
         probe = PopsheetCanvas.safeAreaProbe = document.createElement('div');
         probe.style.cssText = 'position: fixed; visibility: hidden; pointer-events: none; left: 0; top: 0;' +
           'padding: env(safe-area-inset-top, 0px) env(safe-area-inset-right, 0px) ' +
@@ -63,7 +81,7 @@ mergeInto(LibraryManager.library, {
       var screen = document.getElementById('screen'), backdrop = document.getElementById('backdrop');
       var box = PopsheetCanvas.screenBox;
       if (!screen || !backdrop || !box || !screen.width || !screen.height) return;
-      var w = Math.max(1, Math.ceil(window.innerWidth)), h = Math.max(1, Math.ceil(window.innerHeight));
+      var page = PopsheetCanvas.page(), w = Math.max(1, Math.ceil(page.width)), h = Math.max(1, Math.ceil(page.height));
       if (backdrop.width !== w || backdrop.height !== h) {
         backdrop.width = w;
         backdrop.height = h;
@@ -129,7 +147,7 @@ mergeInto(LibraryManager.library, {
     // is handed over in the frame that puts it up, and that costs a phone's browser tens of
     // milliseconds (its pixels drawn and copied for the compositor): the face that shows at the
     // start goes up in the flip's first frame, one that shows only later (the board, after the turn's
-    // middle) in the next, so no frame pays for both.
+    // middle) in strips over the frames after it (makeStrips), so no frame pays for a screenful.
     // The first face of a flip over the whole screen that starts from what the screen shows is the
     // screen's canvas itself, moved into the face's box as it stands (nothing drawn, nothing copied),
     // with the colour under the flip shown behind it; it is put back when the flip ends.
@@ -156,6 +174,53 @@ mergeInto(LibraryManager.library, {
         if (face.box || (first && !(face.keys[0].alpha > 0))) return;
         var above = flip.faces.slice(i + 1).filter(function (f) { return f.box; })[0];
         PopsheetCanvas.stageFace(flip, face, above ? above.box : null);
+      });
+      // A face that goes up in strips gets one more a frame.
+      flip.faces.forEach(function (face) { PopsheetCanvas.fillStrips(face, false); });
+    },
+    // A face that shows only after the turn's middle (the board) goes up in strips of its rows, one
+    // strip a frame, each a still copy of its rows (an ImageBitmap) in a canvas of its own. Handed
+    // over whole, its screen-sized canvas cost a phone's browser 30-45 ms in each of the two or three
+    // frames after it went up (at 4x, with software compositing): more than a frame has. Each strip
+    // reaches a few rows over the next one, which lies above it, so no seam shows between them (two
+    // rows were not enough once the face leans). Whatever strips are left a tenth of a second before
+    // the face shows go up at once, frames or not.
+    stripCount: 6,
+    stripOverlap: 12,  // rows of the picture
+    stripsWork: null,
+    canStrip: function () {
+      if (PopsheetCanvas.stripsWork === null) {
+        PopsheetCanvas.stripsWork = typeof createImageBitmap === 'function' &&
+          !!document.createElement('canvas').getContext('bitmaprenderer');
+      }
+      return PopsheetCanvas.stripsWork;
+    },
+    makeStrips: function (box, picture, height) {
+      var rows = picture.height, n = Math.min(PopsheetCanvas.stripCount, rows), strips = [];
+      for (var k = 0; k < n; ++k) {
+        var top = Math.round(k * rows / n);
+        var bottom = Math.min(rows, Math.round((k + 1) * rows / n) + PopsheetCanvas.stripOverlap);
+        var canvas = document.createElement('canvas');
+        canvas.width = picture.width;
+        canvas.height = bottom - top;
+        canvas.style.cssText = 'position: absolute; left: 0; width: 100%; display: block; top: ' +
+          (top * height / rows) + 'px; height: ' + ((bottom - top) * height / rows) + 'px;';
+        box.appendChild(canvas);
+        strips.push({ canvas: canvas, top: top, rows: bottom - top });
+      }
+      return strips;
+    },
+    fillStrips: function (face, all) {
+      while (face.strips && face.strips.length) {
+        PopsheetCanvas.fillStrip(face.picture, face.strips.shift());
+        if (!all) return;
+      }
+    },
+    fillStrip: function (picture, strip) {
+      createImageBitmap(picture, 0, strip.top, picture.width, strip.rows).then(function (bitmap) {
+        strip.canvas.getContext('bitmaprenderer').transferFromImageBitmap(bitmap);
+      }, function (e) {
+        console.error('popsheet: a strip of a flip\'s face could not be copied: ' + e);
       });
     },
     // The faces turn inside the screen's rectangle, clipped to it as the screen's own picture is.
@@ -198,8 +263,18 @@ mergeInto(LibraryManager.library, {
         PopsheetCanvas.screenHome = picture.style.cssText;
         clip.style.background = '#' + (0x1000000 + flip.under).toString(16).substring(1);
       }
-      picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
-      box.appendChild(picture);
+      if (picture.id !== 'screen' && !(face.keys[0].alpha > 0) && picture.height > 0 && PopsheetCanvas.canStrip()) {
+        face.strips = PopsheetCanvas.makeStrips(box, picture, flip.height);
+        var shows = face.keys.filter(function (k) { return k.alpha > 0; })[0];
+        if (shows) {
+          var due = flip.start + shows.at * flip.duration - 100;
+          face.stripTimer = setTimeout(function () { PopsheetCanvas.fillStrips(face, true); },
+                                       Math.max(0, due - performance.now()));
+        }
+      } else {
+        picture.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block;';
+        box.appendChild(picture);
+      }
       var shade = document.createElement('div');
       shade.style.cssText = 'position: absolute; left: 0; top: 0; width: 100%; height: 100%; background: #000;' +
         'will-change: opacity;';
@@ -220,6 +295,7 @@ mergeInto(LibraryManager.library, {
         if (PopsheetCanvas.flipsNamed[id]) return;
         var flip = PopsheetCanvas.flips[id];
         flip.animations.forEach(function (a) { a.cancel(); });
+        flip.faces.forEach(function (f) { if (f.stripTimer) clearTimeout(f.stripTimer); });
         if (flip.faces.some(function (f) { return f.picture.id === 'screen' && f.box; })) PopsheetCanvas.putScreenBack();
         flip.faces.forEach(function (f) { if (f.box && f.box.parentNode) f.box.parentNode.removeChild(f.box); });
         delete PopsheetCanvas.flips[id];
@@ -463,8 +539,10 @@ mergeInto(LibraryManager.library, {
   },
   popsheet_screen_flips_end__deps: ['$PopsheetCanvas'],
   popsheet_screen_flips_end: function () { PopsheetCanvas.endFlips(); },
-  popsheet_viewport_width: function () { return window.innerWidth; },
-  popsheet_viewport_height: function () { return window.innerHeight; },
+  popsheet_viewport_width__deps: ['$PopsheetCanvas'],
+  popsheet_viewport_width: function () { return PopsheetCanvas.page().width; },
+  popsheet_viewport_height__deps: ['$PopsheetCanvas'],
+  popsheet_viewport_height: function () { return PopsheetCanvas.page().height; },
   popsheet_pixel_ratio: function () { return window.devicePixelRatio || 1; },
   // The screen's first frame is drawn: what the page held back until the game shows may start. The
   // page's own hook (its loading screen goes with this frame) runs now; the downloads start in a
