@@ -136,10 +136,8 @@ void RunLoop::flushWaitingWork() {
   // ends alone and the rest still runs now (a page going away may get no other pass); then the
   // exception leaves (the last one, should more throw).
   while (!_waiting.empty()) {
-    auto fn = std::move(_waiting.front());
-    _waiting.pop_front();
     try {
-      fn();
+      runFirstWaiting();
     } catch (...) {
       flushWaitingWork();
       throw;
