@@ -432,6 +432,7 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
   bool barChanged = _statusBar->update(statusBar, now, storeScale);
   bool whole = !_valid || pixelWidth != _width || pixelHeight != _height || scale != _scale;
   const bool kept = !whole;  // the picture shows what the last frame drew
+  auto* keptCanvas = dynamic_cast<graphics::OffscreenCanvas*>(&canvas);  // a picture that can be handed on
   std::uint64_t change = View::screenChangeCount();
   if (!whole && !barChanged && change == _seenChange && !AnimationSystem::hasAnimationsInFlight()) return {};
   const std::uint64_t pictured = _seenChange;  // the changes the picture shows
@@ -485,7 +486,6 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
         }
       }
       // The screen turns as it stands: the first face's picture is the screen's own, no copy.
-      auto* keptCanvas = dynamic_cast<graphics::OffscreenCanvas*>(&canvas);
       if (screenFace && f.group->beforeOnScreen && !f.group->before && keptCanvas) {
         f.group->before = keptCanvas->liveImage();
       }
@@ -514,7 +514,6 @@ std::vector<PixelRect> Compositor::composeFrame(Window* window, Canvas& canvas, 
   // shows the container as it stood. Had the picture been lost meanwhile, the container as it is.
   for (auto& f : flips) {
     if (!f.group->beforeOnScreen || f.group->before) continue;
-    auto* keptCanvas = dynamic_cast<graphics::OffscreenCanvas*>(&canvas);
     bool shown = kept && keptCanvas && f.group->beforeChange == pictured;
     f.group->before = shown ? keptCanvas->makeImage() : snapshot(*f.container);
   }
