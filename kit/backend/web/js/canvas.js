@@ -22,15 +22,19 @@ mergeInto(LibraryManager.library, {
 
     layoutScreen: function (left, top, width, height, ratio) {
       var canvas = document.getElementById('screen');
-      if (!PopsheetCanvas.screenHome) {  // a turning screen takes its place when it is put back
-        canvas.style.left = left + 'px';
-        canvas.style.top = top + 'px';
-        canvas.style.width = width + 'px';
-        canvas.style.height = height + 'px';
-      }
+      PopsheetCanvas.screenBox = { left: left, top: top, width: width, height: height };
+      // A turning screen takes its place when it is put back.
+      if (!PopsheetCanvas.screenHome) PopsheetCanvas.placeScreen(canvas);
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
-      PopsheetCanvas.screenBox = { left: left, top: top, width: width, height: height };
+    },
+    // The screen's canvas where the game's layout puts it (CSS pixels).
+    placeScreen: function (canvas) {
+      var box = PopsheetCanvas.screenBox;
+      canvas.style.left = box.left + 'px';
+      canvas.style.top = box.top + 'px';
+      canvas.style.width = box.width + 'px';
+      canvas.style.height = box.height + 'px';
     },
 
     // What the game reads of the page after every event, read again after a resize only: the insets
@@ -241,17 +245,13 @@ mergeInto(LibraryManager.library, {
       return clip;
     },
     putScreenBack: function () {
-      var screen = document.getElementById('screen'), clip = PopsheetCanvas.flipClipBox, box = PopsheetCanvas.screenBox;
+      var screen = document.getElementById('screen'), clip = PopsheetCanvas.flipClipBox;
       if (!PopsheetCanvas.screenHome || !screen || !clip) return;
       screen.style.cssText = PopsheetCanvas.screenHome;
       PopsheetCanvas.screenHome = null;
       clip.parentNode.insertBefore(screen, clip);
       clip.style.background = '';
-      // where the screen stands now (a layout while it turned)
-      screen.style.left = box.left + 'px';
-      screen.style.top = box.top + 'px';
-      screen.style.width = box.width + 'px';
-      screen.style.height = box.height + 'px';
+      PopsheetCanvas.placeScreen(screen);  // where the screen stands now (a layout while it turned)
     },
     stageFace: function (flip, face, below) {
       var clip = PopsheetCanvas.flipClip();
