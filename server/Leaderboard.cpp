@@ -330,25 +330,20 @@ Pruned pruneCounts(Connection& db, std::int64_t now) {
   // the key, at most a day of one category's values (24 or 96 rows a value), however much is old.
   // (Only the look-up of the first time steps over the index entries of the day deleted before,
   // until a vacuum clears them.)
-  Result r = db.exec(
-      "WITH c AS (SELECT DISTINCT category FROM score_counts_all),"
-      // Materialized, so that each first time is looked up once.
-      " hf AS MATERIALIZED (SELECT c.category,"
-      "          (SELECT min(hour) FROM score_counts_hour t WHERE t.category = c.category) AS first FROM c),"
-      " h AS (DELETE FROM score_counts_hour t"
-      "       USING (SELECT * FROM hf WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
-      "       WHERE t.category = o.category AND t.hour >= o.first"
-      "       AND t.hour < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
-      "       RETURNING 1),"
-      " qf AS MATERIALIZED (SELECT c.category,"
-      "          (SELECT min(quarter) FROM score_counts_quarter t WHERE t.category = c.category) AS first FROM c),"
-      " q AS (DELETE FROM score_counts_quarter t"
-      "       USING (SELECT * FROM qf WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
-      "       WHERE t.category = o.category AND t.quarter >= o.first"
-      "       AND t.quarter < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
-      "       RETURNING 1)"
-      " SELECT (SELECT count(*) FROM h), (SELECT count(*) FROM q)",
-      {cutoff});
+  // One table's two steps, named NAME: its categories' first times (materialized, so that each is
+  // looked up once), then the oldest one's day deleted, up to the cutoff.
+  auto oneDay = [](const std::string& name, const std::string& table, const std::string& column) {
+    return " " + name + "f AS MATERIALIZED (SELECT c.category, (SELECT min(" + column + ") FROM " + table +
+           " t WHERE t.category = c.category) AS first FROM c), " + name + " AS (DELETE FROM " + table +
+           " t USING (SELECT * FROM " + name + "f WHERE first < " MICROS(1) " ORDER BY first LIMIT 1) o"
+           " WHERE t.category = o.category AND t." + column + " >= o.first AND t." + column +
+           " < least(date_bin('1 day', o.first, timestamptz 'epoch') + interval '1 day', " MICROS(1) ")"
+           " RETURNING 1)";
+  };
+  Result r = db.exec("WITH c AS (SELECT DISTINCT category FROM score_counts_all)," +
+                         oneDay("h", "score_counts_hour", "hour") + "," + oneDay("q", "score_counts_quarter", "quarter") +
+                         " SELECT (SELECT count(*) FROM h), (SELECT count(*) FROM q)",
+                     {cutoff});
   std::int64_t rows = r.integer(0, 0) + r.integer(0, 1);
   return {rows, rows > 0};
 }
