@@ -21,6 +21,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
 #include "kit/ui/ViewController.h"
+#include "style/BoardRows.h"
 
 namespace popsheet {
 

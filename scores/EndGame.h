@@ -18,7 +18,6 @@
 #include "kit/services/games/LeaderboardViewController.h"
 #include "kit/ui/View.h"
 #include "scores/HighScoreTable.h"
-#include "style/BoardRows.h"
 #include "style/Style.h"
 
 namespace kit::ui {
@@ -41,10 +40,6 @@ class EndGame : public kit::ui::View,
   static constexpr const char* kAdFailedLog = "Failed to receive ad";
   static constexpr const char* kScoreErrorLog = "there was an error posting score to game center %@";
   static constexpr const char* kLeaderboardDoneLog = "Did finish with the leaderboard";
-  // The first table row's top edge and the distance between rows, in the board's points (the
-  // backdrop's picture is drawn for the same rows: style/BoardRows.h).
-  static constexpr double kFirstRowY = style::kBoardFirstRowY;
-  static constexpr double kRowSpacing = style::kBoardRowSpacing;
 
   // initWithFrame: lays out the buttons and loads the table (HighScoreTable::load). FRAME is the
   // main controller's root view bounds; the Game Center button sits at (width - 45, 2).

@@ -19,6 +19,7 @@
 #include "kit/ui/Screen.h"
 #include "kit/ui/Window.h"
 #include "scores/EndGame.h"
+#include "style/BoardRows.h"
 
 using kit::backend::headless::Frame;
 using kit::foundation::Preferences;
@@ -54,7 +55,7 @@ struct Row {
   }
 };
 
-double rowY(int i) { return EndGame::kFirstRowY + EndGame::kRowSpacing * i + kStatusBar; }
+double rowY(int i) { return popsheet::style::boardRowY(i) + kStatusBar; }
 
 // A name too wide for the player column is drawn smaller (down to 12 points) in a rectangle that
 // clips it short of the score; it keeps the row's baseline, so it sits a little lower than the row.
@@ -69,7 +70,7 @@ std::map<double, Row> rowsOf(const Frame& frame) {
   for (const auto& t : frame.texts) {
     double y = t.layoutRect.minY();
     if (t.fontName != "System-Bold" || y < kStatusBar) continue;  // not the status bar's clock
-    if (isShrunkName(t)) y = rowY(static_cast<int>(std::lround((y - rowY(0)) / EndGame::kRowSpacing)));
+    if (isShrunkName(t)) y = rowY(static_cast<int>(std::lround((y - rowY(0)) / popsheet::style::kBoardRowSpacing)));
     if (!isShrunkName(t)) {
       EXPECT_EQ(t.fontSize, 18) << t.text;
     }
