@@ -8,10 +8,16 @@
 //   - when the first frame was drawn, from the page's start;
 //   - the delay, on the game's clock, from the round's start (its gunshot) to the first frame: the
 //     GO! banner's time that the player never sees;
-//   - the frames of the 0.85 s flip to the board after "Game Over": how many, the largest gap between
-//     two, and the longest main-thread task from the end of the round to the end of the flip.
-// and then the medians of each site's runs. --trace FILE writes a Chromium trace of the last run's
-// flip (the page's, the compositor's and the display's threads), to see where the time goes.
+//   - the 0.85 s flip to the board after "Game Over", from "Game Over" to 0.85 s later:
+//     - the frames the display showed (from a Chromium trace of the display compositor's swaps: the
+//       flip is played by the browser's compositor, so these are the frames the player sees): how
+//       long after "Game Over" the first came, how many, and the largest gap between two;
+//     - the page's own animation frames (its requestAnimationFrame callbacks), how many and the
+//       largest gap: how often the game's main thread got to draw;
+//     - the longest main-thread task.
+// and then the medians of each site's runs. --trace FILE writes a fuller Chromium trace of the last
+// run's flip (the page's threads with a JavaScript profile, the compositor's and the display's), to
+// see where the time goes.
 // Needs the web build (scripts/web --build) and tests/web's packages.
 import { launch, phone, serve, siteDir, waitForTrace } from '../../tests/web/support.mjs';
 
@@ -46,7 +52,11 @@ try {
       window.traceTimes = [];
       window.popsheetTrace = [];
       const push = window.popsheetTrace.push.bind(window.popsheetTrace);
-      window.popsheetTrace.push = (line) => { window.traceTimes.push([line, performance.now()]); return push(line); };
+      window.popsheetTrace.push = (line) => {
+        window.traceTimes.push([line, performance.now()]);
+        if (/ notify Game Over /.test(line)) performance.mark('game over');  // the trace's own clock
+        return push(line);
+      };
       window.frameTimes = [];
       const raf = window.requestAnimationFrame.bind(window);
       window.requestAnimationFrame = (cb) => raf((t) => { window.frameTimes.push(performance.now()); cb(t); });
@@ -56,17 +66,23 @@ try {
     });
     await page.goto(server.url);
     await waitForTrace(page, /touches allow 0/, 60000);
-    const tracing = traceFile && run === runs - 1 && site === sites.length - 1;
-    if (tracing) {
-      await waitForTrace(page, / sound tickin2$/, 60000);  // five seconds before the end
-      // The page's threads with the compositor's and the display's work (canvas hand-overs, layers).
-      await page.tracing.start({ path: traceFile, categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
-                                                               'toplevel', 'blink', 'cc', 'viz', 'gpu', 'v8.execute'] });
-    }
+    // Every run traces the display's swaps (light); the last one of all more when asked to.
+    const full = traceFile && run === runs - 1 && site === sites.length - 1;
+    await waitForTrace(page, / sound tickin2$/, 60000);  // five seconds before the end
+    const categories = ['viz', 'blink.user_timing'];
+    if (full) categories.push('devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'blink', 'cc',
+                              'gpu', 'v8.execute', 'disabled-by-default-v8.cpu_profiler');
+    await page.tracing.start({ path: full ? traceFile : undefined, categories });
     await waitForTrace(page, /notify Game Over /, 90000);
     await page.waitForFunction((s) => performance.now() > window.traceTimes.find(([l]) => / notify Game Over /.test(l))[1] + s * 1000 + 500,
                                { timeout: 30000, polling: 100 }, flipSeconds);
-    if (tracing) await page.tracing.stop();
+    const events = JSON.parse(new TextDecoder().decode(await page.tracing.stop())).traceEvents;
+    const over = events.find((e) => e.name === 'game over').ts;
+    const shown = events.filter((e) => e.name === 'Display::DrawAndSwap' && e.ts >= over && e.ts <= over + flipSeconds * 1e6)
+      .map((e) => e.ts).sort((a, b) => a - b);
+    const shownEdges = [...shown, over + flipSeconds * 1e6];
+    const shownFirst = ((shown.length ? shown[0] : over + flipSeconds * 1e6) - over) / 1000;
+    const shownGap = Math.max(0, ...shownEdges.slice(1).map((t, i) => t - shownEdges[i])) / 1000;
     const figures = await page.evaluate((s) => {
       const at = (re) => window.traceTimes.find(([l]) => re.test(l))[1];
       // On the game's clock (the trace's own times): how far the round had run at its first picture.
@@ -79,10 +95,13 @@ try {
       return { firstFrameDelay: first - start, firstFrameAt: at(/ frame first /), frames: frames.length,
                largestGap: Math.max(...gaps), longest };
     }, flipSeconds);
+    Object.assign(figures, { shown: shown.length, shownFirst, shownGap });
     results[site].push(figures);
     console.log(`${sites[site]} run ${run + 1}: first frame at ${figures.firstFrameAt.toFixed(0)} ms, ` +
-                `round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip: ` +
-                `${figures.frames} frames in ${flipSeconds} s, largest gap ${figures.largestGap.toFixed(0)} ms, ` +
+                `round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip in ${flipSeconds} s: ` +
+                `the first shown ${figures.shownFirst.toFixed(0)} ms after Game Over, ${figures.shown} frames shown, ` +
+                `largest gap ${figures.shownGap.toFixed(0)} ms; ` +
+                `${figures.frames} animation frames, largest gap ${figures.largestGap.toFixed(0)} ms; ` +
                 `longest task ${figures.longest.toFixed(0)} ms`);
     await context.close();
   }
@@ -90,7 +109,8 @@ try {
     const all = results[site];
     const m = (key) => median(all.map((f) => f[key])).toFixed(0);
     console.log(`${sites[site]}, medians of ${all.length} at ${rate}x: first frame at ${m('firstFrameAt')} ms; ` +
-                `the flip: ${m('frames')} frames, largest gap ${m('largestGap')} ms, longest task ${m('longest')} ms`);
+                `the flip: the first shown after ${m('shownFirst')} ms, ${m('shown')} frames shown, largest gap ${m('shownGap')} ms; ` +
+                `${m('frames')} animation frames, largest gap ${m('largestGap')} ms; longest task ${m('longest')} ms`);
   }
 } finally {
   await browser.close();
