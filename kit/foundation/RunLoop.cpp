@@ -104,7 +104,7 @@ void RunLoop::runWaitingWorkWhenStill() {
   double delay = std::max(busyFor(), std::max(0.0, clock.reading() - clock.now()) + 1e-3);
   _waitingTimer = performSelector([this] {
     _waitingTimer.reset();
-    if (busyFor() > 0 || _waiting.empty()) {
+    if (busyFor() > 0 || _waiting.empty() || _drawingFrame) {
       if (!_waiting.empty()) runWaitingWorkWhenStill();
       return;
     }
@@ -209,6 +209,16 @@ void RunLoop::dispatch(double stamp, const std::function<void()>& handler) {
   while (!_timers.empty() && _timers.begin()->first.fireDate <= t) fireNextDue(t);
   Clock::LogicalScope at(t);
   handler();
+}
+
+void RunLoop::dispatchFrame(double stamp, const std::function<void()>& draw) {
+  struct Drawing {
+    bool& flag;
+    bool was;
+    ~Drawing() { flag = was; }
+  } drawing{_drawingFrame, _drawingFrame};
+  _drawingFrame = true;
+  dispatch(stamp, draw);
 }
 
 double RunLoop::nextFireDate() const {

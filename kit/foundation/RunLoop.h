@@ -65,6 +65,10 @@ class RunLoop {
   // order, but a timer may have run before an event stamped earlier reached the queue); one past
   // the clock's reading is taken as the reading.
   void dispatch(double stamp, const std::function<void()>& handler);
+  // The same for a frame drawn at STAMP (DRAW draws it), with one difference: work that waits for
+  // a still screen (performWhenStill) is not done in a frame's pass but in a pass of its own just
+  // after it, so a file written never lengthens the frame that shows the screen standing still.
+  void dispatchFrame(double stamp, const std::function<void()>& draw);
 
   // A callback (a timer's, a task's, a piece of waiting work) that throws ends its own task only:
   // the exception leaves the call that ran it (runDue, advance, dispatch, flushWaitingWork) for the
@@ -87,7 +91,8 @@ class RunLoop {
   // while the screen flips): noteBusyUntil(DATE) says the screen is busy until DATE (at most
   // kLongestBusy seconds ahead); busyFor() is how long it still is, 0 when it is still.
   // performWhenStill(FN) runs FN on the loop's next pass once the screen is still, in the order
-  // asked, one a pass; flushWaitingWork() runs all that waits, now (a page going away).
+  // asked, one a pass, never a frame's (dispatchFrame); flushWaitingWork() runs all that waits, now
+  // (a page going away).
   static constexpr double kLongestBusy = 2.0;
   void noteBusyUntil(double date);
   double busyFor() const;
@@ -134,6 +139,7 @@ class RunLoop {
   double _busyUntil = -std::numeric_limits<double>::infinity();
   std::deque<std::function<void()>> _waiting;
   std::shared_ptr<Timer> _waitingTimer;
+  bool _drawingFrame = false;  // inside dispatchFrame
 
   std::mutex _postMutex;
   std::deque<std::function<void()>> _posted;

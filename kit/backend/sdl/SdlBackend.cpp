@@ -371,7 +371,7 @@ void SdlBackend::waitUntil(double date) {
   bool compose = shown && wantsComposition(t);
   if (shown && (compose || _shaking || _needsPresent) && t >= _nextFrameDate - 0.0005) {
     // A frame belongs to the moment it is drawn: what fell due by then comes first.
-    RunLoop::main().dispatch(t, [&] { drawFrame(t, wantsComposition(t)); });
+    RunLoop::main().dispatchFrame(t, [&] { drawFrame(t, wantsComposition(t)); });
     _nextFrameDate = t < _nextFrameDate + kFrameInterval ? _nextFrameDate + kFrameInterval : t + kFrameInterval;
     t = now();
     compose = wantsComposition(t);

@@ -223,7 +223,7 @@ int WebScreen::animationFrame(double, void* self) {
   screen->_framePending = false;
   // A frame belongs to the moment it is drawn: what fell due by then comes first.
   fromPage("an animation frame", [screen] {
-    foundation::RunLoop::main().dispatch(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
+    foundation::RunLoop::main().dispatchFrame(foundation::Clock::current().reading(), [screen] { screen->drawFrame(); });
   });
   // An animation in flight wants the next frame too (also after a frame that threw); a still screen
   // asks for none, and has its margins drawn again if they are out of date.

@@ -256,6 +256,37 @@ TEST_F(RunLoopTest, WorkThatMayWaitRunsInOrderOnceTheScreenIsStillOrAtAFlush) {
   EXPECT_EQ(names().size(), 6u) << "flushed work runs once";
 }
 
+// Work that waits for a still screen is done before an input that comes after its time, as any
+// timer is, but never in a frame's pass: the frame that shows the screen standing still is drawn
+// first, and the work runs in a pass of its own just after it.
+TEST_F(RunLoopTest, WaitingWorkRunsAfterAFrameDueWithItNotInsideIt) {
+  auto& loop = RunLoop::main();
+  const struct {
+    const char* name;
+    bool frame;
+    std::vector<std::string> inThePass;
+  } cases[] = {
+      {"an input", false, {"work", "handler"}},
+      {"a frame", true, {"handler"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fired.clear();
+    loop.performWhenStill([this] { fired.push_back({"work", time.now() - 100.0}); });
+    time.clock().setNow(time.now() + 0.010);  // the loop ran late: the work is due, nothing has run
+    auto handler = [this] { fired.push_back({"handler", time.now() - 100.0}); };
+    if (c.frame) {
+      loop.dispatchFrame(time.now(), handler);
+    } else {
+      loop.dispatch(time.now(), handler);
+    }
+    EXPECT_EQ(names(), c.inThePass);
+    time.advance(0.010);
+    EXPECT_EQ(names(), (std::vector<std::string>{c.inThePass[0], c.inThePass.size() == 1 ? "work" : "handler"}));
+    EXPECT_EQ(loop.waitingWorkCount(), 0u);
+  }
+}
+
 // A callback that throws ends its own task, and the loop stays whole: the exception leaves the call
 // that ran it (the page catches it there and plays on), the timer is not fired again, and what was
 // posted after it or waits behind it still runs, on a later pass.
