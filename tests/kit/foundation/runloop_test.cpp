@@ -264,10 +264,10 @@ TEST_F(RunLoopTest, WaitingWorkRunsAfterAFrameDueWithItNotInsideIt) {
   const struct {
     const char* name;
     bool frame;
-    std::vector<std::string> inThePass;
+    std::vector<std::string> inThePass, afterTheNext;
   } cases[] = {
-      {"an input", false, {"work", "handler"}},
-      {"a frame", true, {"handler"}},
+      {"an input", false, {"work", "handler"}, {"work", "handler"}},
+      {"a frame", true, {"handler"}, {"handler", "work"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,7 +282,7 @@ TEST_F(RunLoopTest, WaitingWorkRunsAfterAFrameDueWithItNotInsideIt) {
     }
     EXPECT_EQ(names(), c.inThePass);
     time.advance(0.010);
-    EXPECT_EQ(names(), (std::vector<std::string>{c.inThePass[0], c.inThePass.size() == 1 ? "work" : "handler"}));
+    EXPECT_EQ(names(), c.afterTheNext);
     EXPECT_EQ(loop.waitingWorkCount(), 0u);
   }
 }
