@@ -265,7 +265,7 @@ void MainViewController::scoredHasFaded() {
     _enterScore->view()->removeFromSuperview();
     _enterScore.reset();
   }
-  _highScoreView->setNeedsDisplay();
+  _highScoreView->redraw();
 }
 
 }  // namespace popsheet

@@ -1,5 +1,7 @@
 #include "scores/EndGame.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "kit/foundation/Bundle.h"
@@ -109,9 +111,58 @@ void drawName(kit::graphics::Canvas& canvas, const std::string& name, double y, 
                         TextAlignment::Left);
 }
 
+// A part of the board that changes with every round's score (its digits, the paid edition's
+// message): a view of its own over the backdrop, so a new score redraws these few pixels and not the
+// whole board (its backdrop, the headers and the table) in the task that ends the round. It covers
+// BOX, kInk points around it (glyphs reach past their line box) and the rest of the board's width
+// (a long score or word runs on to the right), and DRAW draws in the board's own coordinates, as the
+// board itself would.
+class BoardPart final : public kit::ui::View {
+ public:
+  static constexpr double kInk = 4;
+  BoardPart(Rect box, double boardWidth, std::function<void(kit::graphics::Canvas&)> draw)
+      : View(Rect(box.minX() - kInk, box.minY() - kInk, std::max(box.maxX(), boardWidth) - box.minX() + 2 * kInk,
+                  box.height() + 2 * kInk)),
+        _draw(std::move(draw)) {
+    setUserInteractionEnabled(false);  // a touch here is the board's
+  }
+  void drawRect(Rect) override {
+    auto* canvas = kit::ui::currentContext();
+    if (!canvas) return;
+    canvas->save();
+    canvas->translate(-frame().minX(), -frame().minY());
+    _draw(*canvas);
+    canvas->restore();
+  }
+
+ private:
+  std::function<void(kit::graphics::Canvas&)> _draw;
+};
+
+// The final score's digits: the line box of the digital font at 22 points is under 30 high.
+const Rect kFinalScoreBox(203, 13, 0, 30);
+const Rect kMessageBox(83, 344, 186, 50);
+
 }  // namespace
 
 EndGame::EndGame(Rect frame) : View(frame) {
+  // Under the buttons and the banner, as the board's own drawing is.
+  _scoreDigits = std::make_shared<BoardPart>(kFinalScoreBox, frame.width(), [this](kit::graphics::Canvas& canvas) {
+    canvas.setFillColor(style::kDigitsColor);
+    canvas.drawTextAtPoint(kit::format("%d", _finalScore), kFinalScoreBox.origin, Font::fontWithName(kScoreFont, 22));
+  });
+  addSubview(_scoreDigits);
+  _message = std::make_shared<BoardPart>(kMessageBox, frame.width(), [this](kit::graphics::Canvas& canvas) {
+    // The paid-edition message, in the table's dark grey. The value from the downloaded file is only
+    // ever an argument of the translation, never a format of its own.
+    std::string message = competitionMessage();
+    if (message.empty()) return;
+    canvas.setFillColor(Color::darkGrayColor());
+    canvas.drawTextInRect(message, kMessageBox, Font::systemFontOfSize(11), LineBreakMode::WordWrap,
+                          TextAlignment::Left);
+  });
+  addSubview(_message);
+
   // The competition file: fetched when the cached copy is missing or older than 36 hours.
   _proScores = std::make_unique<DataGrabber>();
   _proScores->setRemotePath(Settings::CompetitionFeedURL(), CompetitionFeed::kLocalPath);
@@ -165,9 +216,16 @@ void EndGame::setFinalScore(std::int32_t finalScore) {
     if (error) kit::foundation::log(kit::format(kScoreErrorLog, error->description));
   });
   _finalScore = finalScore;
-  setNeedsDisplay();
+  _scoreDigits->setNeedsDisplay();
+  _message->setNeedsDisplay();
   _bannerView->setRootViewController(_parentContoller);
   _bannerView->loadRequest(kit::services::ads::Request::request());
+}
+
+void EndGame::redraw() {
+  setNeedsDisplay();
+  _scoreDigits->setNeedsDisplay();
+  _message->setNeedsDisplay();
 }
 
 void EndGame::adViewDidReceiveAd(kit::services::ads::BannerView&) {
@@ -242,8 +300,7 @@ void EndGame::drawRect(Rect) {
   canvas->drawTextInRect(localized("Final Score"), Rect(0, 12, 193, 30), Font::fontWithName(kHeaderFont, 24),
                          LineBreakMode::Clip, TextAlignment::Right);
 
-  canvas->setFillColor(style::kDigitsColor);
-  canvas->drawTextAtPoint(kit::format("%d", _finalScore), Point{203, 13}, Font::fontWithName(kScoreFont, 22));
+  // The final score's digits are a view of their own (BoardPart).
 
   const Font row = Font::boldSystemFontOfSize(18);
   canvas->setFillColor(Color::darkGrayColor());
@@ -262,14 +319,7 @@ void EndGame::drawRect(Rect) {
                              TextAlignment::Right);
     }
   }
-
-  // The paid-edition message, in the dark grey the rows left in force. The value from the downloaded
-  // file is only ever an argument of the translation, never a format of its own.
-  std::string message = competitionMessage();
-  if (!message.empty()) {
-    canvas->drawTextInRect(message, Rect(83, 344, 186, 50), Font::systemFontOfSize(11), LineBreakMode::WordWrap,
-                           TextAlignment::Left);
-  }
+  // The paid-edition message below the table is a view of its own too (BoardPart).
 }
 
 std::string EndGame::competitionMessage() const {

@@ -64,8 +64,12 @@ class EndGame : public kit::ui::View,
   kit::ui::ViewController* parentContoller() const { return _parentContoller; }
   void setParentContoller(kit::ui::ViewController* parentContoller) { _parentContoller = parentContoller; }
 
-  // Draws the whole board every time; RECT is not used.
+  // Draws the backdrop, the headers and the table every time; RECT is not used. The final score's
+  // digits and the paid edition's message are views of their own, redrawn with a new score.
   void drawRect(kit::graphics::Rect rect) override;
+  // The whole board again, its score and message too (the table changed, the message's file may
+  // have come meanwhile).
+  void redraw();
 
   // The Game Center button's action.
   void showLeaderboard();
@@ -91,6 +95,9 @@ class EndGame : public kit::ui::View,
   kit::ui::ViewController* _parentContoller = nullptr;
   std::shared_ptr<kit::services::ads::BannerView> _bannerView;
   std::unique_ptr<DataGrabber> _proScores;
+  // What changes with each round's score, drawn by views of their own (see EndGame.cpp): a new
+  // score redraws these, not the whole board.
+  std::shared_ptr<kit::ui::View> _scoreDigits, _message;
 };
 
 }  // namespace popsheet

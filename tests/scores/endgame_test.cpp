@@ -152,11 +152,17 @@ TEST_F(EndGameTest, HeadersAndFinalScoreAreDrawnInTheirFontsColoursAndPlaces) {
     EXPECT_TRUE(alignedIn(*t, h.align));
   }
 
-  // The score: plain digits at (203, 13), "0" before the first round, all five digits later.
+  // The score: plain digits at (203, 13), "0" before the first round, all five digits later; the
+  // paid edition's message below the table follows it. A new score redraws these, not the board.
+  const auto drawnBoard = board->contentVersion();
   for (std::int32_t score : {0, 12345, -7}) {
     SCOPED_TRACE(score);
     if (score != 0) board->setFinalScore(score);
     frame = harness.render();
+    const DrawnText* message = frame.find(board->competitionMessage());
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->text.find(std::to_string(score) + " pops"), std::string::npos) << message->text;
+    EXPECT_EQ(message->layoutRect, Rect(83, 344 + kStatusBar, 186, 50));
     const DrawnText* t = frame.find(std::to_string(score));
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->atPoint);
@@ -165,6 +171,7 @@ TEST_F(EndGameTest, HeadersAndFinalScoreAreDrawnInTheirFontsColoursAndPlaces) {
     EXPECT_EQ(t->fontSize, 22);
     EXPECT_TRUE(t->color.isClose(Color::colorWithRed(1, 0.61, 0, 1), 1e-9));
   }
+  EXPECT_EQ(board->contentVersion(), drawnBoard) << "the backdrop, headers and table are not drawn again";
 }
 
 TEST_F(EndGameTest, BuiltInTableDrawsFiveRankedRows) {
