@@ -14,7 +14,8 @@
 //       long after "Game Over" the first came, how many, and the largest gap between two;
 //     - the page's own animation frames (its requestAnimationFrame callbacks), how many and the
 //       largest gap: how often the game's main thread got to draw;
-//     - the longest main-thread task.
+//     - the task that ended the round (the one that says "Game Over": it pictures the board for the
+//       flip) and the longest main-thread task.
 // and then the medians of each site's runs. --trace FILE writes a fuller Chromium trace of the last
 // run's flip (the page's threads with a JavaScript profile, the compositor's and the display's), to
 // see where the time goes.
@@ -66,18 +67,21 @@ try {
     });
     await page.goto(server.url);
     await waitForTrace(page, /touches allow 0/, 60000);
-    // Every run traces the display's swaps (light); the last one of all more when asked to.
+    // Every run traces the display's swaps and the page's tasks; the last one of all more when asked to.
     const full = traceFile && run === runs - 1 && site === sites.length - 1;
     await waitForTrace(page, / sound tickin2$/, 60000);  // five seconds before the end
-    const categories = ['viz', 'blink.user_timing'];
-    if (full) categories.push('devtools.timeline', 'disabled-by-default-devtools.timeline', 'toplevel', 'blink', 'cc',
+    const categories = ['viz', 'blink.user_timing', 'disabled-by-default-devtools.timeline'];
+    if (full) categories.push('devtools.timeline', 'toplevel', 'blink', 'cc',
                               'gpu', 'v8.execute', 'disabled-by-default-v8.cpu_profiler');
     await page.tracing.start({ path: full ? traceFile : undefined, categories });
     await waitForTrace(page, /notify Game Over /, 90000);
     await page.waitForFunction((s) => performance.now() > window.traceTimes.find(([l]) => / notify Game Over /.test(l))[1] + s * 1000 + 500,
                                { timeout: 30000, polling: 100 }, flipSeconds);
     const events = JSON.parse(new TextDecoder().decode(await page.tracing.stop())).traceEvents;
-    const over = events.find((e) => e.name === 'game over').ts;
+    const mark = events.find((e) => e.name === 'game over');
+    const over = mark.ts;
+    const overTask = events.find((e) => e.name === 'RunTask' && e.ph === 'X' && e.pid === mark.pid && e.tid === mark.tid &&
+                                        e.ts <= over && e.ts + e.dur >= over);
     const shown = events.filter((e) => e.name === 'Display::DrawAndSwap' && e.ts >= over && e.ts <= over + flipSeconds * 1e6)
       .map((e) => e.ts).sort((a, b) => a - b);
     const shownEdges = [...shown, over + flipSeconds * 1e6];
@@ -95,14 +99,14 @@ try {
       return { firstFrameDelay: first - start, firstFrameAt: at(/ frame first /), frames: frames.length,
                largestGap: Math.max(...gaps), longest };
     }, flipSeconds);
-    Object.assign(figures, { shown: shown.length, shownFirst, shownGap });
+    Object.assign(figures, { shown: shown.length, shownFirst, shownGap, overTask: overTask ? overTask.dur / 1000 : NaN });
     results[site].push(figures);
     console.log(`${sites[site]} run ${run + 1}: first frame at ${figures.firstFrameAt.toFixed(0)} ms, ` +
                 `round start to first frame ${figures.firstFrameDelay.toFixed(0)} ms; the flip in ${flipSeconds} s: ` +
                 `the first shown ${figures.shownFirst.toFixed(0)} ms after Game Over, ${figures.shown} frames shown, ` +
                 `largest gap ${figures.shownGap.toFixed(0)} ms; ` +
                 `${figures.frames} animation frames, largest gap ${figures.largestGap.toFixed(0)} ms; ` +
-                `longest task ${figures.longest.toFixed(0)} ms`);
+                `the Game Over task ${figures.overTask.toFixed(0)} ms, longest task ${figures.longest.toFixed(0)} ms`);
     await context.close();
   }
   for (let site = 0; site < sites.length; ++site) {
@@ -110,7 +114,8 @@ try {
     const m = (key) => median(all.map((f) => f[key])).toFixed(0);
     console.log(`${sites[site]}, medians of ${all.length} at ${rate}x: first frame at ${m('firstFrameAt')} ms; ` +
                 `the flip: the first shown after ${m('shownFirst')} ms, ${m('shown')} frames shown, largest gap ${m('shownGap')} ms; ` +
-                `${m('frames')} animation frames, largest gap ${m('largestGap')} ms; longest task ${m('longest')} ms`);
+                `${m('frames')} animation frames, largest gap ${m('largestGap')} ms; the Game Over task ${m('overTask')} ms, ` +
+                `longest task ${m('longest')} ms`);
   }
 } finally {
   await browser.close();
