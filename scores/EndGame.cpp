@@ -121,7 +121,7 @@ class BoardPart final : public kit::ui::View {
  public:
   static constexpr double kInk = 4;
   BoardPart(Rect box, double boardWidth, std::function<void(kit::graphics::Canvas&)> draw)
-      : View(Rect(box.minX() - kInk, box.minY() - kInk, std::max(box.maxX(), boardWidth) - box.minX() + 2 * kInk,
+      : View(Rect(box.minX() - kInk, box.minY() - kInk, std::max(box.maxX() + kInk, boardWidth) - (box.minX() - kInk),
                   box.height() + 2 * kInk)),
         _draw(std::move(draw)) {
     setUserInteractionEnabled(false);  // a touch here is the board's
