@@ -12,6 +12,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/GraphicsContext.h"
+#include "kit/ui/PartView.h"
 #include "playfield/GameView.h"
 #include "playfield/SheetRules.h"
 
@@ -34,43 +35,31 @@ const Rect kSecondsLabelRect(0, 16, 272, 30);
 constexpr kit::graphics::Point kPoppedNumberAt{94, 13};
 constexpr kit::graphics::Point kSecondsNumberAt{277, 13};
 
-// The digits' ink reaches a little past their point, left and up (the glyphs' edges).
-constexpr double kNumberInk = 4;
-
-// One of the header's numbers, drawn at its point of the strip in a view of its own: from a little
-// left of and above the point to the strip's bottom and right edges, so the digits
-// are cut where the strip's own picture would cut them. Each pop changes the count: it redraws these
-// pixels, not the strip's backdrop and both labels, nor the page's margins.
-class HeaderNumber final : public kit::ui::View {
- public:
-  HeaderNumber(kit::graphics::Point at, kit::graphics::Size strip, std::function<std::optional<int>()> value)
-      : View(Rect(at.x - kNumberInk, at.y - kNumberInk, strip.width - at.x + kNumberInk,
-                  strip.height - at.y + kNumberInk)),
-        _at{kNumberInk, kNumberInk},
-        _value(std::move(value)) {
-    setUserInteractionEnabled(false);  // a touch on the strip is the strip's
-  }
-  void drawRect(Rect) override {
-    auto* canvas = kit::ui::currentContext();
-    auto value = _value();
-    if (!canvas || !value) return;
-    canvas->setFillColor(style::kDigitsColor);
-    canvas->drawTextAtPoint(std::to_string(*value), _at, Font::fontWithName(ScoreView::kNumberFont, kNumberSize));
-  }
-
- private:
-  kit::graphics::Point _at;  // in the view
-  std::function<std::optional<int>()> _value;
-};
+// One of the header's numbers at its point of the strip, a view of its own (a pop changes the count:
+// it redraws these pixels, not the strip's backdrop and both labels): from a little left of and
+// above the point to the strip's bottom and right edges, so the digits are cut where the strip's own
+// picture would cut them. VALUE is none when no number shows.
+std::shared_ptr<kit::ui::View> headerNumber(kit::graphics::Point at, kit::graphics::Size strip,
+                                            std::function<std::optional<int>()> value) {
+  constexpr double ink = kit::ui::PartView::kTextInk;
+  return std::make_shared<kit::ui::PartView>(
+      Rect(at.x - ink, at.y - ink, strip.width - at.x + ink, strip.height - at.y + ink),
+      [at, value = std::move(value)](kit::graphics::Canvas& canvas) {
+        auto shown = value();
+        if (!shown) return;
+        canvas.setFillColor(style::kDigitsColor);
+        canvas.drawTextAtPoint(std::to_string(*shown), at, Font::fontWithName(ScoreView::kNumberFont, kNumberSize));
+      });
+}
 }  // namespace
 
 ScoreView::ScoreView(Rect frame) : View(frame) {
   // The numbers show only while a round runs.
-  _poppedNumber = std::make_shared<HeaderNumber>(kPoppedNumberAt, frame.size, [this]() -> std::optional<int> {
+  _poppedNumber = headerNumber(kPoppedNumberAt, frame.size, [this]() -> std::optional<int> {
     if (secondsRemaining == 0) return std::nullopt;
     return _totalPopped;
   });
-  _secondsNumber = std::make_shared<HeaderNumber>(kSecondsNumberAt, frame.size, [this]() -> std::optional<int> {
+  _secondsNumber = headerNumber(kSecondsNumberAt, frame.size, [this]() -> std::optional<int> {
     if (secondsRemaining == 0) return std::nullopt;
     return secondsRemaining;
   });
@@ -138,7 +127,7 @@ void ScoreView::drawRect(Rect rect) {
   canvas->drawTextInRect(bundle.localizedStringForKey(kSecondsKey), kSecondsLabelRect, label, LineBreakMode::Clip,
                          TextAlignment::Right);
 
-  // The numbers are the subviews' (HeaderNumber).
+  // The numbers are views of their own (headerNumber).
 }
 
 }  // namespace popsheet

@@ -22,6 +22,7 @@
 #include "kit/ui/ViewAnimation.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/GraphicsContext.h"
+#include "kit/ui/PartView.h"
 #include "kit/ui/ViewController.h"
 #include "style/BoardRows.h"
 
@@ -112,32 +113,17 @@ void drawName(kit::graphics::Canvas& canvas, const std::string& name, double y, 
 }
 
 // A part of the board that changes with every round's score (its digits, the paid edition's
-// message): a view of its own over the backdrop, so a new score redraws these few pixels and not the
-// whole board (its backdrop, the headers and the table) in the task that ends the round. It covers
-// BOX, kInk points around it (glyphs reach past their line box) and the rest of the board's width
-// (a long score or word runs on to the right), and DRAW draws in the board's own coordinates, as the
-// board itself would.
-class BoardPart final : public kit::ui::View {
- public:
-  static constexpr double kInk = 4;
-  BoardPart(Rect box, double boardWidth, std::function<void(kit::graphics::Canvas&)> draw)
-      : View(Rect(box.minX() - kInk, box.minY() - kInk, std::max(box.maxX() + kInk, boardWidth) - (box.minX() - kInk),
-                  box.height() + 2 * kInk)),
-        _draw(std::move(draw)) {
-    setUserInteractionEnabled(false);  // a touch here is the board's
-  }
-  void drawRect(Rect) override {
-    auto* canvas = kit::ui::currentContext();
-    if (!canvas) return;
-    canvas->save();
-    canvas->translate(-frame().minX(), -frame().minY());
-    _draw(*canvas);
-    canvas->restore();
-  }
-
- private:
-  std::function<void(kit::graphics::Canvas&)> _draw;
-};
+// message), a view of its own over the backdrop, so that a new score redraws these few pixels and not
+// the whole board (its backdrop, the headers and the table) in the task that ends the round. It
+// covers BOX with the text's ink around it, on to the board's right edge (a long score or word runs
+// on), and DRAW draws in the board's own coordinates.
+std::shared_ptr<kit::ui::View> boardPart(Rect box, double boardWidth, std::function<void(kit::graphics::Canvas&)> draw) {
+  constexpr double ink = kit::ui::PartView::kTextInk;
+  return std::make_shared<kit::ui::PartView>(
+      Rect(box.minX() - ink, box.minY() - ink, std::max(box.maxX() + ink, boardWidth) - (box.minX() - ink),
+           box.height() + 2 * ink),
+      std::move(draw));
+}
 
 // The final score's digits: the line box of the digital font at 22 points is under 30 high.
 const Rect kFinalScoreBox(203, 13, 0, 30);
@@ -147,12 +133,12 @@ const Rect kMessageBox(83, 344, 186, 50);
 
 EndGame::EndGame(Rect frame) : View(frame) {
   // Under the buttons and the banner, as the board's own drawing is.
-  _scoreDigits = std::make_shared<BoardPart>(kFinalScoreBox, frame.width(), [this](kit::graphics::Canvas& canvas) {
+  _scoreDigits = boardPart(kFinalScoreBox, frame.width(), [this](kit::graphics::Canvas& canvas) {
     canvas.setFillColor(style::kDigitsColor);
     canvas.drawTextAtPoint(kit::format("%d", _finalScore), kFinalScoreBox.origin, Font::fontWithName(kScoreFont, 22));
   });
   addSubview(_scoreDigits);
-  _message = std::make_shared<BoardPart>(kMessageBox, frame.width(), [this](kit::graphics::Canvas& canvas) {
+  _message = boardPart(kMessageBox, frame.width(), [this](kit::graphics::Canvas& canvas) {
     // The paid-edition message, in the table's dark grey. The value from the downloaded file is only
     // ever an argument of the translation, never a format of its own.
     std::string message = competitionMessage();
@@ -300,7 +286,7 @@ void EndGame::drawRect(Rect) {
   canvas->drawTextInRect(localized("Final Score"), Rect(0, 12, 193, 30), Font::fontWithName(kHeaderFont, 24),
                          LineBreakMode::Clip, TextAlignment::Right);
 
-  // The final score's digits are a view of their own (BoardPart).
+  // The final score's digits are a view of their own (boardPart).
 
   const Font row = Font::boldSystemFontOfSize(18);
   canvas->setFillColor(Color::darkGrayColor());
@@ -319,7 +305,7 @@ void EndGame::drawRect(Rect) {
                              TextAlignment::Right);
     }
   }
-  // The paid-edition message below the table is a view of its own too (BoardPart).
+  // The paid-edition message below the table is a view of its own too (boardPart).
 }
 
 std::string EndGame::competitionMessage() const {
