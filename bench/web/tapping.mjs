@@ -6,7 +6,8 @@
 // a real window under an Xvfb of its own, as a player's browser draws it, not headless), one browser
 // per game so that each one's processes are its own. In turns (ours, the peer, ours, ...; ROUNDS
 // each, 3 by default) a round is started and tapped with the mouse every 100 ms for N seconds (10),
-// bubble after bubble; our k-th round plays seed k in every build of ours. Then our idle board with the name panel's caret blinking is measured as long.
+// bubble after bubble; our k-th round plays seed k in every build of ours. Then our idle board with
+// the name panel's caret blinking is measured as long.
 //
 // Two figures per measure, both as a percentage of one core over the measured wall time:
 //   - cpu: the CPU time of every process of that browser (browser, renderer, GPU, utilities), from

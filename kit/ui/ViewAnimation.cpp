@@ -50,8 +50,8 @@ void ViewAnimation::setAnimationTransition(AnimationTransition transition, View*
   g->transition = transition;
   g->container = container;
   g->cache = cache;
-  // The field at the round's end, as the browser's screen shows it, turns as it stands: its picture
-  // would only be drawn for nothing.
+  // A container that a stage's screen shows at rest turns as it stands (the browser's page): a
+  // picture of it would be drawn for nothing.
   g->beforeOnScreen = Compositor::screenShowsAtRest(*container);
   g->before = g->beforeOnScreen ? nullptr : Compositor::snapshot(*container);
   g->beforeChange = View::screenChangeCount();
